@@ -1,0 +1,36 @@
+// Colours for labelled regions, as view colours (red + green * 256 + blue * 65536).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pixtarel {
+
+// The first 17 labels' colours. Black (1 and 5) and silver (7 and 13) appear twice.
+inline constexpr std::array<std::uint32_t, 17> kLabelPalette = {
+    0xFFFF00, // aqua
+    0x000000, // black
+    0xFF0000, // blue
+    0x808080, // gray
+    0xFF00FF, // fuchsia
+    0x000000, // black
+    0x008000, // green
+    0xC0C0C0, // silver
+    0x000080, // maroon
+    0x800000, // navy
+    0x008080, // olive
+    0x800080, // purple
+    0x0000FF, // red
+    0xC0C0C0, // silver
+    0x808000, // teal
+    0xFFFFFF, // white
+    0x00FFFF, // yellow
+};
+
+// The palette entry for labels 0 to 16. Any other label gets a hue of its own,
+// stepped by the golden ratio so that nearby labels look clearly different,
+// at fixed saturation and brightness; integer arithmetic only, so every
+// platform paints the same colour.
+std::uint32_t labelColour(std::int32_t label);
+
+} // namespace pixtarel

@@ -1,0 +1,107 @@
+// Region labeling: every pixel gets the label of its 4-connected region of
+// equal red, green and blue (the fourth byte is ignored). Border pixels simply
+// have fewer neighbours; nothing outside the picture takes part.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace pixtarel {
+
+// An allocator whose resize() leaves new cells unset: the label table is
+// always written in full, so zeroing it first would only cost a pass.
+template <class T>
+struct UnsetCellAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetCellAllocator<U>;
+    };
+    UnsetCellAllocator() = default;
+    template <class U>
+    UnsetCellAllocator(const UnsetCellAllocator<U> &) noexcept
+    {
+    }
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using LabelCells = std::vector<std::int32_t, UnsetCellAllocator<std::int32_t>>;
+
+struct LabelResult {
+    int width = 0;
+    int height = 0;
+    // Row-major, width * height cells: the final label of each pixel.
+    LabelCells labels;
+    // Provisional labels handed out while scanning in reading order.
+    std::int32_t LabelCount = 0;
+    // Provisional labels that were replaced by a smaller one of their region.
+    std::int32_t MergedCount = 0;
+
+    std::int32_t at(int x, int y) const
+    {
+        return labels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
+                      + static_cast<std::size_t>(x)];
+    }
+    std::int32_t regionCount() const { return LabelCount - MergedCount; }
+};
+
+// Working tables one labeling leaves behind for the next, so that repeated
+// labelings of pictures of similar size allocate nothing.
+class LabelScratch {
+public:
+    LabelScratch() = default;
+
+private:
+    friend void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
+
+    std::vector<std::uint64_t> runStarts; // one bit per pixel: a run of equal colour starts here
+    LabelCells runLabels;                 // the provisional label of each run, in reading order
+    LabelCells parent;                    // union-find over provisional labels, root = smallest
+    LabelCells upperStarts;               // x of each run of the row above, then the width
+    LabelCells rowStarts;                 // the same for the row being scanned
+};
+
+// Labels `org` as a reading-order scan would: each pixel takes the label of
+// its left neighbour when that has its colour, else the label of the pixel
+// above when that has its colour, else a new label (0, 1, 2, ...). Each pixel
+// finally holds the smallest provisional label found in its region; labels are
+// not renumbered, so they may have gaps.
+//
+//     colours   provisional   final
+//     A B A     0 1 2         0 1 0     LabelCount 3, MergedCount 1:
+//     A B A     0 1 2         0 1 0     label 2 meets label 0 at the
+//     A A A     0 0 0         0 0 0     bottom right and is merged.
+//
+// Linear in the number of pixels, memory linear too. Throws
+// std::runtime_error when memory for the tables cannot be had.
+LabelResult labelRegions(const PixelRows &org);
+
+// The same, refilling `result` and reusing its storage and `scratch`.
+void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
+
+// Where a progress bar standing at `position` ends after `steps` steps of
+// `stride`, each step held within `maximum`. Lets a caller move its bar once
+// per phase instead of once per row or label.
+constexpr int steppedPosition(int position, int maximum, std::int64_t steps, int stride)
+{
+    if (steps <= 0 || stride <= 0)
+        return position;
+    const std::int64_t room = std::int64_t{maximum} - position;
+    if (room <= 0 || steps >= (room + stride - 1) / stride)
+        return maximum;
+    return static_cast<int>(position + steps * stride);
+}
+
+} // namespace pixtarel
