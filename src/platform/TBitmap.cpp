@@ -1,0 +1,27 @@
+#include "TBitmap.h"
+
+#include <algorithm>
+#include <new>
+
+void TBitmap::SetSize(int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == Width() && height == Height() && !image_.isNull())
+        return;
+    QImage resized(width, height, QImage::Format_RGB32);
+    if (resized.isNull() && width > 0 && height > 0)
+        throw std::bad_alloc();
+    if (!resized.isNull()) {
+        resized.fill(Qt::black);
+        const int rows = std::min(height, Height());
+        const qsizetype bytes = qsizetype{std::min(width, Width())} * 4;
+        for (int y = 0; y < rows; ++y)
+            std::copy_n(image_.constScanLine(y), bytes, resized.scanLine(y));
+    }
+    image_ = std::move(resized);
+    bits_ = image_.isNull() ? nullptr : image_.bits();
+    stride_ = image_.bytesPerLine();
+    pendingRepaint_ = false; // a new size must always reach the view
+    Changed();
+}

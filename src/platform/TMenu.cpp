@@ -1,0 +1,27 @@
+#include "TMenu.h"
+
+#include "TApplication.h"
+
+TMenuItem::TMenuItem(QObject *parent, const char *name, const QString &caption) : QAction(caption, parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    connect(this, &QAction::triggered, this, [this] {
+        if (OnClick)
+            TApplication::Call([this] { OnClick(this); });
+    });
+}
+
+QMenu *TMainMenu::AddMenu(const char *name, const QString &caption, QMenu *parent)
+{
+    QMenu *menu = parent ? parent->addMenu(caption) : bar_->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    menu->menuAction()->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+TMenuItem *TMainMenu::AddItem(QMenu *menu, const char *name, const QString &caption)
+{
+    auto *item = new TMenuItem(menu, name, caption);
+    menu->addAction(item);
+    return item;
+}

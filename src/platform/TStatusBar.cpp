@@ -1,0 +1,70 @@
+#include "TStatusBar.h"
+
+#include "TApplication.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+void TStatusPanel::SetText(const QString &text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    bar_->update();
+}
+
+TStatusBar::TStatusBar(QWidget *parent, const char *name, int height, const std::vector<PanelStyle> &panels)
+    : QWidget(parent)
+{
+    setObjectName(QString::fromLatin1(name));
+    setFixedHeight(height);
+    panels_.reserve(panels.size());
+    for (const PanelStyle &style : panels)
+        panels_.push_back(TStatusPanel(this, style.width, style.ownerDrawn));
+}
+
+QRect TStatusBar::panelRect(int index) const
+{
+    int left = 0;
+    for (int i = 0; i < index; ++i)
+        left += panels_[static_cast<std::size_t>(i)].width_;
+    int width = panels_.at(static_cast<std::size_t>(index)).width_;
+    if (index + 1 == static_cast<int>(panels_.size()))
+        width = std::max(width, this->width() - left);
+    return QRect(left, 2, width, height() - 3);
+}
+
+void TStatusBar::SetFontSize(int points)
+{
+    QFont changed = font();
+    changed.setPointSize(points);
+    setFont(changed);
+}
+
+void TStatusBar::SetFontName(const QString &name)
+{
+    QFont changed = font();
+    changed.setFamily(name);
+    setFont(changed);
+}
+
+void TStatusBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        const QRect r = panelRect(i);
+        const TStatusPanel &panel = panels_[static_cast<std::size_t>(i)];
+        if (panel.ownerDrawn_) {
+            // The handler places controls in the panel; let its errors surface.
+            if (OnDrawPanel)
+                TApplication::Call([&] { OnDrawPanel(this, Panels(i), r); });
+            continue;
+        }
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(r.adjusted(0, 0, -2, -1));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, panel.text_);
+    }
+}

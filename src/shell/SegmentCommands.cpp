@@ -1,0 +1,4 @@
+// Segmentation: binary image labeling.
+#include "Unit1.h"
+
+void TForm1::LabelingbinaryClick(TObject *) {}

@@ -1,0 +1,74 @@
+// File, Open and File, Save.
+#include "shell/Unit1.h"
+
+#include "Exception.h"
+#include "ImageFile.h"
+#include "ShowPixels.h"
+
+#include <QFileInfo>
+
+#include <new>
+
+void TForm1::OpenClick(TObject *)
+{
+    if (!OpenDialog1->Execute())
+        return;
+    ImageLoaded = true;
+    const QString path = OpenDialog1->FileName();
+
+    // Everything new is had before anything old is let go, so a refused
+    // file or exhausted memory leaves the previous image whole.
+    PixelRows org = pixtarel::loadPicture(path);
+    PixelRows cur;
+    try {
+        cur = org.clone();
+    } catch (const std::bad_alloc &) {
+        throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory for the picture.")
+                            .arg(QFileInfo(path).fileName()));
+    }
+    TBitmap *left = Image_Org->Picture()->Bitmap();
+    TBitmap *right = Image_Cur->Picture()->Bitmap();
+    const int width = org.width();
+    const int height = org.height();
+    const int oldLeftWidth = left->Width();
+    const int oldLeftHeight = left->Height();
+    try {
+        left->SetSize(width, height);
+        right->SetSize(width, height);
+    } catch (const std::bad_alloc &) {
+        left->SetSize(oldLeftWidth, oldLeftHeight);
+        pixtarel::paintTable(*left, Pixels_Org, ImageWidth, ImageHeight);
+        throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
+                            .arg(QFileInfo(path).fileName()));
+    }
+    pixtarel::paintTable(*left, org, width, height);
+
+    ImageWidth = width;
+    ImageHeight = height;
+    Pixels_Org = std::move(org);
+    Pixels_Cur = std::move(cur);
+
+    Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
+    Image_Cur->SetVisible(false);
+    ProgressBar1->SetMax(ImageWidth * ImageHeight);
+    Image_Cur->SetVisible(true);
+    ShowPixels(Pixels_Cur, ImageWidth, ImageHeight);
+}
+
+void TForm1::Save1Click(TObject *)
+{
+    if (!SaveDialog1->Execute())
+        return;
+    QString path = SaveDialog1->FileName();
+    if (!path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+        path += QStringLiteral(".bmp");
+    const TBitmap *picture = Image_Cur->Picture()->Bitmap();
+    if (picture->Empty())
+        return; // the right view has never shown anything
+    if (QFileInfo::exists(path)
+        && !TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                      .arg(QFileInfo(path).fileName()),
+                                  QStringLiteral("Save")))
+        return;
+    pixtarel::savePicture(picture->image(), path);
+}

@@ -1,0 +1,148 @@
+#include "WindowTestKit.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+#include <cstring>
+
+namespace kit {
+
+PixelRows makePicture(int width, int height, const std::function<Pixel(int x, int y)> &paint)
+{
+    PixelRows picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Pixel p = paint(x, y);
+            std::memcpy(picture[y] + 4 * x, p.data(), 4);
+        }
+    return picture;
+}
+
+QString writeBmp(const QString &path, const PixelRows &picture, int bitsPerPixel)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    const int bytesPerPixel = bitsPerPixel / 8;
+    const int stride = (width * bytesPerPixel + 3) / 4 * 4;
+    QByteArray file(54 + stride * height, '\0');
+    auto put32 = [&file](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    file[26] = 1;
+    file[28] = static_cast<char>(bitsPerPixel);
+    for (int y = 0; y < height; ++y) {
+        char *row = file.data() + 54 + stride * (height - 1 - y);
+        for (int x = 0; x < width; ++x)
+            std::memcpy(row + bytesPerPixel * x, picture[y] + 4 * x, static_cast<std::size_t>(bytesPerPixel));
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+PixelRows viewPixels(TImage *view)
+{
+    TBitmap *bitmap = view->Picture()->Bitmap();
+    PixelRows pixels(bitmap->Width(), bitmap->Height());
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const TColor c = bitmap->Canvas()->Pixel(x, y);
+            const Pixel p = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                             static_cast<std::uint8_t>(c), 0};
+            std::memcpy(pixels[y] + 4 * x, p.data(), 4);
+        }
+    return pixels;
+}
+
+bool sameColours(const PixelRows &a, const PixelRows &b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::memcmp(a[y] + 4 * x, b[y] + 4 * x, 3) != 0)
+                return false;
+    return true;
+}
+
+bool sameBytes(const PixelRows &a, const PixelRows &b)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a[y], b[y], a.rowBytes()) != 0)
+            return false;
+    return true;
+}
+
+Window::Window() : form_(std::make_unique<TForm1>(nullptr))
+{
+    Form1 = form_.get();
+    form_->labelingPause = std::chrono::milliseconds(0);
+    form_->noiseSeed = [] { return 12345u; };
+    form_->OpenDialog1->setScript([this] {
+        ++openDialogRuns_;
+        return std::exchange(nextOpen_, std::nullopt);
+    });
+    form_->SaveDialog1->setScript([this] { return std::exchange(nextSave_, std::nullopt); });
+    TApplication::hooks().message = [this](const QString &text, const QString &) { messages_.append(text); };
+    TApplication::hooks().confirm = [this](const QString &) { return replace_; };
+    form_->showMaximized();
+    if (!QTest::qWaitForWindowExposed(form_.get()))
+        qWarning("the form was not exposed");
+}
+
+Window::~Window()
+{
+    TApplication::hooks() = {};
+    Form1 = nullptr;
+}
+
+void Window::trigger(const char *itemName)
+{
+    auto *item = form_->findChild<QAction *>(QString::fromLatin1(itemName));
+    if (!item)
+        qFatal("no menu item %s", itemName);
+    item->trigger();
+}
+
+void Window::open(const QString &file)
+{
+    nextOpen_ = file;
+    trigger("Nopen");
+}
+
+void Window::cancelNextOpen()
+{
+    nextOpen_.reset();
+}
+
+void Window::save(const QString &file, bool replace)
+{
+    nextSave_ = file;
+    replace_ = replace;
+    trigger("Save1");
+}
+
+void Window::typeAndStart(const QString &text)
+{
+    form_->Edit1->setText(text);
+    form_->Button1->click();
+}
+
+QStringList Window::takeMessages()
+{
+    return std::exchange(messages_, {});
+}
+
+} // namespace kit

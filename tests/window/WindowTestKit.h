@@ -1,0 +1,84 @@
+// What the window tests share: a form driven without a user, fixture
+// pictures written to a temporary folder, and read access to the form's
+// private fields.
+#pragma once
+
+#include "Unit1.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct FormInspector {
+    static const PixelRows &org(const TForm1 &form) { return form.Pixels_Org; }
+    static PixelRows &cur(TForm1 &form) { return form.Pixels_Cur; }
+    static int width(const TForm1 &form) { return form.ImageWidth; }
+    static int height(const TForm1 &form) { return form.ImageHeight; }
+    static bool loaded(const TForm1 &form) { return form.ImageLoaded; }
+    static float promptValue(const TForm1 &form) { return form.PromptValue; }
+    static int promptMode(const TForm1 &form) { return form.PromptMode; }
+    static const TColor *palette(const TForm1 &form) { return form.LabelPalette; }
+    static void showPixels(TForm1 &form, const PixelRows &table, int width, int height)
+    {
+        form.ShowPixels(table, width, height);
+    }
+};
+
+namespace kit {
+
+using Pixel = std::array<std::uint8_t, 4>; // blue, green, red, fourth
+
+// A picture whose pixel (x, y) is paint(x, y).
+PixelRows makePicture(int width, int height, const std::function<Pixel(int x, int y)> &paint);
+// Writes a plain bottom-up bitmap of 24 or 32 bits per pixel.
+QString writeBmp(const QString &path, const PixelRows &picture, int bitsPerPixel = 32);
+// The pixels a view shows, as a table (fourth byte 0).
+PixelRows viewPixels(TImage *view);
+bool sameColours(const PixelRows &a, const PixelRows &b); // bytes 0..2 of every pixel
+bool sameBytes(const PixelRows &a, const PixelRows &b);   // all four bytes
+
+// A form that answers its dialogs from scripts and collects the messages it
+// would show. The form is shown (offscreen) so its status bar is painted.
+class Window {
+public:
+    Window();
+    ~Window();
+    TForm1 &form() { return *form_; }
+    TForm1 *operator->() { return form_.get(); }
+
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    QString write(const QString &name, const PixelRows &picture, int bitsPerPixel = 32)
+    {
+        return writeBmp(path(name), picture, bitsPerPixel);
+    }
+
+    // Runs a menu command by its item's object name, as a click would.
+    void trigger(const char *itemName);
+    // File, Open with the given file chosen (or the dialog cancelled).
+    void open(const QString &file);
+    void cancelNextOpen();
+    // File, Save with the given name typed; overwrite questions get `replace`.
+    void save(const QString &file, bool replace = true);
+    // Types into the edit box and presses Start.
+    void typeAndStart(const QString &text);
+
+    // Messages shown since the last call.
+    QStringList takeMessages();
+    int openDialogRuns() const { return openDialogRuns_; }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+    std::optional<QString> nextOpen_;
+    std::optional<QString> nextSave_;
+    int openDialogRuns_ = 0;
+    bool replace_ = true;
+    QStringList messages_;
+};
+
+} // namespace kit

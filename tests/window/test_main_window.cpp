@@ -1,0 +1,120 @@
+// The window as it starts: caption, menu, status bar and its controls.
+#include "WindowTestKit.h"
+
+#include <QMenuBar>
+#include <QTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsMaximizedWithItsCaption()
+    {
+        kit::Window w;
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixtarel"));
+        QVERIFY(w->isMaximized());
+        QVERIFY(!FormInspector::loaded(w.form()));
+        QCOMPARE(FormInspector::width(w.form()), 0);
+        QCOMPARE(FormInspector::promptMode(w.form()), 0);
+    }
+
+    void menuCaptionsInOrder()
+    {
+        kit::Window w;
+        const auto captions = [](QMenu *menu) {
+            QStringList list;
+            for (QAction *action : menu->actions())
+                list << action->text();
+            return list;
+        };
+        QStringList top;
+        for (QAction *action : w->menuBar()->actions())
+            top << action->text();
+        QCOMPARE(top, (QStringList{"File", "Preprocess", "Edge detection", "Segmentation"}));
+        QCOMPARE(captions(w->Nfile), (QStringList{"Open", "Save", "Close"}));
+        QCOMPARE(captions(w->N4), (QStringList{"Add gausian noise", "IGS quantization", "Uniform quantization",
+                                               "Complement", "Mean filter", "Midpoint filiter", "Mediam filter",
+                                               "Enlargement", "Thresholding", "Histogram equalization"}));
+        QCOMPARE(captions(w->Enlargement1), (QStringList{"Zero Order", "First Order"}));
+        QCOMPARE(captions(w->Edgedetection1), QStringList{"Prewitt"});
+        QCOMPARE(captions(w->Segmentation1), QStringList{"Binary Image Labeling"});
+    }
+
+    void everyItemIsReachableByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"Nopen", "Save1", "N3", "Addnoise1", "IGSquantization1", "Generalquantization",
+                                 "Complement1", "Meanfilter1", "Midpointfiliter1", "Mediamfilter1", "ZeroOrder1",
+                                 "FirstOrder1", "Thresholding1", "Histogramequalization1", "Prewitt1",
+                                 "Labelingbinary1"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void everyItemIsReachableByName()
+    {
+        QFETCH(QString, name);
+        kit::Window w;
+        auto *item = w->findChild<QAction *>(name);
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+    }
+
+    void statusBarPanelsAndPromptControls()
+    {
+        kit::Window w;
+        QTRY_VERIFY(w->ProgressBar1->parentWidget() == w->StatusBar1);
+        QCOMPARE(w->StatusBar1->height(), 29);
+        const QRect panel1 = w->StatusBar1->panelRect(1);
+        QCOMPARE(w->StatusBar1->panelRect(0).width(), 150);
+        QCOMPARE(panel1.left(), 150);
+        QCOMPARE(panel1.width(), 158);
+        QCOMPARE(w->StatusBar1->panelRect(2).right() + 1, w->StatusBar1->width());
+        QCOMPARE(w->ProgressBar1->x(), panel1.left() + 2);
+        QCOMPARE(w->Edit1->x(), panel1.left() + 263);
+        QCOMPARE(w->Button1->x(), panel1.left() + 386);
+        QCOMPARE(w->ProgressBar1->height(), panel1.height());
+        QCOMPARE(w->Edit1->height(), panel1.height());
+        QCOMPARE(w->ProgressBar1->width(), 150);
+        QCOMPARE(w->Edit1->width(), 121);
+        QCOMPARE(w->Button1->width(), 75);
+        QCOMPARE(w->ProgressBar1->Position(), 0);
+        QCOMPARE(w->ProgressBar1->Max(), 1000);
+        QVERIFY(!w->Edit1->Visible());
+        QVERIFY(!w->Button1->Visible());
+        QVERIFY(w->ProgressBar1->Visible());
+        QCOMPARE(w->Button1->text(), QStringLiteral("Start"));
+        QCOMPARE(w->StatusBar1->FontSize(), 12);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(w->StatusBar1->Panels(i)->Text().isEmpty());
+    }
+
+    void controlsFollowPanelOneOnResize()
+    {
+        kit::Window w;
+        w->showNormal();
+        w->resize(900, 500);
+        QTest::qWait(50);
+        QTRY_COMPARE(w->Edit1->x(), w->StatusBar1->panelRect(1).left() + 263);
+        QCOMPARE(w->Button1->x(), w->StatusBar1->panelRect(1).left() + 386);
+    }
+
+    void closeEndsWithoutAQuestion()
+    {
+        kit::Window w;
+        w.trigger("N3");
+        QVERIFY(!w->isVisible());
+        QVERIFY(w.takeMessages().isEmpty());
+    }
+
+    void errorsInHandlersAreShownAndTheWindowGoesOn()
+    {
+        kit::Window w;
+        w->Thresholding1->trigger();
+        w.typeAndStart(QStringLiteral("abc"));
+        QCOMPARE(w.takeMessages(), QStringList{"'abc' is not a valid integer value"});
+        QVERIFY(w->isVisible());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
