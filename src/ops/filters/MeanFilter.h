@@ -1,0 +1,22 @@
+// Mean filter: each colour channel of an interior pixel becomes the sum of
+// its nine 3x3 window bytes, each weighted 0.11, truncated. Border pixels
+// are copied as they are.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+namespace pixtarel {
+
+// Returns a new table of cur's size. Every product byte x 0.11 is rounded to
+// single precision, and the nine products are added in window order (row
+// above, own row, row below, each left to right) with every partial sum
+// rounded to single precision; so a window summing to 900 gives 98, not 99.
+// An image with fewer than three rows or columns comes back unchanged.
+// Fourth bytes are cur's.
+PixelRows meanFilter(const PixelRows &cur);
+
+// The same, written into out, which must be another table of cur's size
+// (std::invalid_argument otherwise).
+void meanFilterInto(const PixelRows &cur, PixelRows &out);
+
+} // namespace pixtarel

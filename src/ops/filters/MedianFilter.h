@@ -1,0 +1,17 @@
+// Median filter: each colour channel of an interior pixel becomes the median
+// of the nine values of its 3x3 window. Border pixels are copied as they are.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+namespace pixtarel {
+
+// Returns a new table of org's size. An image with fewer than three rows or
+// columns has no interior and comes back unchanged. Fourth bytes are org's.
+PixelRows medianFilter(const PixelRows &org);
+
+// The same, written into out, which must be another table of org's size
+// (std::invalid_argument otherwise).
+void medianFilterInto(const PixelRows &org, PixelRows &out);
+
+} // namespace pixtarel

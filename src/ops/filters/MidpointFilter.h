@@ -1,0 +1,18 @@
+// Midpoint filter: each colour channel of an interior pixel becomes
+// (min + max) / 2, rounded down, over its 3x3 window. Border pixels are
+// copied as they are.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+namespace pixtarel {
+
+// Returns a new table of cur's size. An image with fewer than three rows or
+// columns has no interior and comes back unchanged. Fourth bytes are cur's.
+PixelRows midpointFilter(const PixelRows &cur);
+
+// The same, written into out, which must be another table of cur's size
+// (std::invalid_argument otherwise).
+void midpointFilterInto(const PixelRows &cur, PixelRows &out);
+
+} // namespace pixtarel

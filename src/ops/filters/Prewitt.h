@@ -1,0 +1,20 @@
+// Prewitt edges: each colour channel of an interior pixel becomes the length
+// of its gradient under the two 3x3 Prewitt kernels. Border pixels are black.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+namespace pixtarel {
+
+// Returns a new table of cur's size. Per channel, a = |below - above| and
+// b = |right - left| (three pixels each side of the window), each clamped to
+// 255; the result is the square root of a*a + b*b, truncated and clamped to
+// 255, so the strongest edges stay bright. An image with fewer than three
+// rows or columns comes out black. Fourth bytes are cur's.
+PixelRows prewitt(const PixelRows &cur);
+
+// The same, written into out, which must be another table of cur's size
+// (std::invalid_argument otherwise).
+void prewittInto(const PixelRows &cur, PixelRows &out);
+
+} // namespace pixtarel
