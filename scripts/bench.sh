@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised, with OpenCV beside us) and runs them.
+# Extra arguments go to every benchmark, e.g. --benchmark_filter=Mean.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test bench
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXTAREL_BUILD_BENCH=ON -DPIXTAREL_BUILD_TESTS=OFF
+cmake --build build/bench
+for b in build/bench/bench/*/bench_*; do
+    [ -x "$b" ] && "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+done

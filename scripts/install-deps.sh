@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what Pixtarel needs on Debian: `app` to build and run it,
+# `test` for the tests as well, `bench` for the benchmarks.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-noto-cjk)
+for need in "$@"; do
+    case "$need" in
+        app) ;;
+        test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick) ;;
+        bench) packages+=(libbenchmark-dev libopencv-dev) ;;
+        *) echo "install-deps.sh: unknown set '$need' (app, test, bench)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

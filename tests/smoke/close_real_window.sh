@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display, closes it through File,
+# Close with the mouse, and expects a clean exit with status 0.
+# Usage: close_real_window.sh PROGRAM [SCREENSHOT.png]
+set -uo pipefail
+program=$1
+shot=${2:-}
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+"$program" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pixtarel$' | head -n 1)
+if [ -z "$window" ]; then
+    echo "the window did not appear" >&2
+    kill "$pid" 2>/dev/null
+    exit 1
+fi
+sleep 1
+[ -n "$shot" ] && import -window root "$shot"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 18)) $((Y + 8)) click 1     # File
+sleep 1
+xdotool mousemove $((X + 30)) $((Y + 70)) click 1    # Close, the third item
+for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        status=$?
+        echo "exit status $status"
+        exit "$status"
+    fi
+    sleep 0.1
+done
+echo "the program did not close" >&2
+kill "$pid"
+exit 1
