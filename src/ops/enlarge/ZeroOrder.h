@@ -1,0 +1,21 @@
+// Zero-order enlargement by a whole factor a: each source pixel becomes an
+// a x a block of copies of all four bytes. The picture is a x (side + 1) - 1
+// per side: a black margin of a - 1 rows on top and a - 1 columns on the left
+// (all four bytes 0), no margin at the bottom or on the right.
+#pragma once
+
+#include "ops/enlarge/EnlargedSize.h"
+#include "workspace/PixelRows.h"
+
+#include <cstdint>
+
+namespace pixtarel {
+
+// Refuses factors of 0 or less and results beyond the image size limit
+// (see enlargedSize). A factor of 1 copies the picture.
+PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a);
+
+// The same into `out`, which must already have the enlarged size.
+void enlargeZeroOrderInto(const PixelRows &cur, std::int32_t a, PixelRows &out);
+
+} // namespace pixtarel
