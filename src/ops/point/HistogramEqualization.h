@@ -1,0 +1,37 @@
+// Histogram equalization: each colour channel remapped through its own
+// cumulative histogram, the counts kept in single precision. Each pixel is
+// handled by itself; the result is a new table.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+#include <array>
+#include <cstdint>
+
+namespace pixtarel {
+
+using ChannelCounts = std::array<std::uint32_t, 256>;
+using ChannelMap = std::array<std::uint8_t, 256>;
+
+// The value a single-precision counter reaches after n additions of 1
+// starting from 0: n itself up to 2^24, then 2^24 for good, because
+// 2^24 + 1 rounds back to 2^24.
+float singlePrecisionCount(std::uint32_t n);
+
+// The new value of every channel value k, given how many pixels hold each
+// value: cumulative sums in single precision (rounded at every step), each
+// divided by the last in single precision, the quotient times 255 formed in
+// double and truncated. The smallest value present maps to 255 times its
+// share, not to 0. Throws std::invalid_argument when every count is 0.
+ChannelMap equalizationMap(const ChannelCounts &counts);
+
+// A new table of cur's size: bytes 0..2 equalized, each channel over its own
+// histogram; the fourth byte copied from cur. An image without pixels gives
+// an empty table.
+PixelRows equalizeHistogram(const PixelRows &cur);
+
+// The same into a table of cur's size that the caller provides
+// (std::invalid_argument for another size).
+void equalizeHistogram(const PixelRows &cur, PixelRows &out);
+
+} // namespace pixtarel

@@ -1,0 +1,30 @@
+#include "ops/point/ImpulseNoise.h"
+
+#include <stdexcept>
+
+namespace pixtarel {
+
+std::int32_t randomBelow(Generator &generator, std::int32_t n)
+{
+    if (n < 0)
+        throw std::invalid_argument("a random bound must not be negative");
+    if (n == 0)
+        return 0;
+    return generator() % n;
+}
+
+void addImpulseNoise(PixelRows &cur, std::int32_t count, std::uint32_t seed)
+{
+    if (cur.empty() || count <= 0)
+        return;
+    Generator generator(seed);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t y = randomBelow(generator, cur.height());
+        const std::int32_t x = randomBelow(generator, cur.width());
+        const std::uint8_t value = randomBelow(generator, 2) == 0 ? 255 : 0;
+        std::uint8_t *pixel = cur[y] + 4 * static_cast<std::size_t>(x);
+        pixel[kBlue] = pixel[kGreen] = pixel[kRed] = value;
+    }
+}
+
+} // namespace pixtarel

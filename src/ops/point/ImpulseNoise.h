@@ -1,0 +1,32 @@
+// Impulse (salt-and-pepper) noise, in place: randomly drawn pixels become
+// pure white or pure black with equal odds; the fourth byte is kept.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+#include <cstdint>
+#include <random>
+
+namespace pixtarel {
+
+// Uniform integers 0..2147483647 from a 32-bit seed. The standard fixes
+// mt19937's sequence, so a seed gives the same picture on every platform.
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : engine_(seed) {}
+    std::int32_t operator()() { return static_cast<std::int32_t>(engine_() >> 1); }
+
+private:
+    std::mt19937 engine_;
+};
+
+// 0 when n is 0, without drawing; otherwise the next draw mod n, so
+// 0..n-1. Throws std::invalid_argument for a negative n.
+std::int32_t randomBelow(Generator &generator, std::int32_t n);
+
+// count points, each drawn as row, then column, then colour (0 white,
+// 1 black), with replacement: a pixel hit twice keeps the last colour.
+// Draws nothing when count <= 0 or the image has no pixels.
+void addImpulseNoise(PixelRows &cur, std::int32_t count, std::uint32_t seed);
+
+} // namespace pixtarel

@@ -1,0 +1,23 @@
+// Uniform and IGS quantization: each colour channel of org reduced to its
+// high 4 bits (16 levels) and written into cur. Each pixel of a row is
+// handled by itself, apart from IGS's carry from the pixel to its left.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+namespace pixtarel {
+
+// Bytes 0..2 of every pixel of cur become org's bytes AND 0xF0; the fourth
+// byte of cur is left as it is. org and cur must have the same size
+// (std::invalid_argument otherwise).
+void uniformQuantize(const PixelRows &org, PixelRows &cur);
+
+// Improved grey-scale quantization. Per row and channel a running sum s
+// starts at 0; for each value v from left to right, s becomes v when
+// v >= 240, else v + (s AND 0x0F), and the output is s AND 0xF0. So the
+// first pixel of a row matches uniform quantization, and smooth gradients
+// dither instead of banding. Writes bytes 0..2 of cur only; same sizes
+// required as above.
+void igsQuantize(const PixelRows &org, PixelRows &cur);
+
+} // namespace pixtarel

@@ -1,0 +1,16 @@
+// Thresholding, in place: a pixel whose red + green + blue exceeds 3 * t
+// turns white, every other pixel black; the fourth byte is kept. Each pixel
+// is handled by itself.
+#pragma once
+
+#include "workspace/PixelRows.h"
+
+#include <cstdint>
+
+namespace pixtarel {
+
+// Any t of 255 or more blackens the whole image and any negative t whitens
+// it, INT32_MIN and INT32_MAX included: 3 * t is never formed in 32 bits.
+void threshold(PixelRows &cur, std::int32_t t);
+
+} // namespace pixtarel
