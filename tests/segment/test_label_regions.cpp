@@ -1,11 +1,12 @@
 #include "ops/segment/LabelRegions.h"
-#include "ops/segment/RunStarts.h"
+#include "ops/segment/RowMarks.h"
 
 #include "LabelingReferences.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -339,35 +340,48 @@ TEST(LabelRegions, ReusedTablesGiveFreshResults)
     }
 }
 
-TEST(RunStarts, BothVariantsMarkEveryColourChange)
+TEST(RowMarks, BothVariantsMarkColourChangesAndEqualPixelsAbove)
 {
+    namespace d = pixtarel::detail;
     std::mt19937 random(3);
     for (int width = 1; width <= 200; ++width) {
         SCOPED_TRACE("width " + std::to_string(width));
-        // Runs of random length so that both long and single-pixel runs cross the 8- and 64-pixel steps.
-        PixelRows row(width, 1);
-        std::vector<bool> expected(width);
-        std::uint32_t colour = 0;
-        for (int x = 0; x < width; ++x) {
-            const bool change = x == 0 || random() % (1 + x % 7) == 0;
-            if (change && x > 0) {
-                colour ^= 1u << (random() % 24); // one bit of one colour channel
+        // Runs of random length, so that long runs and single pixels both
+        // cross the 8- and 64-pixel steps; one bit of one channel changes at a
+        // time, and the fourth byte is noise that must never count.
+        PixelRows rows(width, 2);
+        for (int y = 0; y < 2; ++y) {
+            std::uint32_t colour = 0;
+            for (int x = 0; x < width; ++x) {
+                if (random() % (1 + x % 7) == 0)
+                    colour ^= 1u << (random() % 24);
+                std::uint8_t *p = rows[y] + 4 * x;
+                p[0] = static_cast<std::uint8_t>(colour);
+                p[1] = static_cast<std::uint8_t>(colour >> 8);
+                p[2] = static_cast<std::uint8_t>(colour >> 16);
+                p[3] = static_cast<std::uint8_t>(random());
             }
-            expected[x] = x == 0 || change;
-            std::uint8_t *p = row[0] + 4 * x;
-            p[0] = static_cast<std::uint8_t>(colour);
-            p[1] = static_cast<std::uint8_t>(colour >> 8);
-            p[2] = static_cast<std::uint8_t>(colour >> 16);
-            p[3] = static_cast<std::uint8_t>(random()); // never a change by itself
         }
-        const int words = pixtarel::detail::runStartWords(width);
-        std::vector<std::uint64_t> portable(words, ~0ull), vector(words, ~0ull);
-        pixtarel::detail::findRunStartsPortable(row[0], width, portable.data());
-        for (int x = 0; x < words * 64; ++x)
-            ASSERT_EQ((portable[x / 64] >> (x % 64)) & 1, x < width && expected[x]) << "x = " << x;
-        if (pixtarel::detail::findRunStartsVectorAvailable()) {
-            pixtarel::detail::findRunStartsVector(row[0], width, vector.data());
-            ASSERT_EQ(vector, portable);
+        auto same = [&](int x1, int y1, int x2, int y2) {
+            return std::memcmp(rows[y1] + 4 * x1, rows[y2] + 4 * x2, 3) == 0;
+        };
+        const int words = d::rowMarkWords(width);
+        std::vector<std::uint64_t> starts(words, ~0ull), above(words, ~0ull);
+        d::markRowPortable(rows[1], rows[0], width, starts.data(), above.data());
+        for (int x = 0; x < words * 64; ++x) {
+            ASSERT_EQ((starts[x / 64] >> (x % 64)) & 1, x < width && (x == 0 || !same(x, 1, x - 1, 1))) << x;
+            ASSERT_EQ((above[x / 64] >> (x % 64)) & 1, x < width && same(x, 1, x, 0)) << x;
+        }
+        if (d::markRowVectorAvailable()) {
+            std::vector<std::uint64_t> vectorStarts(words, ~0ull), vectorAbove(words, ~0ull);
+            d::markRowVector(rows[1], rows[0], width, vectorStarts.data(), vectorAbove.data());
+            ASSERT_EQ(vectorStarts, starts);
+            ASSERT_EQ(vectorAbove, above);
+            // Without a row above only the starts are written.
+            std::vector<std::uint64_t> untouched(words, 7);
+            d::markRowVector(rows[1], nullptr, width, vectorStarts.data(), untouched.data());
+            ASSERT_EQ(vectorStarts, starts);
+            ASSERT_EQ(untouched, std::vector<std::uint64_t>(words, 7));
         }
     }
 }

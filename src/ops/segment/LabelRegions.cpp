@@ -1,6 +1,6 @@
 #include "LabelRegions.h"
 
-#include "RunStarts.h"
+#include "RowMarks.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,14 +15,9 @@ namespace {
 // The scan works on runs: a pixel equal in colour to its left neighbour always
 // takes that neighbour's label, so every horizontal run of one colour carries
 // one provisional label. A run starts with the label of the pixel above its
-// first pixel when that has the run's colour, else with a new one; every later
-// run above it of the same colour names the same region and is united with it.
-
-std::uint32_t colourAt(const std::uint8_t *row, int x)
-{
-    const std::uint8_t *p = row + 4 * x;
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
-}
+// first pixel when that has the run's colour, else with a new one. Further on
+// in the run, wherever a run of the row above begins with the same colour,
+// the two labels name one region and are united.
 
 std::int32_t findRoot(std::int32_t *parent, std::int32_t label)
 {
@@ -45,89 +40,81 @@ void unite(std::int32_t *parent, std::int32_t a, std::int32_t b)
         parent[a] = b;
 }
 
-template <class Cells>
-void ensureSize(Cells &cells, std::size_t needed)
+// Writes labels[r] over the pixels of run r of one row, runs given by their start bits.
+void fillRuns(const std::uint64_t *starts, int width, const std::int32_t *labels, std::int32_t *out)
 {
-    if (cells.size() < needed)
-        cells.resize(std::max(needed, cells.size() * 2));
-}
-
-// Writes the x of each run start of one row, then `width` as the end of the last run.
-int decodeStarts(const std::uint64_t *bits, int width, std::int32_t *starts)
-{
-    int count = 0;
-    for (int w = 0; w < detail::runStartWords(width); ++w) {
-        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-            starts[count++] = w * 64 + std::countr_zero(word);
+    const std::int32_t *label = labels - 1; // pixel 0 always starts run 0
+    for (int base = 0; base < width; base += 64) {
+        const std::uint64_t bits = starts[base / 64];
+        const int count = std::min(64, width - base);
+        if (bits == 0) {
+            std::fill_n(out + base, count, *label);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                label += (bits >> i) & 1;
+                out[base + i] = *label;
+            }
+        }
     }
-    starts[count] = width;
-    return count;
 }
 
-struct Scan {
-    std::int32_t labelCount = 0;
-    std::size_t runCount = 0;
+struct Scratch {
+    std::uint64_t *runStarts; // all rows
+    std::uint64_t *sameAbove; // one row
+    std::int32_t *rowRunLabels;
+    std::int32_t *parent;
 };
 
-// Gives each run its provisional label and unites the labels that meet.
-Scan scanRuns(const PixelRows &org, std::vector<std::uint64_t> &runStarts, LabelCells &runLabels,
-              LabelCells &parent, LabelCells &upperStarts, LabelCells &rowStarts)
+// Gives every pixel its provisional label and unites the labels that meet;
+// returns how many labels were handed out.
+std::int32_t scanRows(const PixelRows &org, const Scratch &s, std::int32_t *out)
 {
     const int width = org.width();
     const int height = org.height();
-    const std::size_t words = static_cast<std::size_t>(detail::runStartWords(width));
-    Scan scan;
-    std::size_t upperBase = 0; // index in runLabels of the first run of the row above
+    const int words = detail::rowMarkWords(width);
+    std::int32_t *parent = s.parent;
+    std::int32_t next = 0;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t *row = org[y];
-        std::uint64_t *bits = runStarts.data() + static_cast<std::size_t>(y) * words;
-        detail::findRunStarts(row, width, bits);
-        const int runs = decodeStarts(bits, width, rowStarts.data());
-        ensureSize(runLabels, scan.runCount + static_cast<std::size_t>(runs));
-        ensureSize(parent, static_cast<std::size_t>(scan.labelCount) + static_cast<std::size_t>(runs));
-
-        std::int32_t *labels = runLabels.data() + scan.runCount;
-        std::int32_t *roots = parent.data();
-        const std::int32_t *starts = rowStarts.data();
-        std::int32_t next = scan.labelCount;
-        if (y == 0) {
-            for (int r = 0; r < runs; ++r) {
-                roots[next] = next;
-                labels[r] = next++;
+        const std::uint8_t *upper = y > 0 ? org[y - 1] : nullptr;
+        std::uint64_t *starts = s.runStarts + static_cast<std::size_t>(y) * static_cast<std::size_t>(words);
+        detail::markRow(org[y], upper, width, starts, s.sameAbove);
+        std::int32_t *row = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::int32_t *runLabel = s.rowRunLabels;
+        if (!upper) {
+            for (int w = 0; w < words; ++w) {
+                for (std::uint64_t bits = starts[w]; bits != 0; bits &= bits - 1) {
+                    parent[next] = next;
+                    *runLabel++ = next++;
+                }
             }
-        } else {
-            const std::uint8_t *upper = org[y - 1];
-            const std::int32_t *above = upperStarts.data();
-            const std::int32_t *aboveLabels = runLabels.data() + upperBase;
-            int j = 0; // the run above the current run's first pixel
-            for (int r = 0; r < runs; ++r) {
-                const int begin = starts[r];
-                const int end = starts[r + 1];
-                const std::uint32_t colour = colourAt(row, begin);
-                while (above[j + 1] <= begin)
-                    ++j;
-                std::int32_t label;
-                if (colourAt(upper, begin) == colour) {
-                    label = aboveLabels[j];
-                } else {
-                    roots[next] = next;
-                    label = next++;
-                }
-                int k = j + 1;
-                for (; above[k] < end; ++k) {
-                    if (colourAt(upper, above[k]) == colour)
-                        unite(roots, label, aboveLabels[k]);
-                }
-                j = k - 1;
-                labels[r] = label;
+            fillRuns(starts, width, s.rowRunLabels, row);
+            continue;
+        }
+        const std::int32_t *above = row - width;
+        for (int w = 0; w < words; ++w) {
+            const std::uint64_t same = s.sameAbove[w];
+            for (std::uint64_t bits = starts[w]; bits != 0; bits &= bits - 1) {
+                const int bit = std::countr_zero(bits);
+                const bool inherits = (same >> bit) & 1;
+                const std::int32_t fromAbove = above[w * 64 + bit];
+                parent[next] = next; // harmless when the run inherits: the slot is still free
+                *runLabel++ = inherits ? fromAbove : next;
+                next += !inherits;
             }
         }
-        upperBase = scan.runCount;
-        scan.runCount += static_cast<std::size_t>(runs);
-        scan.labelCount = next;
-        upperStarts.swap(rowStarts);
+        fillRuns(starts, width, s.rowRunLabels, row);
+
+        const std::uint64_t *upperStarts = starts - words;
+        for (int w = 0; w < words; ++w) {
+            // Inside a run of ours, a run above of our colour begins.
+            std::uint64_t meets = ~starts[w] & s.sameAbove[w] & upperStarts[w];
+            for (; meets != 0; meets &= meets - 1) {
+                const int x = w * 64 + std::countr_zero(meets);
+                unite(parent, row[x], above[x]);
+            }
+        }
     }
-    return scan;
+    return next;
 }
 
 // Points every label straight at the smallest label of its region; returns
@@ -146,23 +133,22 @@ std::int32_t resolveLabels(std::int32_t *parent, std::int32_t labelCount)
     return regions;
 }
 
-// Writes each run's final label over its pixels, walking the run-start bits.
-void fillLabels(int width, int height, const std::uint64_t *runStarts, const std::int32_t *runLabels,
-                std::int32_t *out)
+// Replaces each provisional label by its final one. Within a word without a
+// run start every pixel continues the run before it, so one value fills it.
+void relabel(int width, int height, const std::uint64_t *runStarts, const std::int32_t *parent,
+             std::int32_t *out)
 {
-    const int words = detail::runStartWords(width);
-    const std::int32_t *label = runLabels - 1; // the first pixel of the picture starts run 0
+    std::int32_t current = 0;
     for (int y = 0; y < height; ++y) {
-        for (int w = 0; w < words; ++w) {
+        for (int base = 0; base < width; base += 64) {
             const std::uint64_t bits = *runStarts++;
-            const int count = std::min(64, width - w * 64);
+            const int count = std::min(64, width - base);
             if (bits == 0) {
-                std::fill_n(out, count, *label);
+                std::fill_n(out, count, current);
             } else {
-                for (int i = 0; i < count; ++i) {
-                    label += (bits >> i) & 1;
-                    out[i] = *label;
-                }
+                for (int i = 0; i < count; ++i)
+                    out[i] = parent[out[i]];
+                current = out[count - 1];
             }
             out += count;
         }
@@ -186,24 +172,22 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     try {
         result.labels.resize(pixels);
-        scratch.runStarts.resize(static_cast<std::size_t>(detail::runStartWords(width))
-                                 * static_cast<std::size_t>(height));
-        scratch.upperStarts.resize(static_cast<std::size_t>(width) + 1);
-        scratch.rowStarts.resize(static_cast<std::size_t>(width) + 1);
-        const std::size_t guess = std::min(pixels, std::size_t{1} << 16);
-        ensureSize(scratch.runLabels, guess);
-        ensureSize(scratch.parent, guess);
-
-        const Scan scan = scanRuns(org, scratch.runStarts, scratch.runLabels, scratch.parent,
-                                   scratch.upperStarts, scratch.rowStarts);
-        std::int32_t *parent = scratch.parent.data();
-        const std::int32_t regions = resolveLabels(parent, scan.labelCount);
-        std::int32_t *runLabels = scratch.runLabels.data();
-        for (std::size_t r = 0; r < scan.runCount; ++r)
-            runLabels[r] = parent[runLabels[r]];
-        fillLabels(width, height, scratch.runStarts.data(), runLabels, result.labels.data());
-        result.LabelCount = scan.labelCount;
-        result.MergedCount = scan.labelCount - regions;
+        const std::size_t words = static_cast<std::size_t>(detail::rowMarkWords(width));
+        scratch.runStarts.resize(words * static_cast<std::size_t>(height));
+        scratch.sameAbove.resize(words);
+        scratch.rowRunLabels.resize(static_cast<std::size_t>(width));
+        // Room for a label per pixel; pages the scan never reaches are never touched.
+        if (scratch.parent.size() < pixels) {
+            scratch.parent = LabelCells();
+            scratch.parent.resize(pixels);
+        }
+        const Scratch s{scratch.runStarts.data(), scratch.sameAbove.data(), scratch.rowRunLabels.data(),
+                        scratch.parent.data()};
+        const std::int32_t labelCount = scanRows(org, s, result.labels.data());
+        const std::int32_t regions = resolveLabels(s.parent, labelCount);
+        relabel(width, height, s.runStarts, s.parent, result.labels.data());
+        result.LabelCount = labelCount;
+        result.MergedCount = labelCount - regions;
     } catch (const std::bad_alloc &) {
         throw std::runtime_error("Not enough memory to label a picture of " + std::to_string(width) + " x "
                                  + std::to_string(height) + " pixels");

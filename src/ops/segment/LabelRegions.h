@@ -66,11 +66,10 @@ public:
 private:
     friend void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
 
-    std::vector<std::uint64_t> runStarts; // one bit per pixel: a run of equal colour starts here
-    LabelCells runLabels;                 // the provisional label of each run, in reading order
+    std::vector<std::uint64_t> runStarts; // one bit per pixel: a run of one colour starts here
+    std::vector<std::uint64_t> sameAbove; // one bit per pixel of a row: same colour as the pixel above
+    LabelCells rowRunLabels;              // the provisional label of each run of a row
     LabelCells parent;                    // union-find over provisional labels, root = smallest
-    LabelCells upperStarts;               // x of each run of the row above, then the width
-    LabelCells rowStarts;                 // the same for the row being scanned
 };
 
 // Labels `org` as a reading-order scan would: each pixel takes the label of

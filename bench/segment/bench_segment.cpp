@@ -1,0 +1,209 @@
+// Region labeling beside OpenCV's connectedComponents (4-connectivity, 32-bit
+// labels, one thread) on the same binary pictures, plus ours alone on a colour
+// picture of millions of small regions, where OpenCV has nothing to compare.
+//
+// "Reused": both sides write into outputs kept from the previous call (our
+// result and scratch, OpenCV's label matrix). "Fresh": both allocate their
+// outputs anew on every call, page faults included.
+
+#include "ops/segment/LabelColours.h"
+#include "ops/segment/LabelRegions.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using pixtarel::LabelResult;
+using pixtarel::LabelScratch;
+using pixtarel::PixelRows;
+
+namespace {
+
+constexpr int kSide = 4096;
+
+struct Binary {
+    cv::Mat mask;    // 0 or 255, for OpenCV
+    PixelRows rows;  // the same picture as black and white pixels
+};
+
+Binary fromMask(cv::Mat mask)
+{
+    Binary b{mask, PixelRows(mask.cols, mask.rows)};
+    for (int y = 0; y < mask.rows; ++y) {
+        const std::uint8_t *in = mask.ptr<std::uint8_t>(y);
+        std::uint8_t *out = b.rows[y];
+        for (int x = 0; x < mask.cols; ++x) {
+            out[4 * x + 0] = out[4 * x + 1] = out[4 * x + 2] = in[x];
+            out[4 * x + 3] = 255;
+        }
+    }
+    return b;
+}
+
+// A stand-in for a thresholded photograph: smooth shading, a few large soft
+// shapes and fine grain, cut at mid grey. Large regions with ragged edges and
+// many specks, as thresholding a real photograph gives.
+const Binary &photograph()
+{
+    static const Binary picture = [] {
+        cv::Mat grey(kSide, kSide, CV_8U);
+        std::mt19937 random(1);
+        std::normal_distribution<float> grain(0.0f, 18.0f);
+        for (int y = 0; y < kSide; ++y) {
+            std::uint8_t *row = grey.ptr<std::uint8_t>(y);
+            for (int x = 0; x < kSide; ++x) {
+                const float u = x / float(kSide), v = y / float(kSide);
+                float value = 70 + 110 * u * v + 40 * std::sin(9 * u + 4 * v) * std::cos(7 * v - 3 * u)
+                    + 25 * std::sin(60 * u) * std::sin(45 * v) + grain(random);
+                row[x] = cv::saturate_cast<std::uint8_t>(value);
+            }
+        }
+        cv::GaussianBlur(grey, grey, cv::Size(5, 5), 1.2);
+        cv::Mat mask;
+        cv::threshold(grey, mask, 127, 255, cv::THRESH_BINARY);
+        return fromMask(mask);
+    }();
+    return picture;
+}
+
+// Each pixel black or white by a coin toss: about a million regions.
+const Binary &coinTosses()
+{
+    static const Binary picture = [] {
+        cv::Mat mask(kSide, kSide, CV_8U);
+        std::mt19937 random(2);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                mask.at<std::uint8_t>(y, x) = random() & 1 ? 255 : 0;
+        return fromMask(mask);
+    }();
+    return picture;
+}
+
+// Four colours at random: millions of regions, most of them single pixels.
+const PixelRows &colourSpeckle()
+{
+    static const PixelRows picture = [] {
+        PixelRows rows(kSide, kSide);
+        std::mt19937 random(3);
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const unsigned c = random() & 3;
+                std::uint8_t *p = rows[y] + 4 * x;
+                p[0] = c & 1 ? 220 : 30;
+                p[1] = c & 2 ? 220 : 30;
+                p[2] = 90;
+                p[3] = 255;
+            }
+        }
+        return rows;
+    }();
+    return picture;
+}
+
+const Binary &pictureFor(int which) { return which == 0 ? photograph() : coinTosses(); }
+
+void report(benchmark::State &state, const LabelResult &r)
+{
+    state.counters["labels"] = r.LabelCount;
+    state.counters["regions"] = r.regionCount();
+}
+
+void BM_OursReused(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    LabelResult result;
+    LabelScratch scratch;
+    pixtarel::labelRegions(in.rows, result, scratch); // warm the outputs
+    for (auto _ : state) {
+        pixtarel::labelRegions(in.rows, result, scratch);
+        benchmark::DoNotOptimize(result.labels.data());
+    }
+    report(state, result);
+}
+
+void BM_OpenCvReused(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    cv::setNumThreads(1);
+    cv::Mat labels;
+    int count = cv::connectedComponents(in.mask, labels, 4, CV_32S);
+    for (auto _ : state) {
+        count = cv::connectedComponents(in.mask, labels, 4, CV_32S);
+        benchmark::DoNotOptimize(labels.data);
+    }
+    state.counters["regions"] = count;
+}
+
+void BM_OursFresh(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        LabelResult result = pixtarel::labelRegions(in.rows);
+        benchmark::DoNotOptimize(result.labels.data());
+    }
+}
+
+void BM_OpenCvFresh(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    cv::setNumThreads(1);
+    for (auto _ : state) {
+        cv::Mat labels;
+        cv::connectedComponents(in.mask, labels, 4, CV_32S);
+        benchmark::DoNotOptimize(labels.data);
+    }
+}
+
+// Labeling and then one colour per pixel into a reused picture, the work the
+// window does before handing pixels to its view.
+void BM_OursLabelAndColour(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    LabelResult result;
+    LabelScratch scratch;
+    std::vector<std::uint32_t> painted(static_cast<std::size_t>(kSide) * kSide);
+    pixtarel::labelRegions(in.rows, result, scratch);
+    for (auto _ : state) {
+        pixtarel::labelRegions(in.rows, result, scratch);
+        std::int32_t last = -1;
+        std::uint32_t colour = 0;
+        for (std::size_t i = 0; i < painted.size(); ++i) {
+            const std::int32_t label = result.labels[i];
+            if (label != last) {
+                last = label;
+                colour = pixtarel::labelColour(label);
+            }
+            painted[i] = colour;
+        }
+        benchmark::DoNotOptimize(painted.data());
+    }
+}
+
+void BM_OursColourSpeckle(benchmark::State &state)
+{
+    const PixelRows &in = colourSpeckle();
+    LabelResult result;
+    LabelScratch scratch;
+    pixtarel::labelRegions(in, result, scratch);
+    for (auto _ : state) {
+        pixtarel::labelRegions(in, result, scratch);
+        benchmark::DoNotOptimize(result.labels.data());
+    }
+    report(state, result);
+}
+
+// Argument: 0 the thresholded photograph, 1 the coin tosses.
+BENCHMARK(BM_OursReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursLabelAndColour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursColourSpeckle)->Unit(benchmark::kMillisecond);
+
+} // namespace
