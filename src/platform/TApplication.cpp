@@ -7,7 +7,22 @@
 
 #include <new>
 
-TApplication::TApplication(int &argc, char **argv) : app_(argc, argv) {}
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+TApplication::TApplication(int &argc, char **argv) : app_(argc, argv)
+{
+    KeepFreedPictureMemory();
+}
+
+void TApplication::KeepFreedPictureMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+#endif
+}
 
 TApplication::~TApplication() = default;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,21 @@ void expandRow(const unsigned char *from, std::uint8_t *to, int width, int bitsP
         std::copy_n(from, static_cast<std::size_t>(width) * 4, to);
         return;
     }
-    for (int x = 0; x < width; ++x, from += 3, to += 4) {
-        to[kBlue] = from[0];
-        to[kGreen] = from[1];
-        to[kRed] = from[2];
-        to[kFourth] = 0xFF;
+    // Whole-word loads read one byte past each pixel, so the last pixel of
+    // the line is done bytewise.
+    int x = 0;
+    for (; x + 1 < width; ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, from + 3 * x, 4);
+        word |= 0xFF000000u;
+        std::memcpy(to + 4 * x, &word, 4);
     }
+    to += 4 * x;
+    from += 3 * x;
+    to[kBlue] = from[0];
+    to[kGreen] = from[1];
+    to[kRed] = from[2];
+    to[kFourth] = 0xFF;
 }
 
 } // namespace

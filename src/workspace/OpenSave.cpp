@@ -41,7 +41,6 @@ void TForm1::OpenClick(TObject *)
         throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
                             .arg(QFileInfo(path).fileName()));
     }
-    pixtarel::paintTable(*left, org, width, height);
 
     ImageWidth = width;
     ImageHeight = height;
@@ -52,7 +51,8 @@ void TForm1::OpenClick(TObject *)
     Image_Cur->SetVisible(false);
     ProgressBar1->SetMax(ImageWidth * ImageHeight);
     Image_Cur->SetVisible(true);
-    ShowPixels(Pixels_Cur, ImageWidth, ImageHeight);
+    // Both views show the new picture; one pass paints the two.
+    pixtarel::paintTable(*left, Pixels_Org, ImageWidth, ImageHeight, right);
 }
 
 void TForm1::Save1Click(TObject *)

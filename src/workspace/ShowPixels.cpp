@@ -23,15 +23,23 @@ void paintLine(std::uint8_t *to, const std::uint8_t *from, int pixels)
 
 } // namespace
 
-void paintTable(TBitmap &bitmap, const PixelRows &table, int width, int height)
+void paintTable(TBitmap &bitmap, const PixelRows &table, int width, int height, TBitmap *twin)
 {
     const int rows = std::min(height, bitmap.Height());
     const int columns = std::min(width, bitmap.Width());
     if (rows <= 0 || columns <= 0)
         return;
-    for (int y = 0; y < rows; ++y)
+    const bool twinFits = twin && twin->Width() >= columns && twin->Height() >= rows;
+    for (int y = 0; y < rows; ++y) {
         paintLine(bitmap.ScanLine(y), table[y], columns);
+        if (twinFits) // copied while the line is still in cache
+            std::memcpy(twin->ScanLine(y), bitmap.ScanLine(y), static_cast<std::size_t>(columns) * 4);
+    }
     bitmap.Changed();
+    if (twin)
+        twin->Changed();
+    if (twin && !twinFits)
+        paintTable(*twin, table, width, height);
 }
 
 } // namespace pixtarel

@@ -1,0 +1,109 @@
+// Open of a 4096 x 4096 24-bit bitmap (read, both tables filled, shown in
+// the right view) beside cv::imread of the same file, and painting a table
+// into the view beside a plain copy of the same bytes.
+#include "Unit1.h"
+#include "workspace/ShowPixels.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+constexpr int kSide = 4096;
+
+PixelRows noisePicture()
+{
+    PixelRows picture(kSide, kSide);
+    std::mt19937 random(1);
+    for (int y = 0; y < kSide; ++y)
+        for (std::size_t i = 0; i < picture.rowBytes(); ++i)
+            picture[y][i] = static_cast<std::uint8_t>(random());
+    return picture;
+}
+
+const QString &bitmapFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("bench.bmp"));
+        QImage image(kSide, kSide, QImage::Format_RGB32);
+        std::mt19937 random(1);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                reinterpret_cast<QRgb *>(image.scanLine(y))[x] = random() | 0xFF000000u;
+        image.save(file, "BMP"); // 24 bits per pixel
+        return file;
+    }();
+    return path;
+}
+
+// Repeated opens in one process, as a user opening one picture after another.
+void Open_Pixtarel(benchmark::State &state)
+{
+    TForm1 form(nullptr);
+    const QString file = bitmapFile();
+    form.OpenDialog1->setScript([&file] { return std::optional<QString>(file); });
+    for (auto _ : state) {
+        form.OpenClick(nullptr);
+        benchmark::DoNotOptimize(form.Image_Cur->Picture()->Bitmap()->ScanLine(0));
+    }
+}
+BENCHMARK(Open_Pixtarel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Open_OpenCV_imread(benchmark::State &state)
+{
+    const std::string file = bitmapFile().toStdString();
+    for (auto _ : state) {
+        cv::Mat image = cv::imread(file, cv::IMREAD_COLOR);
+        benchmark::DoNotOptimize(image.data);
+    }
+}
+BENCHMARK(Open_OpenCV_imread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both paint into memory that already exists.
+void ShowPixels_IntoView(benchmark::State &state)
+{
+    const PixelRows table = noisePicture();
+    TBitmap bitmap;
+    bitmap.SetSize(kSide, kSide);
+    for (auto _ : state) {
+        pixtarel::paintTable(bitmap, table, kSide, kSide);
+        benchmark::DoNotOptimize(bitmap.ScanLine(0));
+    }
+}
+BENCHMARK(ShowPixels_IntoView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ShowPixels_PlainCopy(benchmark::State &state)
+{
+    const PixelRows table = noisePicture();
+    TBitmap bitmap;
+    bitmap.SetSize(kSide, kSide);
+    for (auto _ : state) {
+        for (int y = 0; y < kSide; ++y)
+            std::memcpy(bitmap.ScanLine(y), table[y], table.rowBytes());
+        benchmark::DoNotOptimize(bitmap.ScanLine(0));
+    }
+}
+BENCHMARK(ShowPixels_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // As the program does at start-up; it helps both sides alike.
+    TApplication::KeepFreedPictureMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
