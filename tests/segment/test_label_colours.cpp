@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -10,6 +12,7 @@
 
 using pixtarel::kLabelPalette;
 using pixtarel::labelColour;
+using pixtarel::paintLabels;
 
 namespace {
 
@@ -94,4 +97,25 @@ TEST(LabelColours, NearbyLabelsLookDifferent)
             seen.insert(labelColour(label));
     }
     EXPECT_GT(seen.size(), 900u); // spread over the wheel, not a handful of colours
+}
+
+TEST(LabelColours, PaintsEachLabelAsBlueGreenRedOpaque)
+{
+    // A palette of distinct colours shows that the given one is used, entry by entry.
+    std::array<std::uint32_t, 17> palette;
+    for (std::uint32_t i = 0; i < 17; ++i)
+        palette[i] = 0x010203u * (i + 1);
+    const std::int32_t labels[] = {0, 0, 1, 17, 17, 5, 16, 123456, 0, 3};
+    const int count = static_cast<int>(std::size(labels));
+    std::vector<std::uint8_t> out(4 * count, 0);
+    paintLabels(labels, count, palette, out.data());
+    for (int x = 0; x < count; ++x) {
+        SCOPED_TRACE("pixel " + std::to_string(x));
+        const std::int32_t label = labels[x];
+        const std::uint32_t colour = label < 17 ? palette[label] : labelColour(label);
+        EXPECT_EQ(out[4 * x + 0], (colour >> 16) & 0xFF); // blue
+        EXPECT_EQ(out[4 * x + 1], (colour >> 8) & 0xFF);  // green
+        EXPECT_EQ(out[4 * x + 2], colour & 0xFF);         // red
+        EXPECT_EQ(out[4 * x + 3], 0xFF);
+    }
 }

@@ -1,5 +1,7 @@
 #include "LabelColours.h"
 
+#include <cstddef>
+
 namespace pixtarel {
 
 namespace {
@@ -25,16 +27,31 @@ std::uint32_t labelColour(std::int32_t label)
     const std::uint32_t rising = kDim + ramp;
     const std::uint32_t falling = kBright - ramp;
 
-    std::uint32_t red = 0, green = 0, blue = 0;
-    switch (sector) {
-    case 0: red = kBright; green = rising; blue = kDim; break;
-    case 1: red = falling; green = kBright; blue = kDim; break;
-    case 2: red = kDim; green = kBright; blue = rising; break;
-    case 3: red = kDim; green = falling; blue = kBright; break;
-    case 4: red = rising; green = kDim; blue = kBright; break;
-    default: red = kBright; green = kDim; blue = falling; break;
-    }
+    // Which of bright, dim, rising and falling each channel takes, sector by sector.
+    static constexpr std::uint8_t kShape[6][3] = {{0, 2, 1}, {3, 0, 1}, {1, 0, 2}, {1, 3, 0}, {2, 1, 0}, {0, 1, 3}};
+    const std::uint32_t levels[4] = {kBright, kDim, rising, falling};
+    const std::uint32_t red = levels[kShape[sector][0]];
+    const std::uint32_t green = levels[kShape[sector][1]];
+    const std::uint32_t blue = levels[kShape[sector][2]];
     return red | green << 8 | blue << 16;
+}
+
+void paintLabels(const std::int32_t *labels, int count, std::span<const std::uint32_t, 17> palette,
+                 std::uint8_t *out)
+{
+    std::int32_t last = 0;
+    std::uint32_t colour = palette[0];
+    for (int x = 0; x < count; ++x) {
+        const std::int32_t label = labels[x];
+        if (label != last) { // runs of one label are common: colour each run once
+            last = label;
+            colour = label >= 0 && label < 17 ? palette[static_cast<std::size_t>(label)] : labelColour(label);
+        }
+        out[4 * x + 0] = static_cast<std::uint8_t>(colour >> 16);
+        out[4 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
+        out[4 * x + 2] = static_cast<std::uint8_t>(colour);
+        out[4 * x + 3] = 0xFF;
+    }
 }
 
 } // namespace pixtarel

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pixtarel {
 
@@ -32,5 +33,10 @@ inline constexpr std::array<std::uint32_t, 17> kLabelPalette = {
 // at fixed saturation and brightness; integer arithmetic only, so every
 // platform paints the same colour.
 std::uint32_t labelColour(std::int32_t label);
+
+// Writes `count` pixels of blue, green, red and 0xFF, each in the colour of
+// its label: `palette` for labels 0 to 16, labelColour() beyond.
+void paintLabels(const std::int32_t *labels, int count, std::span<const std::uint32_t, 17> palette,
+                 std::uint8_t *out);
 
 } // namespace pixtarel
