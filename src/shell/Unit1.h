@@ -86,6 +86,10 @@ public:
     void ThresholdImage(int t);
     void AddImpulseNoise(int count);
 
+    // Writes what the right view shows, in the format the name's extension
+    // selects; nothing when the view has never shown a picture.
+    void SaveRightView(const QString &path);
+
     // Seams for tests and the command line: the noise seed (the time in
     // whole seconds by default) and the pause after labeling.
     std::function<std::uint32_t()> noiseSeed;

@@ -62,13 +62,19 @@ void TForm1::Save1Click(TObject *)
     QString path = SaveDialog1->FileName();
     if (!path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
         path += QStringLiteral(".bmp");
-    const TBitmap *picture = Image_Cur->Picture()->Bitmap();
-    if (picture->Empty())
+    if (Image_Cur->Picture()->Bitmap()->Empty())
         return; // the right view has never shown anything
     if (QFileInfo::exists(path)
         && !TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
                                       .arg(QFileInfo(path).fileName()),
                                   QStringLiteral("Save")))
         return;
-    pixtarel::savePicture(picture->image(), path);
+    SaveRightView(path);
+}
+
+void TForm1::SaveRightView(const QString &path)
+{
+    const TBitmap *picture = Image_Cur->Picture()->Bitmap();
+    if (!picture->Empty())
+        pixtarel::savePicture(picture->image(), path);
 }

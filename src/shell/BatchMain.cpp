@@ -1,0 +1,46 @@
+#include "Batch.h"
+
+#include "TApplication.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+namespace {
+
+// Standard error carries the tool's own messages; Qt's notes about its
+// environment would only bury them.
+void keepQtQuiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "pixtarel-batch: %s\n", message.toUtf8().constData());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(keepQtQuiet);
+    // Nothing is ever shown: no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TApplication::KeepFreedPictureMemory();
+
+    using pixtarel::batch::Parsed;
+    const Parsed parsed = pixtarel::batch::parse(QApplication::arguments().mid(1));
+    switch (parsed.action) {
+    case Parsed::Action::Help:
+        std::puts(pixtarel::batch::usage().toUtf8().constData());
+        return 0;
+    case Parsed::Action::Version:
+        std::puts("pixtarel-batch " PIXTAREL_VERSION);
+        return 0;
+    case Parsed::Action::Misuse:
+        std::fprintf(stderr, "pixtarel-batch: %s\n\n%s\n", parsed.problem.toUtf8().constData(),
+                     pixtarel::batch::usage().toUtf8().constData());
+        return 2;
+    case Parsed::Action::Run:
+        break;
+    }
+    return pixtarel::batch::run(parsed.command, stdout, stderr, isatty(STDERR_FILENO) != 0);
+}
