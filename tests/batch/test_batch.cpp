@@ -1,0 +1,212 @@
+// pixtarel-batch gives exactly the window's results, and fails clearly.
+#include "WindowTestKit.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+constexpr std::uint32_t kSeed = 12345; // the seed kit::Window gives the form
+
+kit::Pixel fewColours(int x, int y)
+{
+    const std::uint32_t h = static_cast<std::uint32_t>(x * 73856093 ^ y * 19349663) % 5;
+    const std::uint8_t v = static_cast<std::uint8_t>(h * 60);
+    return {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(x * 11), static_cast<std::uint8_t>(y)};
+}
+
+struct Result {
+    int status;
+    QString out;
+    QString err;
+};
+
+Result runBatch(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PIXTAREL_BATCH), arguments);
+    if (!process.waitForFinished(120000))
+        qFatal("pixtarel-batch did not finish");
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs one command-line step in the window, as a user would.
+QString runInWindow(kit::Window &w, const QString &step)
+{
+    static const QMap<QString, const char *> menu = {
+        {"igs", "IGSquantization1"}, {"uniform", "Generalquantization"}, {"complement", "Complement1"},
+        {"equalize", "Histogramequalization1"}, {"mean", "Meanfilter1"}, {"median", "Mediamfilter1"},
+        {"midpoint", "Midpointfiliter1"}, {"prewitt", "Prewitt1"}, {"label", "Labelingbinary1"},
+        {"threshold", "Thresholding1"}, {"noise", "Addnoise1"}, {"zero-order", "ZeroOrder1"},
+        {"first-order", "FirstOrder1"},
+    };
+    const QString word = step.section(QLatin1Char('='), 0, 0);
+    const QString value = step.section(QLatin1Char('='), 1);
+    if (word == QLatin1String("open")) {
+        w.open(w.path(value));
+    } else if (word == QLatin1String("save")) {
+        w.save(w.path(value));
+    } else {
+        w.trigger(menu.value(word));
+        if (step.contains(QLatin1Char('=')))
+            w.typeAndStart(value);
+    }
+    return word == QLatin1String("label") ? w->StatusBar1->Panels(0)->Text() + QLatin1Char('\n') : QString();
+}
+
+} // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameFilesAsTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        const auto row = [](const char *name, const char *steps) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '));
+        };
+        row("complement then IGS", "complement igs save=a.bmp");
+        row("uniform", "uniform save=a.bmp");
+        row("noise then median", "noise=500 save=a.bmp median save=b.bmp midpoint save=c.bmp");
+        row("mean then complement", "mean save=a.bmp complement save=b.bmp");
+        row("zero order then complement", "zero-order=2 save=a.bmp complement save=b.bmp");
+        row("first order, and a typed 1", "first-order=3 save=a.bmp first-order=1 save=b.bmp");
+        row("label after threshold", "threshold=100 label save=a.bmp");
+        row("equalize and Prewitt", "equalize save=a.bmp prewitt save=b.bmp");
+        row("open another picture", "complement open=second.bmp igs save=a.bmp");
+        row("PNG by extension", "threshold=90 save=a.png");
+    }
+
+    void sameFilesAsTheWindow()
+    {
+        QFETCH(QStringList, steps);
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        w.write("second.bmp", kit::makePicture(9, 6, [](int x, int y) { return fewColours(y, x); }));
+
+        QString windowOut = runInWindow(w, "open=in.bmp");
+        for (const QString &step : steps)
+            windowOut += runInWindow(w, step);
+        QVERIFY2(w.takeMessages().isEmpty(), "the window showed a message");
+
+        QStringList arguments{QStringLiteral("--seed"), QString::number(kSeed), input};
+        for (const QString &step : steps) {
+            const bool names = step.startsWith(QLatin1String("save=")) || step.startsWith(QLatin1String("open="));
+            arguments << (names ? step.section('=', 0, 0) + '=' + w.path("batch-" + step.section('=', 1)) : step);
+        }
+        QFile::copy(w.path("second.bmp"), w.path("batch-second.bmp"));
+        const Result batch = runBatch(arguments);
+        QCOMPARE(batch.err, QString());
+        QCOMPARE(batch.status, 0);
+        QCOMPARE(batch.out, windowOut);
+        for (const QString &step : steps) {
+            if (!step.startsWith(QLatin1String("save=")))
+                continue;
+            const QString name = step.section('=', 1);
+            if (!name.endsWith(QLatin1String(".bmp"))) {
+                // The window saves bitmaps only: compare the pictures.
+                const QImage fromWindow(w.path(name + ".bmp"));
+                QVERIFY(!fromWindow.isNull());
+                QCOMPARE(QImage(w.path("batch-" + name)).convertToFormat(fromWindow.format()), fromWindow);
+                continue;
+            }
+            const QByteArray fromWindow = bytesOf(w.path(name));
+            QVERIFY2(!fromWindow.isEmpty(), qPrintable(name));
+            QVERIFY2(fromWindow == bytesOf(w.path("batch-" + name)), qPrintable(name + " differs"));
+        }
+    }
+
+    void noiseWithoutASeedFollowsTheClock()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(8, 8, fewColours));
+        const Result batch = runBatch({input, "noise=10", "save=" + w.path("out.bmp")});
+        QCOMPARE(batch.status, 0);
+        QVERIFY(QFile::exists(w.path("out.bmp")));
+    }
+
+    void failuresExitWithTheWindowsMessage_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused value") << QStringList{"threshold=12 "} << "'12 ' is not a valid integer value";
+        QTest::newRow("empty value") << QStringList{"noise="} << "'' is not a valid integer value";
+        QTest::newRow("unreadable file") << QStringList{"open=missing.bmp"} << "Cannot open \"missing.bmp\"";
+        QTest::newRow("refused factor") << QStringList{"zero-order=0"} << "";
+        QTest::newRow("failed save") << QStringList{"save=no-such-folder/x.bmp"} << "Cannot save \"x.bmp\"";
+    }
+
+    void failuresExitWithTheWindowsMessage()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, message);
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(5, 4, fewColours));
+        QStringList arguments{input, "complement", "save=" + w.path("kept.bmp")};
+        for (const QString &step : steps)
+            arguments << (step.startsWith("open=") || step.startsWith("save=")
+                              ? step.section('=', 0, 0) + '=' + w.path(step.section('=', 1))
+                              : step);
+        arguments << "save=" + w.path("never.bmp");
+        const Result batch = runBatch(arguments);
+        QCOMPARE(batch.status, 1);
+        QVERIFY2(batch.err.startsWith(message) && batch.err.endsWith('\n') && batch.err.size() > 1,
+                 qPrintable(batch.err));
+        QVERIFY(QFile::exists(w.path("kept.bmp")));  // earlier saves stay
+        QVERIFY(!QFile::exists(w.path("never.bmp"))); // nothing runs after the failure
+
+        // The window shows the same message for the same step.
+        kit::Window window;
+        window.open(input);
+        window.trigger("Complement1");
+        for (const QString &step : steps)
+            runInWindow(window, step);
+        QCOMPARE(window.takeMessages().join('\n') + '\n', batch.err);
+    }
+
+    void commandLineMisuse_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("no step") << QStringList{"in.bmp"};
+        QTest::newRow("unknown step") << QStringList{"in.bmp", "blur"};
+        QTest::newRow("value where none is taken") << QStringList{"in.bmp", "mean=3"};
+        QTest::newRow("missing value") << QStringList{"in.bmp", "threshold"};
+        QTest::newRow("save without a name") << QStringList{"in.bmp", "save="};
+        QTest::newRow("seed not a number") << QStringList{"--seed", "x", "in.bmp", "noise=3"};
+        QTest::newRow("seed out of range") << QStringList{"--seed", "4294967296", "in.bmp", "noise=3"};
+        QTest::newRow("unknown option") << QStringList{"--fast", "in.bmp", "mean"};
+    }
+
+    void commandLineMisuse()
+    {
+        QFETCH(QStringList, arguments);
+        const Result batch = runBatch(arguments);
+        QCOMPARE(batch.status, 2);
+        QVERIFY(batch.err.contains(QLatin1String("Usage: pixtarel-batch")));
+        QVERIFY(batch.out.isEmpty());
+    }
+
+    void helpAndVersion()
+    {
+        const Result help = runBatch({"--help"});
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] INPUT STEP...")));
+        const Result version = runBatch({"--version"});
+        QCOMPARE(version.status, 0);
+        QVERIFY(version.out.startsWith(QLatin1String("pixtarel-batch ")));
+    }
+};
+
+QTEST_MAIN(BatchTest)
+#include "test_batch.moc"
