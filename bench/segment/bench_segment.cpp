@@ -3,8 +3,10 @@
 // picture of millions of small regions, where OpenCV has nothing to compare.
 //
 // "Reused": both sides write into outputs kept from the previous call (our
-// result and scratch, OpenCV's label matrix). "Fresh": both allocate their
-// outputs anew on every call, page faults included.
+// result and scratch, OpenCV's label matrix; OpenCV still allocates its own
+// internal tables). "Fresh": both allocate their outputs anew on every call,
+// page faults included. The whole window command (fresh labeling plus
+// painting) compares with OpenCV's fresh labeling.
 
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
@@ -13,6 +15,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -160,28 +163,20 @@ void BM_OpenCvFresh(benchmark::State &state)
     }
 }
 
-// Labeling and then one colour per pixel into a reused picture, the work the
-// window does before handing pixels to its view.
-void BM_OursLabelAndColour(benchmark::State &state)
+// The window's whole command: a fresh labeling, then every pixel painted in
+// its region's colour into a picture that already exists (the view's).
+void BM_OursLabelAndPaint(benchmark::State &state)
 {
     const Binary &in = pictureFor(static_cast<int>(state.range(0)));
-    LabelResult result;
-    LabelScratch scratch;
-    std::vector<std::uint32_t> painted(static_cast<std::size_t>(kSide) * kSide);
-    pixtarel::labelRegions(in.rows, result, scratch);
+    PixelRows view(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        std::fill_n(view[y], view.rowBytes(), std::uint8_t{0});
     for (auto _ : state) {
-        pixtarel::labelRegions(in.rows, result, scratch);
-        std::int32_t last = -1;
-        std::uint32_t colour = 0;
-        for (std::size_t i = 0; i < painted.size(); ++i) {
-            const std::int32_t label = result.labels[i];
-            if (label != last) {
-                last = label;
-                colour = pixtarel::labelColour(label);
-            }
-            painted[i] = colour;
-        }
-        benchmark::DoNotOptimize(painted.data());
+        const LabelResult result = pixtarel::labelRegions(in.rows);
+        for (int y = 0; y < kSide; ++y)
+            pixtarel::paintLabels(&result.labels[static_cast<std::size_t>(y) * kSide], kSide, pixtarel::kLabelPalette,
+                                  view[y]);
+        benchmark::DoNotOptimize(view[0]);
     }
 }
 
@@ -203,7 +198,7 @@ BENCHMARK(BM_OursReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursLabelAndColour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursLabelAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursColourSpeckle)->Unit(benchmark::kMillisecond);
 
 } // namespace
