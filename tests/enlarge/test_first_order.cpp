@@ -182,24 +182,33 @@ TEST(EnlargeFirstOrder, NoImageGivesABlackMarginSquare)
 
 TEST(EnlargeFirstOrder, EveryWayEqualsThePlainConvolution)
 {
+    struct Case { int width, height, b; };
+    std::vector<Case> cases;
     struct Size { int width, height; };
     const Size sizes[] = {{1, 1}, {1, 4}, {5, 1}, {3, 2}, {9, 7}, {13, 10}, {21, 3}};
-    const FirstOrderPath paths[] = {FirstOrderPath::Direct, FirstOrderPath::Scalar, FirstOrderPath::Vector};
-    unsigned seed = 100;
     for (const Size &size : sizes)
-        for (int b : {1, 2, 3, 4, 5, 7}) {
-            const PixelRows in = randomPicture(size.width, size.height, ++seed);
-            const PixelRows expected = plainFirstOrder(in, b);
-            for (FirstOrderPath path : paths) {
-                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " by " << b
-                                                << " path " << static_cast<int>(path));
-                PixelRows out(expected.width(), expected.height());
-                pixtarel::enlarge_detail::enlargeFirstOrderVia(in, b, out, path);
-                expectSamePixels(out, expected);
-            }
-            SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " by " << b);
-            expectSamePixels(enlargeFirstOrder(in, static_cast<float>(b)), expected);
+        for (int b : {1, 2, 3, 4, 5, 7})
+            cases.push_back({size.width, size.height, b});
+    // Large factors bring kernel entries below 2^-8, which truncate to 0 for
+    // every byte, and entries just above it.
+    cases.push_back({2, 2, 16});
+    cases.push_back({3, 2, 17});
+
+    const FirstOrderPath paths[] = {FirstOrderPath::Exact, FirstOrderPath::Multiplier,
+                                    FirstOrderPath::MultiplierVector};
+    unsigned seed = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.b);
+        const PixelRows in = randomPicture(c.width, c.height, ++seed);
+        const PixelRows expected = plainFirstOrder(in, c.b);
+        for (FirstOrderPath path : paths) {
+            SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path));
+            PixelRows out(expected.width(), expected.height());
+            pixtarel::enlarge_detail::enlargeFirstOrderVia(in, c.b, out, path);
+            expectSamePixels(out, expected);
         }
+        expectSamePixels(enlargeFirstOrder(in, static_cast<float>(c.b)), expected);
+    }
 }
 
 // Bytes at both ends make the sums wrap and every truncation count.

@@ -7,9 +7,9 @@
 namespace pixtarel::enlarge_detail {
 
 enum class FirstOrderPath {
-    Direct, // every contribution multiplied in double: for small pictures
-    Scalar, // tabulated 16-bit multipliers, one byte at a time
-    Vector, // the same multipliers, 8 pixels at a time (AVX2 where the CPU has it)
+    Exact,            // each kernel entry as mantissa and shift: nothing to tabulate
+    Multiplier,       // 16-bit multipliers found per kernel entry, one byte at a time
+    MultiplierVector, // the same, 8 pixels at a time where the CPU has AVX2
 };
 
 // `out` must have the enlarged size of `cur` for the whole factor b >= 1.
