@@ -1,10 +1,12 @@
 #include "Unit1.h"
 
 #include "StrToInt.h"
+#include "ops/segment/LabelColours.h"
 
 #include <QFont>
 
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 #include <ctime>
 
 TForm1 *Form1 = nullptr;
@@ -59,11 +61,7 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
 
     buildMenu();
 
-    static constexpr TColor kPalette[17] = {
-        0xFFFF00, 0x000000, 0xFF0000, 0x808080, 0xFF00FF, 0x000000, 0x008000, 0xC0C0C0, 0x000080,
-        0x800000, 0x008080, 0x800080, 0x0000FF, 0xC0C0C0, 0x808000, 0xFFFFFF, 0x00FFFF,
-    };
-    std::copy(std::begin(kPalette), std::end(kPalette), LabelPalette);
+    std::copy(std::begin(pixtarel::kLabelPalette), std::end(pixtarel::kLabelPalette), LabelPalette);
     noiseSeed = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
 }
 
