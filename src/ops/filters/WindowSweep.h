@@ -11,10 +11,14 @@
 #include <cstring>
 #include <memory>
 
+// Defining it empty on the command line builds the baseline code alone, to
+// test it on a machine that would otherwise pick the AVX2 clone.
+#ifndef PIXTAREL_FILTER_CLONES
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define PIXTAREL_FILTER_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PIXTAREL_FILTER_CLONES
+#endif
 #endif
 
 // Kernels are templates over the lane type (a vector, or one byte for rows
