@@ -168,8 +168,9 @@ TEST(BmpReader, SurvivesRandomDamage)
         if (random() % 4 == 0)
             b.resize(random() % b.size());
         try {
-            if (auto rows = read(b))
+            if (auto rows = read(b)) {
                 EXPECT_LE(static_cast<std::size_t>(rows->width()) * rows->height() * 3, b.size());
+            }
         } catch (const BmpError &) {
         }
     }
