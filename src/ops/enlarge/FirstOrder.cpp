@@ -22,9 +22,9 @@
 //   result = up-left  * K(d, e)         + up-right   * K(d, b - e)
 //          + down-left * K(b - d, e)    + down-right * K(b - d, b - e)
 // where a term whose distance reaches b lies outside the window and is left out.
-// Rows are built from "expanded" source rows, each source pixel repeated b
-// times, so that up-left of result column m is expanded pixel m and up-right
-// is expanded pixel m + b.
+// The multiplier ways read "expanded" source rows, each source pixel repeated
+// b times, so that up-left of result column m is expanded pixel m and up-right
+// is expanded pixel m + b; the exact way reads the source rows themselves.
 
 namespace pixtarel {
 
