@@ -3,6 +3,7 @@
 // single-threaded and both writing into outputs allocated before timing.
 #include "ops/point/Complement.h"
 #include "ops/point/HistogramEqualization.h"
+#include "ops/point/IgsRow.h"
 #include "ops/point/ImpulseNoise.h"
 #include "ops/point/Quantize.h"
 #include "ops/point/Threshold.h"
@@ -163,6 +164,22 @@ void BM_Igs_Ours(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Igs_Ours)->Unit(benchmark::kMillisecond);
+
+// Each IGS row kernel this machine runs, slowest first; the operation
+// uses the last.
+void BM_IgsKernel(benchmark::State &state)
+{
+    const pixtarel::igs::Kernel kernel = pixtarel::igs::supportedKernels().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(kernel.name);
+    PixelRows cur = inputs().org.clone();
+    for (auto _ : state) {
+        for (int y = 0; y < kSide; ++y)
+            kernel.run(inputs().org[y], cur[y], kSide);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_IgsKernel)->DenseRange(0, static_cast<int>(pixtarel::igs::supportedKernels().size()) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 // IGS has no OpenCV counterpart; its bound is a plain copy of the image.
 void BM_Igs_CopyBound(benchmark::State &state)

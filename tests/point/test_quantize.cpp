@@ -1,9 +1,11 @@
+#include "ops/point/IgsRow.h"
 #include "ops/point/Quantize.h"
 
 #include "PointImages.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -147,4 +149,40 @@ TEST(Quantize, EmptyImagesAreLeftAlone)
     const PixelRows absentOrg;
     PixelRows absentCur;
     EXPECT_NO_THROW(igsQuantize(absentOrg, absentCur));
+}
+
+// Every kernel this machine runs, on rows long and short enough to cover
+// whole vector groups and the pixels after them, against the plain loop.
+// Inputs: random bytes, long runs without a reset (the carry crosses many
+// groups), only resets, and resets at group edges.
+TEST(IgsQuantize, EveryKernelMatchesThePlainLoop)
+{
+    std::vector<int> widths;
+    for (int w = 0; w <= 70; ++w)
+        widths.push_back(w);
+    widths.insert(widths.end(), {255, 256, 257, 1000});
+    const auto patterns = {
+        +[](std::mt19937 &e, int) { return static_cast<std::uint8_t>(e() >> 24); },
+        +[](std::mt19937 &e, int) { return static_cast<std::uint8_t>(e() % 240); },
+        +[](std::mt19937 &e, int) { return static_cast<std::uint8_t>(240 + e() % 16); },
+        +[](std::mt19937 &e, int i) { return static_cast<std::uint8_t>(i % 17 == 16 ? 250 : e() % 240); },
+    };
+    for (const igs::Kernel &kernel : igs::supportedKernels()) {
+        int pattern = 0;
+        for (const auto &value : patterns) {
+            ++pattern;
+            for (int width : widths) {
+                SCOPED_TRACE(testing::Message() << kernel.name << ", pattern " << pattern << ", width " << width);
+                std::mt19937 engine(static_cast<std::uint32_t>(width * 7 + pattern));
+                PixelRows org(width, 1), cur(width, 1), expected(width, 1);
+                for (int i = 0; i < 4 * width; ++i) {
+                    org[0][i] = value(engine, i / 4);
+                    cur[0][i] = expected[0][i] = static_cast<std::uint8_t>(engine());
+                }
+                igsReference(org, expected);
+                kernel.run(org[0], cur[0], static_cast<std::size_t>(width));
+                ASSERT_EQ(pointtest::bytesOf(cur), pointtest::bytesOf(expected));
+            }
+        }
+    }
 }
