@@ -7,6 +7,8 @@
 #include "ops/enlarge/ZeroOrder.h"
 
 #include <benchmark/benchmark.h>
+#include "BenchPicture.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -19,35 +21,16 @@ namespace {
 
 using pixtarel::PixelRows;
 
-constexpr int kSide = 4096;
+using pixtarel::bench::kSide;
 
-// Smooth gradients with noise, so that no side profits from runs of equal bytes.
 const PixelRows &picture()
 {
-    static const PixelRows rows = [] {
-        PixelRows image(kSide, kSide);
-        std::mt19937 random(42);
-        std::uniform_int_distribution<int> noise(-24, 24);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
-                for (int c = 0; c < 4; ++c) {
-                    const int base = (x * (c + 1) / 32 + y * (3 - c) / 48) % 256;
-                    image[y][x * 4 + c] = static_cast<std::uint8_t>(std::clamp(base + noise(random), 0, 255));
-                }
-        return image;
-    }();
-    return rows;
+    return pixtarel::bench::photoLikePicture();
 }
 
 const cv::Mat &pictureMat()
 {
-    static const cv::Mat mat = [] {
-        cv::Mat m(kSide, kSide, CV_8UC4);
-        for (int y = 0; y < kSide; ++y)
-            std::memcpy(m.ptr(y), picture()[y], picture().rowBytes());
-        return m;
-    }();
-    return mat;
+    return pixtarel::bench::photoLikeMat();
 }
 
 int enlargedSide(int factor) { return factor * (kSide + 1) - 1; }

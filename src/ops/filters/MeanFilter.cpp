@@ -63,13 +63,7 @@ void productRow(const std::uint8_t *row, ChannelPlanes &planes, int y, int width
 PIXTAREL_FILTER_CLONES
 void meanRow(ChannelPlanes &planes, int y, const std::uint8_t *centre, std::uint8_t *out, int width)
 {
-    MeanKernel kernel;
-    for (int channel = 0; channel < 3; ++channel) {
-        kernel.above[channel] = planes.plane(y - 1, channel);
-        kernel.row[channel] = planes.plane(y, channel);
-        kernel.below[channel] = planes.plane(y + 1, channel);
-    }
-    sweepPixels(kernel, centre, out, width);
+    sweepPlaneRow<MeanKernel>(planes, y, centre, out, width);
 }
 
 } // namespace

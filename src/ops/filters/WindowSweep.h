@@ -178,6 +178,21 @@ PIXTAREL_KERNEL void sweepPixels(const Kernel &kernel, const std::uint8_t *centr
     }
 }
 
+// Points a float-plane kernel at the planes of rows y - 1, y and y + 1, then
+// sweeps row y's interior pixels with it.
+template <class Kernel>
+PIXTAREL_KERNEL void sweepPlaneRow(ChannelPlanes &planes, int y, const std::uint8_t *centre, std::uint8_t *out,
+                                   int width)
+{
+    Kernel kernel;
+    for (int channel = 0; channel < 3; ++channel) {
+        kernel.above[channel] = planes.plane(y - 1, channel);
+        kernel.row[channel] = planes.plane(y, channel);
+        kernel.below[channel] = planes.plane(y + 1, channel);
+    }
+    sweepPixels(kernel, centre, out, width);
+}
+
 // True when the image has at least one pixel with a full 3x3 window.
 inline bool hasInterior(const PixelRows &image)
 {
