@@ -3,7 +3,7 @@
 #include "ops/point/PixelWord.h"
 #include "workspace/PixelRows.h"
 
-#if defined(PIXTAREL_POINT_AVX2)
+#if defined(PIXTAREL_POINT_X86_KERNELS)
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,7 +79,7 @@ std::size_t igsGroupsSse2(const std::uint8_t *src, std::uint8_t *dst, std::size_
 }
 #endif
 
-#if defined(PIXTAREL_POINT_AVX2)
+#if defined(PIXTAREL_POINT_X86_KERNELS)
 // Eight pixels at a time, as above: the prefix runs within each half of the
 // register, then the upper half composes with the lower half's last map.
 __attribute__((target("avx2"))) std::size_t igsGroupsAvx2(const std::uint8_t *src, std::uint8_t *dst,
@@ -126,11 +126,12 @@ __attribute__((target("avx2"))) std::size_t igsGroupsAvx2(const std::uint8_t *sr
 }
 #endif
 
-#if defined(PIXTAREL_POINT_AVX2)
+#if defined(PIXTAREL_POINT_X86_KERNELS)
 // Sixteen pixels at a time. Byte masks replace the drop vectors, a whole-
 // register shift by pixels replaces the per-half shifts. (The zero-masked
-// forms with a full mask are the plain instructions; GCC 12's unmasked
-// forms warn about an uninitialised placeholder.)
+// forms with a full mask compile to the plain instructions; GCC 12's
+// unmasked forms pass an uninitialised placeholder, which draws a warning
+// and measurably slower code.)
 __attribute__((target("avx512f,avx512bw"))) std::size_t igsGroupsAvx512(const std::uint8_t *src,
                                                                         std::uint8_t *dst, std::size_t pixels,
                                                                         IgsCarry &carry)
@@ -195,7 +196,7 @@ std::vector<Kernel> supportedKernels()
 #if defined(__SSE2__)
     kernels.push_back({"sse2", rowWith<igsGroupsSse2>});
 #endif
-#if defined(PIXTAREL_POINT_AVX2)
+#if defined(PIXTAREL_POINT_X86_KERNELS)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
         kernels.push_back({"avx2", rowWith<igsGroupsAvx2>});

@@ -29,12 +29,13 @@ inline void store(std::uint8_t *pixel, std::uint32_t word)
 
 } // namespace pixtarel::pixelword
 
-// Hot loops get an AVX2 clone chosen at load time; the default clone runs on
-// any x86-64 machine. Defining PIXTAREL_POINT_BASELINE builds the code for
-// any x86-64 alone, to test it on a machine that would pick AVX2.
+// Hot loops get an AVX2 clone chosen at load time, and hand-written kernels
+// for AVX2 and AVX-512 are chosen at run time; the default code runs on any
+// x86-64 machine. Defining PIXTAREL_POINT_BASELINE builds that code alone,
+// to test it on a machine that would pick the wider clones.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(PIXTAREL_POINT_BASELINE)
 #define PIXTAREL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#define PIXTAREL_POINT_AVX2 1
+#define PIXTAREL_POINT_X86_KERNELS 1
 #else
 #define PIXTAREL_VECTOR_CLONES
 #endif
