@@ -65,6 +65,28 @@ PixelRows uniformQuantized(const PixelRows &in)
     return out;
 }
 
+// Per row and channel a running sum from 0: v itself from 240 up, else v
+// plus the low 4 bits of the sum to its left; the output keeps its high 4 bits.
+PixelRows igsQuantized(const PixelRows &in)
+{
+    PixelRows out = in.clone();
+    for (int y = 0; y < in.height(); ++y)
+        for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int x = 0; x < in.width(); ++x) {
+                const int v = in[y][4 * x + c];
+                sum = v >= 240 ? v : v + (sum & 0x0F);
+                out[y][4 * x + c] = static_cast<std::uint8_t>(sum & 0xF0);
+            }
+        }
+    return out;
+}
+
+PixelRows quantized(const QString &item, const PixelRows &in)
+{
+    return item == QLatin1String("IGSquantization1") ? igsQuantized(in) : uniformQuantized(in);
+}
+
 bool sameFourthBytes(const PixelRows &a, const PixelRows &b)
 {
     for (int y = 0; y < a.height(); ++y)
@@ -344,10 +366,7 @@ private slots:
         QCOMPARE(runs, 1);
         QVERIFY(FormInspector::loaded(w.form()));
         QVERIFY(kit::sameBytes(FormInspector::org(w.form()), picture));
-        if (item == QLatin1String("Generalquantization"))
-            QVERIFY(curShows(w, uniformQuantized(picture)));
-        else // the first pixel of each row has no carry yet
-            QCOMPARE(FormInspector::cur(w.form())[1][2], picture[1][2] & 0xF0);
+        QVERIFY(curShows(w, quantized(item, picture)));
         // Once loaded, the commands no longer ask for a file.
         w.trigger(item.toLatin1().constData());
         QCOMPARE(runs, 1);
@@ -363,7 +382,7 @@ private slots:
     void quantizationStartsFromTheImageAsLoaded()
     {
         QFETCH(QString, item);
-        const PixelRows picture = kit::makePicture(9, 4, gradient);
+        const PixelRows picture = kit::makePicture(19, 4, gradient);
         kit::Window direct;
         direct.open(direct.write("in.bmp", picture));
         direct.trigger(item.toLatin1().constData());
@@ -374,7 +393,8 @@ private slots:
         afterOthers.trigger("Thresholding1");
         afterOthers.typeAndStart("50");
         afterOthers.trigger(item.toLatin1().constData());
-        QVERIFY(curShows(afterOthers, FormInspector::cur(direct.form())));
+        QVERIFY(curShows(direct, quantized(item, picture)));
+        QVERIFY(curShows(afterOthers, quantized(item, picture)));
         QVERIFY(kit::sameBytes(FormInspector::org(afterOthers.form()), picture));
     }
 
