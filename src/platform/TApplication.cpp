@@ -82,5 +82,7 @@ void TApplication::Call(const std::function<void()> &handler)
         handler();
     } catch (const std::exception &error) {
         ShowException(error);
+    } catch (...) {
+        MessageBox(QStringLiteral("An unexpected error stopped the command."), QApplication::applicationName());
     }
 }
