@@ -7,5 +7,5 @@ scripts/install-deps.sh test bench
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXTAREL_BUILD_BENCH=ON -DPIXTAREL_BUILD_TESTS=OFF
 cmake --build build/bench
 for b in build/bench/bench/*/bench_*; do
-    [ -x "$b" ] && "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+    [ -f "$b" ] && [ -x "$b" ] && "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 done
