@@ -7,5 +7,7 @@ scripts/install-deps.sh test bench
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXTAREL_BUILD_BENCH=ON -DPIXTAREL_BUILD_TESTS=OFF
 cmake --build build/bench
 for b in build/bench/bench/*/bench_*; do
-    [ -f "$b" ] && [ -x "$b" ] && "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+    if [ -f "$b" ] && [ -x "$b" ]; then
+        "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+    fi
 done
