@@ -122,4 +122,19 @@ inline const std::vector<Size> &sizesWithoutInterior()
     return sizes;
 }
 
+// The fast filter equals the plain loop on random images of every size in
+// randomSizes(), and leaves its source untouched.
+template <class Fast, class Plain>
+void expectPlainResultsOnRandomImages(Fast fast, Plain plain, std::initializer_list<unsigned> seeds)
+{
+    for (const Size &s : randomSizes())
+        for (unsigned seed : seeds) {
+            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
+            const PixelRows image = randomImage(s.width, s.height, seed);
+            const PixelRows before = image.clone();
+            EXPECT_TRUE(sameBytes(fast(image), plain(image)));
+            EXPECT_TRUE(sameBytes(image, before));
+        }
+}
+
 } // namespace filtertest

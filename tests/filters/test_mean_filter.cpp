@@ -105,14 +105,8 @@ TEST(MeanFilter, ImagesWithoutInteriorComeBackUnchanged)
 
 TEST(MeanFilter, RandomImagesMatchThePlainLoop)
 {
-    for (const Size &s : randomSizes())
-        for (unsigned seed : {1u, 2u}) {
-            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
-            const PixelRows image = randomImage(s.width, s.height, seed);
-            const PixelRows before = image.clone();
-            EXPECT_TRUE(sameBytes(meanFilter(image), meanReference(image)));
-            EXPECT_TRUE(sameBytes(image, before));
-        }
+    expectPlainResultsOnRandomImages([](const PixelRows &image) { return meanFilter(image); },
+                                     [](const PixelRows &image) { return meanReference(image); }, {1u, 2u});
 }
 
 TEST(MeanFilter, IntoOverwritesAStaleTableAndRefusesAWrongOne)

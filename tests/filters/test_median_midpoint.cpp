@@ -156,26 +156,14 @@ TEST(MedianFilter, ImagesWithoutInteriorComeBackUnchanged)
 
 TEST(MedianFilter, RandomImagesMatchSortedWindows)
 {
-    for (const Size &s : randomSizes())
-        for (unsigned seed : {5u, 6u}) {
-            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
-            const PixelRows image = randomImage(s.width, s.height, seed);
-            const PixelRows before = image.clone();
-            EXPECT_TRUE(sameBytes(medianFilter(image), medianReference(image)));
-            EXPECT_TRUE(sameBytes(image, before));
-        }
+    expectPlainResultsOnRandomImages([](const PixelRows &image) { return medianFilter(image); },
+                                     [](const PixelRows &image) { return medianReference(image); }, {5u, 6u});
 }
 
 TEST(MidpointFilter, RandomImagesMatchSortedWindows)
 {
-    for (const Size &s : randomSizes())
-        for (unsigned seed : {8u, 9u}) {
-            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
-            const PixelRows image = randomImage(s.width, s.height, seed);
-            const PixelRows before = image.clone();
-            EXPECT_TRUE(sameBytes(midpointFilter(image), midpointReference(image)));
-            EXPECT_TRUE(sameBytes(image, before));
-        }
+    expectPlainResultsOnRandomImages([](const PixelRows &image) { return midpointFilter(image); },
+                                     [](const PixelRows &image) { return midpointReference(image); }, {8u, 9u});
 }
 
 TEST(MedianFilter, IntoRefusesAWrongTable)

@@ -159,14 +159,8 @@ TEST(Prewitt, ImagesWithoutInteriorComeOutBlack)
 
 TEST(Prewitt, RandomImagesMatchThePlainLoop)
 {
-    for (const Size &s : randomSizes())
-        for (unsigned seed : {3u, 4u}) {
-            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
-            const PixelRows image = randomImage(s.width, s.height, seed);
-            const PixelRows before = image.clone();
-            EXPECT_TRUE(sameBytes(prewitt(image), prewittReference(image)));
-            EXPECT_TRUE(sameBytes(image, before));
-        }
+    expectPlainResultsOnRandomImages([](const PixelRows &image) { return prewitt(image); },
+                                     [](const PixelRows &image) { return prewittReference(image); }, {3u, 4u});
 }
 
 TEST(Prewitt, IntoRefusesAWrongTable)
