@@ -20,17 +20,21 @@ fi
 sleep 1
 [ -n "$shot" ] && import -window root "$shot"
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 18)) $((Y + 8)) click 1     # File
-sleep 1
-xdotool mousemove $((X + 30)) $((Y + 70)) click 1    # Close, the third item
-for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid"
-        status=$?
-        echo "exit status $status"
-        exit "$status"
-    fi
-    sleep 0.1
+# A loaded machine may open the menu late: try the clicks a few times.
+for attempt in 1 2 3 4 5; do
+    xdotool key --window "$window" Escape Escape
+    xdotool mousemove $((X + 18)) $((Y + 8)) click 1     # File
+    sleep $attempt
+    xdotool mousemove $((X + 30)) $((Y + 70)) click 1    # Close, the third item
+    for _ in $(seq 1 50); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            status=$?
+            echo "exit status $status"
+            exit "$status"
+        fi
+        sleep 0.1
+    done
 done
 echo "the program did not close" >&2
 kill "$pid"
