@@ -31,10 +31,8 @@ public:
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }
     bool Empty() const { return image_.isNull(); }
-    // Resizing keeps the overlapping pixels and makes the rest black.
-    // Throws std::bad_alloc when the memory cannot be had.
-    void SetWidth(int width) { SetSize(width, Height()); }
-    void SetHeight(int height) { SetSize(Width(), height); }
+    // Width and height together: resizing keeps the overlapping pixels and
+    // makes the rest black. Throws std::bad_alloc when the memory cannot be had.
     void SetSize(int width, int height);
 
     // Line y, top line 0, of Width() pixels of 4 bytes. Writers call Changed().

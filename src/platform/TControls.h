@@ -9,7 +9,7 @@
 
 #include <functional>
 
-// Placement shared by the controls: left, top, height, parent, visibility.
+// Placement shared by the controls: position, parent, visibility.
 template <class Widget>
 class TControl : public Widget {
 public:
@@ -22,9 +22,6 @@ public:
     int Top() const { return this->y(); }
     int Width() const { return this->width(); }
     int Height() const { return this->height(); }
-    void SetLeft(int left) { this->move(left, this->y()); }
-    void SetTop(int top) { this->move(this->x(), top); }
-    void SetHeight(int height) { this->resize(this->width(), height); }
     bool Visible() const { return !this->isHidden(); }
     void SetVisible(bool visible) { this->setVisible(visible); }
     void Show() { this->setVisible(true); }

@@ -3,8 +3,6 @@
 #include "TApplication.h"
 
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 void TStatusPanel::SetText(const QString &text)
 {

@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <new>
