@@ -2,7 +2,7 @@
 // neither side profits from long runs of equal bytes.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <opencv2/core.hpp>
 

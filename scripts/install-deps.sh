@@ -3,7 +3,7 @@
 # `test` for the tests as well, `bench` for the benchmarks.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-noto-cjk)
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libhwy-dev fonts-noto-cjk)
 for need in "$@"; do
     case "$need" in
         app) ;;

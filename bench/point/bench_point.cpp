@@ -7,7 +7,7 @@
 #include "ops/point/ImpulseNoise.h"
 #include "ops/point/Quantize.h"
 #include "ops/point/Threshold.h"
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -1,6 +1,6 @@
-#include "StrToInt.h"
+#include "platform/StrToInt.h"
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <cstdint>
 

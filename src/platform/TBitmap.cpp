@@ -1,4 +1,4 @@
-#include "TBitmap.h"
+#include "platform/TBitmap.h"
 
 #include <algorithm>
 #include <new>

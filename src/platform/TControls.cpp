@@ -1,6 +1,6 @@
-#include "TControls.h"
+#include "platform/TControls.h"
 
-#include "TApplication.h"
+#include "platform/TApplication.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "TFileDialog.h"
+#include "platform/TFileDialog.h"
 
 #include <QFileDialog>
 

@@ -2,7 +2,7 @@
 // corner, sizing itself to the picture.
 #pragma once
 
-#include "TBitmap.h"
+#include "platform/TBitmap.h"
 
 #include <QWidget>
 

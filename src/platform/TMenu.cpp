@@ -1,6 +1,6 @@
-#include "TMenu.h"
+#include "platform/TMenu.h"
 
-#include "TApplication.h"
+#include "platform/TApplication.h"
 
 TMenuItem::TMenuItem(QObject *parent, const char *name, const QString &caption) : QAction(caption, parent)
 {

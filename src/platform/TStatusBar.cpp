@@ -1,6 +1,6 @@
-#include "TStatusBar.h"
+#include "platform/TStatusBar.h"
 
-#include "TApplication.h"
+#include "platform/TApplication.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // and its size stay as they were, so a second enlargement starts afresh.
 // A refused factor or a failed allocation throws before the view changes and
 // before the prompt closes, so the user can type another factor.
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"

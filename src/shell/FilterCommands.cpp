@@ -1,7 +1,7 @@
 // Preprocess: mean, median and midpoint filters; Edge detection: Prewitt.
 // Each result is only shown: the buffers later commands start from keep the
 // unfiltered images.
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 #include "ops/filters/MeanFilter.h"
 #include "ops/filters/MedianFilter.h"

@@ -1,7 +1,7 @@
 // Preprocess: quantization, complement, thresholding, impulse noise and
 // histogram equalization. All but equalization rewrite the working image;
 // equalization is only shown.
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 #include "ops/point/Complement.h"
 #include "ops/point/HistogramEqualization.h"

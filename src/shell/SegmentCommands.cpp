@@ -1,5 +1,5 @@
 // Segmentation: binary image labeling.
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"

@@ -1,6 +1,6 @@
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
-#include "StrToInt.h"
+#include "platform/StrToInt.h"
 #include "ops/segment/LabelColours.h"
 
 #include <QFont>

@@ -3,15 +3,15 @@
 // progress bar and the parameter prompt.
 #pragma once
 
-#include "TApplication.h"
-#include "TBitmap.h"
-#include "TControls.h"
-#include "TFileDialog.h"
-#include "TForm.h"
-#include "TImage.h"
-#include "TMenu.h"
-#include "TStatusBar.h"
-#include "workspace/PixelRows.h"
+#include "platform/TApplication.h"
+#include "platform/TBitmap.h"
+#include "platform/TControls.h"
+#include "platform/TFileDialog.h"
+#include "platform/TForm.h"
+#include "platform/TImage.h"
+#include "platform/TMenu.h"
+#include "platform/TStatusBar.h"
+#include "core/PixelRows.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <gtest/gtest.h>
 

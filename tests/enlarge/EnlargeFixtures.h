@@ -1,7 +1,7 @@
 // Small pictures for the enlargement tests.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <array>
 #include <cstdint>

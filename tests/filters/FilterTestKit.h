@@ -2,7 +2,7 @@
 // random, and a comparison that names the first differing byte.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Small images for the point operation tests.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Two slow, plain labelings that the fast one is held against.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // private fields.
 #pragma once
 
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 #include <QString>
 #include <QStringList>

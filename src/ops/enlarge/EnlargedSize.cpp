@@ -1,6 +1,6 @@
 #include "ops/enlarge/EnlargedSize.h"
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cmath>
 #include <limits>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ops/enlarge/EnlargedSize.h"
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel {
 

@@ -2,7 +2,7 @@
 // enlargeFirstOrderInto picks one; tests run each against a plain convolution.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel::enlarge_detail {
 

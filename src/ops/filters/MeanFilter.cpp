@@ -1,6 +1,6 @@
-#include "MeanFilter.h"
+#include "ops/filters/MeanFilter.h"
 
-#include "WindowSweep.h"
+#include "ops/filters/WindowSweep.h"
 
 namespace pixtarel {
 namespace {

@@ -3,7 +3,7 @@
 // are copied as they are.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel {
 

@@ -1,6 +1,6 @@
-#include "MedianFilter.h"
+#include "ops/filters/MedianFilter.h"
 
-#include "WindowSweep.h"
+#include "ops/filters/WindowSweep.h"
 
 namespace pixtarel {
 namespace {

@@ -2,7 +2,7 @@
 // of the nine values of its 3x3 window. Border pixels are copied as they are.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel {
 

@@ -1,6 +1,6 @@
-#include "MidpointFilter.h"
+#include "ops/filters/MidpointFilter.h"
 
-#include "WindowSweep.h"
+#include "ops/filters/WindowSweep.h"
 
 namespace pixtarel {
 namespace {

@@ -3,7 +3,7 @@
 // copied as they are.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel {
 

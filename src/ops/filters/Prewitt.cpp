@@ -1,6 +1,6 @@
-#include "Prewitt.h"
+#include "ops/filters/Prewitt.h"
 
-#include "WindowSweep.h"
+#include "ops/filters/WindowSweep.h"
 
 #include <cmath>
 

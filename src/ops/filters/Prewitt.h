@@ -2,7 +2,7 @@
 // of its gradient under the two 3x3 Prewitt kernels. Border pixels are black.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel {
 

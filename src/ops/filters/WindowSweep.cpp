@@ -1,4 +1,4 @@
-#include "WindowSweep.h"
+#include "ops/filters/WindowSweep.h"
 
 #include <stdexcept>
 #include <string>

@@ -4,7 +4,7 @@
 // a window kernel over the interior of one row.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstddef>
 #include <cstdint>

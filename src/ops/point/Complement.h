@@ -2,7 +2,7 @@
 // place; the fourth byte is kept. Each pixel is handled by itself.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel {
 

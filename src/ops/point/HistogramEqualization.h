@@ -3,7 +3,7 @@
 // handled by itself; the result is a new table.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <array>
 #include <cstdint>

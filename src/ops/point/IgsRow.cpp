@@ -1,7 +1,7 @@
 #include "ops/point/IgsRow.h"
 
 #include "ops/point/PixelWord.h"
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #if defined(PIXTAREL_POINT_X86_KERNELS)
 #include <immintrin.h>

@@ -2,7 +2,7 @@
 // pure white or pure black with equal odds; the fourth byte is kept.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstdint>
 #include <random>

@@ -3,7 +3,7 @@
 // handled by itself, apart from IGS's carry from the pixel to its left.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 namespace pixtarel {
 

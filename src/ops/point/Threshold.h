@@ -3,7 +3,7 @@
 // is handled by itself.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "LabelColours.h"
+#include "ops/segment/LabelColours.h"
 
 #include <cstddef>
 

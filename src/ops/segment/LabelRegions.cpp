@@ -1,6 +1,6 @@
-#include "LabelRegions.h"
+#include "ops/segment/LabelRegions.h"
 
-#include "RowMarks.h"
+#include "ops/segment/RowMarks.h"
 
 #include <algorithm>
 #include <bit>

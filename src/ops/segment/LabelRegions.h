@@ -3,7 +3,7 @@
 // have fewer neighbours; nothing outside the picture takes part.
 #pragma once
 
-#include "workspace/PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstdint>
 #include <memory>

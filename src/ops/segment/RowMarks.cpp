@@ -1,4 +1,4 @@
-#include "RowMarks.h"
+#include "ops/segment/RowMarks.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "ShowPixels.h"
+#include "shell/ShowPixels.h"
 
 #include "shell/Unit1.h"
 

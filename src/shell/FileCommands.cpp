@@ -1,9 +1,9 @@
 // File, Open and File, Save.
 #include "shell/Unit1.h"
 
-#include "Exception.h"
-#include "ImageFile.h"
-#include "ShowPixels.h"
+#include "platform/Exception.h"
+#include "fileio/ImageFile.h"
+#include "shell/ShowPixels.h"
 
 #include <QFileInfo>
 

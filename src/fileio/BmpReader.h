@@ -4,7 +4,7 @@
 // checked against the file's real size before anything is allocated or read.
 #pragma once
 
-#include "PixelRows.h"
+#include "core/PixelRows.h"
 
 #include <cstdint>
 #include <istream>

@@ -1,6 +1,6 @@
-#include "Batch.h"
+#include "batch/Batch.h"
 
-#include "TApplication.h"
+#include "platform/TApplication.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // Painting a pixel table into a view's bitmap.
 #pragma once
 
-#include "PixelRows.h"
-#include "TBitmap.h"
+#include "core/PixelRows.h"
+#include "platform/TBitmap.h"
 
 namespace pixtarel {
 

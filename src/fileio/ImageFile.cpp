@@ -1,7 +1,6 @@
-#include "ImageFile.h"
+#include "fileio/ImageFile.h"
 
-#include "BmpReader.h"
-#include "Exception.h"
+#include "fileio/BmpReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,9 +16,9 @@
 namespace pixtarel {
 namespace {
 
-Exception cannotOpen(const QString &path, const QString &reason)
+FileError cannotOpen(const QString &path, const QString &reason)
 {
-    return Exception(QStringLiteral("Cannot open \"%1\": %2.").arg(QFileInfo(path).fileName(), reason));
+    return FileError(QStringLiteral("Cannot open \"%1\": %2.").arg(QFileInfo(path).fileName(), reason));
 }
 
 QString sizeText(std::int64_t width, std::int64_t height)
@@ -86,18 +85,18 @@ void savePicture(const QImage &image, const QString &path)
     const QString fileName = QFileInfo(path).fileName();
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
-        throw Exception(QStringLiteral("Cannot save \"%1\": the name has no extension of a picture format that can be written.")
+        throw FileError(QStringLiteral("Cannot save \"%1\": the name has no extension of a picture format that can be written.")
                             .arg(fileName));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, file.errorString()));
+        throw FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, file.errorString()));
     QImageWriter writer(&file, format);
     if (!writer.write(image)) {
         file.cancelWriting();
-        throw Exception(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, writer.errorString()));
+        throw FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, writer.errorString()));
     }
     if (!file.commit())
-        throw Exception(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, file.errorString()));
+        throw FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, file.errorString()));
 }
 
 } // namespace pixtarel

@@ -1,4 +1,4 @@
-#include "workspace/BmpReader.h"
+#include "fileio/BmpReader.h"
 
 #include <gtest/gtest.h>
 

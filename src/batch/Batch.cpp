@@ -1,6 +1,6 @@
-#include "Batch.h"
+#include "batch/Batch.h"
 
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 #include <QAction>
 #include <QElapsedTimer>

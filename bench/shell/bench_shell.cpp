@@ -1,8 +1,8 @@
 // Open of a 4096 x 4096 24-bit bitmap (read, both tables filled, shown in
 // the right view) beside cv::imread of the same file, and painting a table
 // into the view beside a plain copy of the same bytes.
-#include "Unit1.h"
-#include "workspace/ShowPixels.h"
+#include "shell/Unit1.h"
+#include "shell/ShowPixels.h"
 
 #include <QApplication>
 #include <QImage>

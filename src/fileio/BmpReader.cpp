@@ -1,4 +1,4 @@
-#include "BmpReader.h"
+#include "fileio/BmpReader.h"
 
 #include <algorithm>
 #include <array>
