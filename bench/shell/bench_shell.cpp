@@ -1,8 +1,8 @@
 // Open of a 4096 x 4096 24-bit bitmap (read, both tables filled, shown in
 // the right view) beside cv::imread of the same file, and painting a table
 // into the view beside a plain copy of the same bytes.
-#include "shell/Unit1.h"
 #include "shell/ShowPixels.h"
+#include "shell/Unit1.h"
 
 #include <QApplication>
 #include <QImage>
@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <random>
+
+using pixtarel::PixelRows;
 
 namespace {
 
@@ -72,10 +74,11 @@ BENCHMARK(Open_OpenCV_imread)->Unit(benchmark::kMillisecond)->UseRealTime();
 void ShowPixels_IntoView(benchmark::State &state)
 {
     const PixelRows table = noisePicture();
-    TBitmap bitmap;
+    TImage view(nullptr, "view", QRect());
+    TBitmap &bitmap = *view.Picture()->Bitmap();
     bitmap.SetSize(kSide, kSide);
     for (auto _ : state) {
-        pixtarel::paintTable(bitmap, table, kSide, kSide);
+        pixtarel::showTable(view, table, kSide, kSide);
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
     }
 }

@@ -5,35 +5,33 @@
 #include <QAction>
 #include <QElapsedTimer>
 
-#include <array>
+#include <variant>
 
 namespace pixtarel::batch {
 namespace {
 
-struct StepWord {
-    const char *word;
-    Step::Kind kind;
-    const char *item;
-    bool takesValue;
-};
+bool opens(const Command &command)
+{
+    return command.handler == &TForm1::OpenClick;
+}
 
-constexpr std::array kSteps = {
-    StepWord{"igs", Step::Kind::Menu, "IGSquantization1", false},
-    StepWord{"uniform", Step::Kind::Menu, "Generalquantization", false},
-    StepWord{"complement", Step::Kind::Menu, "Complement1", false},
-    StepWord{"threshold", Step::Kind::Prompt, "Thresholding1", true},
-    StepWord{"noise", Step::Kind::Prompt, "Addnoise1", true},
-    StepWord{"equalize", Step::Kind::Menu, "Histogramequalization1", false},
-    StepWord{"mean", Step::Kind::Menu, "Meanfilter1", false},
-    StepWord{"median", Step::Kind::Menu, "Mediamfilter1", false},
-    StepWord{"midpoint", Step::Kind::Menu, "Midpointfiliter1", false},
-    StepWord{"prewitt", Step::Kind::Menu, "Prewitt1", false},
-    StepWord{"zero-order", Step::Kind::Prompt, "ZeroOrder1", true},
-    StepWord{"first-order", Step::Kind::Prompt, "FirstOrder1", true},
-    StepWord{"label", Step::Kind::Menu, "Labelingbinary1", false},
-    StepWord{"open", Step::Kind::Open, "Nopen", true},
-    StepWord{"save", Step::Kind::Save, "Save1", true},
-};
+bool saves(const Command &command)
+{
+    return command.handler == &TForm1::Save1Click;
+}
+
+// What a step's value stands for in the usage text; empty when it takes none.
+QString valueName(const Command &command)
+{
+    if (command.prompt)
+        return QStringLiteral("N");
+    return opens(command) || saves(command) ? QStringLiteral("FILE") : QString();
+}
+
+bool printsCount(const Command &command)
+{
+    return std::holds_alternative<Label>(command.op);
+}
 
 Parsed misuse(const QString &problem)
 {
@@ -43,20 +41,35 @@ Parsed misuse(const QString &problem)
 std::optional<Step> parseStep(const QString &text)
 {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
-    const QString word = equals < 0 ? text : text.left(equals);
-    for (const StepWord &known : kSteps) {
-        if (word != QLatin1String(known.word) || (equals >= 0) != known.takesValue)
-            continue;
-        Step step{known.kind, text, QString::fromLatin1(known.item), text.mid(equals + 1)};
-        step.printsPanel = word == QLatin1String("label");
-        if (!known.takesValue)
-            step.value.clear();
-        // A typed value may be anything (the prompt refuses it); a file may not be empty.
-        if ((known.kind == Step::Kind::Open || known.kind == Step::Kind::Save) && step.value.isEmpty())
-            return std::nullopt;
-        return step;
+    const Command *command = commandByWord(equals < 0 ? text : text.left(equals));
+    if (!command || (equals >= 0) != !valueName(*command).isEmpty())
+        return std::nullopt;
+    const Step step{command, text, equals < 0 ? QString() : text.mid(equals + 1)};
+    // A typed value may be anything (the prompt refuses it); a file may not be empty.
+    if (!command->prompt && equals >= 0 && step.value.isEmpty())
+        return std::nullopt;
+    return step;
+}
+
+// A step's summary, with the picture it reads and where its result goes.
+QString describe(const Command &command)
+{
+    QString text = QString::fromUtf8(command.summary);
+    if (command.reads == Reads::Nothing)
+        return text;
+    const QString reads = command.reads == Reads::LoadedImage ? QStringLiteral("picture as loaded")
+                                                              : QStringLiteral("working image");
+    QString goes;
+    switch (command.goes) {
+    case Goes::WorkingImage: goes = QStringLiteral("working image"); break;
+    case Goes::View: goes = QStringLiteral("shown only"); break;
+    case Goes::SizedView: goes = QStringLiteral("shown only, at its own size"); break;
+    case Goes::Nowhere: break;
     }
-    return std::nullopt;
+    text += QStringLiteral(" (%1 -> %2)").arg(reads, goes);
+    if (printsCount(command))
+        text += QStringLiteral(";\nprints \"Label number: N\"");
+    return text;
 }
 
 void print(std::FILE *to, const QString &text)
@@ -70,32 +83,31 @@ void print(std::FILE *to, const QString &text)
 
 QString usage()
 {
+    QString steps;
+    for (const Command &command : commands()) {
+        if (!command.batchWord)
+            continue;
+        QString word = QString::fromLatin1(command.batchWord);
+        if (!valueName(command).isEmpty())
+            word += QLatin1Char('=') + valueName(command);
+        const QString indent = QStringLiteral("\n") + QString(20, QLatin1Char(' '));
+        steps += QStringLiteral("  %1 %2\n").arg(word, -17).arg(describe(command).replace(QLatin1Char('\n'), indent));
+    }
     return QStringLiteral(
-        "Usage: pixtarel-batch [--seed N] INPUT STEP...\n"
-        "Opens INPUT and runs each STEP in order, as the same menu command would in the window.\n"
-        "\n"
-        "Steps:\n"
-        "  igs, uniform            IGS or uniform quantization of the picture as loaded\n"
-        "  complement              complement of the working image\n"
-        "  threshold=T             thresholding at T\n"
-        "  noise=N                 N impulse-noise points\n"
-        "  equalize                histogram equalization\n"
-        "  mean, median, midpoint  3 x 3 mean, median and midpoint filters\n"
-        "  prewitt                 Prewitt edges\n"
-        "  zero-order=A            zero-order enlargement by A\n"
-        "  first-order=B           first-order enlargement by B\n"
-        "  label                   binary image labeling; prints \"Label number: N\"\n"
-        "  open=FILE               opens another picture\n"
-        "  save=FILE               saves what the result view shows; FILE's extension picks the\n"
-        "                          format (.bmp, .png, ...), and none is added\n"
-        "\n"
-        "Options:\n"
-        "  --seed N    seeds the noise with N (0 to 4294967295) instead of the time\n"
-        "  --help      shows this help\n"
-        "  --version   shows the version\n"
-        "\n"
-        "Exit status: 0 done, 1 a step failed (its message is on standard error),\n"
-        "2 the command line was not understood.");
+               "Usage: pixtarel-batch [--seed N] INPUT STEP...\n"
+               "Opens INPUT and runs each STEP in order, as the same menu command would in the window.\n"
+               "\n"
+               "Steps, each with the picture it reads -> where its result goes:\n"
+               "%1"
+               "\n"
+               "Options:\n"
+               "  --seed N    seeds the noise with N (0 to 4294967295) instead of the time\n"
+               "  --help      shows this help\n"
+               "  --version   shows the version\n"
+               "\n"
+               "Exit status: 0 done, 1 a step failed (its message is on standard error),\n"
+               "2 the command line was not understood.")
+        .arg(steps);
 }
 
 Parsed parse(const QStringList &arguments)
@@ -116,23 +128,23 @@ Parsed parse(const QStringList &arguments)
         const qulonglong seed = arguments[i].toULongLong(&ok);
         if (!ok || seed > UINT32_MAX || !arguments[i].front().isDigit())
             return misuse(QStringLiteral("--seed takes a number from 0 to 4294967295, not '%1'").arg(arguments[i]));
-        parsed.command.seed = static_cast<std::uint32_t>(seed);
+        parsed.invocation.seed = static_cast<std::uint32_t>(seed);
     }
     if (i == arguments.size())
         return misuse(QStringLiteral("no input picture"));
-    parsed.command.input = arguments[i++];
+    parsed.invocation.input = arguments[i++];
     if (i == arguments.size())
         return misuse(QStringLiteral("no step to run"));
     for (; i < arguments.size(); ++i) {
         std::optional<Step> step = parseStep(arguments[i]);
         if (!step)
             return misuse(QStringLiteral("unknown step '%1'").arg(arguments[i]));
-        parsed.command.steps.push_back(*step);
+        parsed.invocation.steps.push_back(*step);
     }
     return parsed;
 }
 
-int run(const Command &command, std::FILE *out, std::FILE *err, bool showProgress)
+int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showProgress)
 {
     TForm1 form(nullptr);
     Form1 = &form;
@@ -140,33 +152,31 @@ int run(const Command &command, std::FILE *out, std::FILE *err, bool showProgres
     TApplication::hooks().message = [&shown](const QString &text, const QString &) { shown.append(text); };
     TApplication::hooks().confirm = [](const QString &) { return true; };
     form.labelingPause = std::chrono::milliseconds(0);
-    if (command.seed)
-        form.noiseSeed = [seed = *command.seed] { return seed; };
+    if (invocation.seed)
+        form.noiseSeed = [seed = *invocation.seed] { return seed; };
 
-    const auto click = [&form](const QString &item) { form.findChild<QAction *>(item)->trigger(); };
+    const auto click = [&form](const Command &command) {
+        form.findChild<QAction *>(QString::fromLatin1(command.item))->trigger();
+    };
     const auto perform = [&](const Step &step) {
-        switch (step.kind) {
-        case Step::Kind::Menu:
-            click(step.item);
-            break;
-        case Step::Kind::Prompt:
-            click(step.item);
+        const Command &command = *step.command;
+        if (saves(command)) {
+            // Written as named, in the format of its extension, without a question.
+            TApplication::Call([&] { form.SaveRightView(step.value); });
+            return;
+        }
+        if (opens(command))
+            form.OpenDialog1->setScript([file = step.value] { return std::optional<QString>(file); });
+        click(command);
+        if (command.prompt) {
             form.Edit1->setText(step.value);
             form.Button1->click();
-            break;
-        case Step::Kind::Open:
-            form.OpenDialog1->setScript([file = step.value] { return std::optional<QString>(file); });
-            click(step.item);
-            break;
-        case Step::Kind::Save:
-            TApplication::Call([&] { form.SaveRightView(step.value); });
-            break;
         }
     };
 
-    std::vector<Step> steps = command.steps;
-    steps.insert(steps.begin(), Step{Step::Kind::Open, QStringLiteral("open=") + command.input,
-                                     QStringLiteral("Nopen"), command.input});
+    std::vector<Step> steps = invocation.steps;
+    steps.insert(steps.begin(), Step{commandByWord(QStringLiteral("open")), QStringLiteral("open=") + invocation.input,
+                                     invocation.input});
     int status = 0;
     for (std::size_t i = 0; i < steps.size() && status == 0; ++i) {
         QElapsedTimer timer;
@@ -179,7 +189,7 @@ int run(const Command &command, std::FILE *out, std::FILE *err, bool showProgres
         if (!shown.isEmpty()) {
             print(err, shown.join(QLatin1Char('\n')));
             status = 1;
-        } else if (steps[i].printsPanel) {
+        } else if (printsCount(*steps[i].command)) {
             print(out, form.StatusBar1->Panels(0)->Text());
         }
     }

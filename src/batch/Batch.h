@@ -3,27 +3,25 @@
 // reach, so the buffers and results are exactly the window's.
 #pragma once
 
+#include "shell/CommandTable.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace pixtarel::batch {
 
 struct Step {
-    enum class Kind { Menu, Prompt, Open, Save };
-    Kind kind;
-    QString word;   // as given on the command line
-    QString item;   // the menu item run, or the one that arms the prompt
-    QString value;  // typed text, or a file name
-    bool printsPanel = false;
+    const Command *command;
+    QString word;  // as given on the command line
+    QString value; // typed text, or a file name
 };
 
-struct Command {
+struct Invocation {
     std::optional<std::uint32_t> seed;
     QString input;
     std::vector<Step> steps;
@@ -32,14 +30,14 @@ struct Command {
 struct Parsed {
     enum class Action { Run, Help, Version, Misuse };
     Action action;
-    Command command;
+    Invocation invocation;
     QString problem; // for Misuse
 };
 
 Parsed parse(const QStringList &arguments); // without the program name
 QString usage();
 
-// Runs the command; returns the exit status (0 done, 1 a step failed).
-int run(const Command &command, std::FILE *out, std::FILE *err, bool showProgress);
+// Runs the steps; returns the exit status (0 done, 1 a step failed).
+int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showProgress);
 
 } // namespace pixtarel::batch

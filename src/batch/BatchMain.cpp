@@ -42,5 +42,5 @@ int main(int argc, char *argv[])
     case Parsed::Action::Run:
         break;
     }
-    return pixtarel::batch::run(parsed.command, stdout, stderr, isatty(STDERR_FILENO) != 0);
+    return pixtarel::batch::run(parsed.invocation, stdout, stderr, isatty(STDERR_FILENO) != 0);
 }

@@ -60,11 +60,4 @@ private:
     std::unique_ptr<std::unique_ptr<std::uint8_t[]>[]> rows_;
 };
 
-// The colour a view is handed for a pixel: red + green * 256 + blue * 65536.
-inline std::uint32_t viewColour(const std::uint8_t *pixel)
-{
-    return std::uint32_t{pixel[kRed]} | std::uint32_t{pixel[kGreen]} << 8
-        | std::uint32_t{pixel[kBlue]} << 16;
-}
-
 } // namespace pixtarel

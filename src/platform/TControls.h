@@ -9,7 +9,7 @@
 
 #include <functional>
 
-// Placement shared by the controls: position, parent, visibility.
+// Placement shared by the controls: position and visibility.
 template <class Widget>
 class TControl : public Widget {
 public:
@@ -26,15 +26,6 @@ public:
     void SetVisible(bool visible) { this->setVisible(visible); }
     void Show() { this->setVisible(true); }
     void Hide() { this->setVisible(false); }
-    // Moving to another parent keeps the control's visibility.
-    void SetParent(QWidget *parent)
-    {
-        if (this->parentWidget() == parent)
-            return;
-        const bool wasVisible = Visible();
-        this->setParent(parent);
-        this->setVisible(wasVisible);
-    }
 };
 
 class TProgressBar : public TControl<QProgressBar> {

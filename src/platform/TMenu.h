@@ -9,10 +9,12 @@
 
 #include <functional>
 
+using TObject = QObject; // the sender of an event
+
 class TMenuItem : public QAction {
 public:
     TMenuItem(QObject *parent, const char *name, const QString &caption);
-    std::function<void(QObject *)> OnClick;
+    std::function<void(TObject *)> OnClick;
 };
 
 class TMainMenu {

@@ -1,8 +1,8 @@
-// File, Open and File, Save.
+// File, Open, Save and Close.
 #include "shell/Unit1.h"
 
-#include "platform/Exception.h"
 #include "fileio/ImageFile.h"
+#include "platform/Exception.h"
 #include "shell/ShowPixels.h"
 
 #include <QFileInfo>
@@ -18,8 +18,8 @@ void TForm1::OpenClick(TObject *)
 
     // Everything new is had before anything old is let go, so a refused
     // file or exhausted memory leaves the previous image whole.
-    PixelRows org = pixtarel::loadPicture(path);
-    PixelRows cur;
+    pixtarel::PixelRows org = pixtarel::loadPicture(path);
+    pixtarel::PixelRows cur;
     try {
         cur = org.clone();
     } catch (const std::bad_alloc &) {
@@ -37,7 +37,7 @@ void TForm1::OpenClick(TObject *)
         right->SetSize(width, height);
     } catch (const std::bad_alloc &) {
         left->SetSize(oldLeftWidth, oldLeftHeight);
-        pixtarel::paintTable(*left, Pixels_Org, ImageWidth, ImageHeight);
+        pixtarel::showTable(*Image_Org, Pixels_Org, ImageWidth, ImageHeight);
         throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
                             .arg(QFileInfo(path).fileName()));
     }
@@ -51,8 +51,8 @@ void TForm1::OpenClick(TObject *)
     Image_Cur->SetVisible(false);
     ProgressBar1->SetMax(ImageWidth * ImageHeight);
     Image_Cur->SetVisible(true);
-    // Both views show the new picture; one pass paints the two.
-    pixtarel::paintTable(*left, Pixels_Org, ImageWidth, ImageHeight, right);
+    pixtarel::showTable(*Image_Org, Pixels_Org, ImageWidth, ImageHeight);
+    pixtarel::showTable(*Image_Cur, Pixels_Org, ImageWidth, ImageHeight);
 }
 
 void TForm1::Save1Click(TObject *)
@@ -77,4 +77,9 @@ void TForm1::SaveRightView(const QString &path)
     const TBitmap *picture = Image_Cur->Picture()->Bitmap();
     if (!picture->Empty())
         pixtarel::savePicture(picture->image(), path);
+}
+
+void TForm1::CloseClick(TObject *)
+{
+    Close();
 }

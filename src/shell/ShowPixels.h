@@ -1,16 +1,21 @@
-// Painting a pixel table into a view's bitmap.
+// Showing a pixel table in an image view: the one way a picture reaches the
+// screen.
 #pragma once
 
 #include "core/PixelRows.h"
-#include "platform/TBitmap.h"
+#include "platform/TImage.h"
 
 namespace pixtarel {
 
-// Paints the top-left width x height pixels of table into bitmap, each as
-// the view colour red + green * 256 + blue * 65536; the fourth byte is
-// ignored, and pixels outside the bitmap are not drawn. The result is what
-// one canvas write per pixel would give, done a line at a time.
-// A second bitmap of the same size, when given, receives the same pixels.
-void paintTable(TBitmap &bitmap, const PixelRows &table, int width, int height, TBitmap *twin = nullptr);
+// How a view meets a table of another size.
+enum class ViewSize {
+    Keep,   // pixels beyond the view are not drawn; the view's other pixels stay
+    Follow, // the view first takes the table's size (std::bad_alloc leaves it as it was)
+};
+
+// Paints the top-left width x height pixels of table into view, each as blue,
+// green, red and 0xFF: the view colour red + green * 256 + blue * 65536, the
+// fourth byte ignored. The result is what one canvas write per pixel would give.
+void showTable(TImage &view, const PixelRows &table, int width, int height, ViewSize size = ViewSize::Keep);
 
 } // namespace pixtarel

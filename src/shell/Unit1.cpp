@@ -1,37 +1,17 @@
 #include "shell/Unit1.h"
 
-#include "platform/StrToInt.h"
 #include "ops/segment/LabelColours.h"
+#include "platform/StrToInt.h"
 
 #include <QFont>
 
 #include <algorithm>
-#include <iterator>
 #include <ctime>
+#include <iterator>
 
 TForm1 *Form1 = nullptr;
 
-namespace {
-
-// The prompt texts: enter the magnification factor, the threshold value,
-// the number of noise points.
-const QString kFactorPrompt = QStringLiteral("輸入倍數大小:");
-const QString kThresholdPrompt = QStringLiteral("輸入分界值:");
-const QString kNoisePrompt = QStringLiteral("輸入雜訊點數:");
-
-enum PromptModes { kZeroOrder = 0, kFirstOrder = 1, kThreshold = 2, kNoise = 3 };
-
-// The integer part of a typed value held in single precision. The largest
-// typed integers round to 2^31, which no signed 32-bit value holds: they
-// saturate instead of wrapping to the most negative value.
-int integerPart(float value)
-{
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    return static_cast<int>(value);
-}
-
-} // namespace
+using namespace pixtarel;
 
 TForm1::TForm1(QWidget *Owner) : TForm(Owner)
 {
@@ -51,11 +31,13 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     StatusBar1->OnDrawPanel = [this](TStatusBar *bar, TStatusPanel *panel, const QRect &rect) {
         StatusBar1DrawPanel(bar, panel, rect);
     };
-    ProgressBar1 = new TProgressBar(client, "ProgressBar1", QRect(440, 312, 150, 16));
-    Button1 = new TButton(client, "Button1", QRect(448, 352, 75, 25), QStringLiteral("Start"));
+    // The progress bar and the prompt's controls live in the status bar;
+    // each paint of panel 1 places them.
+    ProgressBar1 = new TProgressBar(StatusBar1, "ProgressBar1", QRect(440, 312, 150, 16));
+    Button1 = new TButton(StatusBar1, "Button1", QRect(448, 352, 75, 25), QStringLiteral("Start"));
     Button1->Hide();
     Button1->OnClick = [this](TObject *sender) { Button1Click(sender); };
-    Edit1 = new TEdit(client, "Edit1", QRect(320, 352, 121, 24));
+    Edit1 = new TEdit(StatusBar1, "Edit1", QRect(320, 352, 121, 24));
     Edit1->Hide();
     Edit1->setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
 
@@ -67,45 +49,31 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
 
 TForm1::~TForm1() = default;
 
-// All menu wiring in one place: captions in menu order, each item to its handler.
+// All menu wiring in one place: the command table's rows in menu order, each
+// menu made when its first item is added, each item to its handler.
 void TForm1::buildMenu()
 {
     MainMenu1 = std::make_unique<TMainMenu>(menuBar());
-    const auto item = [this](QMenu *menu, const char *name, const char *caption, void (TForm1::*handler)(TObject *)) {
-        TMenuItem *added = MainMenu1->AddItem(menu, name, QString::fromUtf8(caption));
-        added->OnClick = [this, handler](TObject *sender) { (this->*handler)(sender); };
-        return added;
-    };
-    Nfile = MainMenu1->AddMenu("Nfile", QStringLiteral("File"));
-    Nopen = item(Nfile, "Nopen", "Open", &TForm1::OpenClick);
-    Save1 = item(Nfile, "Save1", "Save", &TForm1::Save1Click);
-    N3 = item(Nfile, "N3", "Close", &TForm1::CloseClick);
-
-    N4 = MainMenu1->AddMenu("N4", QStringLiteral("Preprocess"));
-    Addnoise1 = item(N4, "Addnoise1", "Add gausian noise", &TForm1::Addnoise1Click);
-    IGSquantization1 = item(N4, "IGSquantization1", "IGS quantization", &TForm1::IGSquantizationClick);
-    Generalquantization = item(N4, "Generalquantization", "Uniform quantization", &TForm1::UniformquantizationClick);
-    Complement1 = item(N4, "Complement1", "Complement", &TForm1::Complement1Click);
-    Meanfilter1 = item(N4, "Meanfilter1", "Mean filter", &TForm1::Meanfilter1Click);
-    Midpointfiliter1 = item(N4, "Midpointfiliter1", "Midpoint filiter", &TForm1::Midpointfiliter1Click);
-    Mediamfilter1 = item(N4, "Mediamfilter1", "Mediam filter", &TForm1::Mediamfilter1Click);
-    Enlargement1 = MainMenu1->AddMenu("Enlargement1", QStringLiteral("Enlargement"), N4);
-    ZeroOrder1 = item(Enlargement1, "ZeroOrder1", "Zero Order", &TForm1::ZeroOrder1Click);
-    FirstOrder1 = item(Enlargement1, "FirstOrder1", "First Order", &TForm1::FirstOrder1Click);
-    Thresholding1 = item(N4, "Thresholding1", "Thresholding", &TForm1::Thresholding1Click);
-    Histogramequalization1 = item(N4, "Histogramequalization1", "Histogram equalization",
-                                  &TForm1::Histogramequalization1Click);
-
-    Edgedetection1 = MainMenu1->AddMenu("Edgedetection1", QStringLiteral("Edge detection"));
-    Prewitt1 = item(Edgedetection1, "Prewitt1", "Prewitt", &TForm1::Prewitt1Click);
-
-    Segmentation1 = MainMenu1->AddMenu("Segmentation1", QStringLiteral("Segmentation"));
-    Labelingbinary1 = item(Segmentation1, "Labelingbinary1", "Binary Image Labeling", &TForm1::LabelingbinaryClick);
+    for (const Command &command : commands()) {
+        TMenuItem *item = MainMenu1->AddItem(menuFor(*command.menu), command.item, QString::fromUtf8(command.caption));
+        if (command.field)
+            this->*command.field = item;
+        item->OnClick = [this, &command](TObject *sender) {
+            if (command.handler)
+                (this->*command.handler)(sender);
+            else
+                perform(command);
+        };
+    }
 }
 
-void TForm1::CloseClick(TObject *)
+QMenu *TForm1::menuFor(const Menu &menu)
 {
-    Close();
+    QMenu *&field = this->*menu.field;
+    if (!field)
+        field = MainMenu1->AddMenu(menu.name, QString::fromUtf8(menu.caption),
+                                   menu.parent ? menuFor(*menu.parent) : nullptr);
+    return field;
 }
 
 // Runs at every paint of panel 1: the progress bar fills it, the edit box
@@ -113,21 +81,26 @@ void TForm1::CloseClick(TObject *)
 void TForm1::StatusBar1DrawPanel(TStatusBar *, TStatusPanel *, const QRect &Rect)
 {
     const int h = Rect.bottom() + 1 - Rect.top();
-    ProgressBar1->SetParent(StatusBar1);
     ProgressBar1->setGeometry(Rect.left() + 2, Rect.top(), ProgressBar1->Width(), h);
     StatusBar1->SetFontSize(12);
-    Edit1->SetParent(StatusBar1);
     Edit1->setGeometry(Rect.left() + 263, Rect.top(), Edit1->Width(), h);
-    Button1->SetParent(StatusBar1);
     Button1->setGeometry(Rect.left() + 386, Rect.top(), Button1->Width(), h);
 }
 
-void TForm1::armPrompt(int mode, const QString &text)
+void TForm1::perform(const Command &command)
 {
-    StatusBar1->Panels(2)->SetText(text);
+    if (command.prompt)
+        armPrompt(command);
+    else
+        runCommand(command, {});
+}
+
+void TForm1::armPrompt(const Command &command)
+{
+    StatusBar1->Panels(2)->SetText(QString::fromUtf8(command.prompt->text));
     Edit1->Show();
     Button1->Show();
-    PromptMode = mode;
+    PromptMode = &command;
 }
 
 void TForm1::closePrompt()
@@ -137,41 +110,55 @@ void TForm1::closePrompt()
     StatusBar1->Panels(2)->SetText(QString());
 }
 
-void TForm1::ZeroOrder1Click(TObject *)
-{
-    armPrompt(kZeroOrder, kFactorPrompt);
-}
-
-void TForm1::FirstOrder1Click(TObject *)
-{
-    armPrompt(kFirstOrder, kFactorPrompt);
-}
-
-void TForm1::Thresholding1Click(TObject *)
-{
-    armPrompt(kThreshold, kThresholdPrompt);
-}
-
-void TForm1::Addnoise1Click(TObject *)
-{
-    armPrompt(kNoise, kNoisePrompt);
-}
-
 void TForm1::Button1Click(TObject *)
 {
     Image_Cur->SetVisible(true);
-    const int n = StrToInt(Edit1->Text()); // a refused text leaves the prompt open
-    PromptValue = static_cast<float>(n);
-    if (PromptMode == kFirstOrder && n != 1)
-        EnlargeFirstOrder(PromptValue);
-    if (PromptMode == kZeroOrder && n != 1)
-        EnlargeZeroOrder(integerPart(PromptValue));
-    if (PromptMode == kThreshold)
-        ThresholdImage(integerPart(PromptValue));
-    if (PromptMode == kNoise)
-        AddImpulseNoise(n);
-    if (n == 1) {
+    const int typed = StrToInt(Edit1->Text()); // a refused text leaves the prompt open
+    PromptValue = static_cast<float>(typed);
+    if (!PromptMode)
+        return;
+    if (PromptMode->prompt->oneDoesNothing && typed == 1) {
         Edit1->Hide();
         Button1->Hide();
+        return;
     }
+    runCommand(*PromptMode, Typed::of(typed));
+}
+
+// Handlers: the four prompted commands arm the prompt, the others run.
+void TForm1::Addnoise1Click(TObject *) { perform(*commandByItem(QStringLiteral("Addnoise1"))); }
+void TForm1::IGSquantizationClick(TObject *) { perform(*commandByItem(QStringLiteral("IGSquantization1"))); }
+void TForm1::UniformquantizationClick(TObject *) { perform(*commandByItem(QStringLiteral("Generalquantization"))); }
+void TForm1::Complement1Click(TObject *) { perform(*commandByItem(QStringLiteral("Complement1"))); }
+void TForm1::Meanfilter1Click(TObject *) { perform(*commandByItem(QStringLiteral("Meanfilter1"))); }
+void TForm1::Midpointfiliter1Click(TObject *) { perform(*commandByItem(QStringLiteral("Midpointfiliter1"))); }
+void TForm1::Mediamfilter1Click(TObject *) { perform(*commandByItem(QStringLiteral("Mediamfilter1"))); }
+void TForm1::ZeroOrder1Click(TObject *) { perform(*commandByItem(QStringLiteral("ZeroOrder1"))); }
+void TForm1::FirstOrder1Click(TObject *) { perform(*commandByItem(QStringLiteral("FirstOrder1"))); }
+void TForm1::Thresholding1Click(TObject *) { perform(*commandByItem(QStringLiteral("Thresholding1"))); }
+void TForm1::Histogramequalization1Click(TObject *)
+{
+    perform(*commandByItem(QStringLiteral("Histogramequalization1")));
+}
+void TForm1::Prewitt1Click(TObject *) { perform(*commandByItem(QStringLiteral("Prewitt1"))); }
+void TForm1::LabelingbinaryClick(TObject *) { perform(*commandByItem(QStringLiteral("Labelingbinary1"))); }
+
+void TForm1::EnlargeZeroOrder(int a)
+{
+    runCommand(*commandByItem(QStringLiteral("ZeroOrder1")), {.whole = a, .single = static_cast<float>(a), .integer = a});
+}
+
+void TForm1::EnlargeFirstOrder(float b)
+{
+    runCommand(*commandByItem(QStringLiteral("FirstOrder1")), {.whole = 0, .single = b, .integer = 0});
+}
+
+void TForm1::ThresholdImage(int t)
+{
+    runCommand(*commandByItem(QStringLiteral("Thresholding1")), {.whole = t, .single = static_cast<float>(t), .integer = t});
+}
+
+void TForm1::AddImpulseNoise(int count)
+{
+    runCommand(*commandByItem(QStringLiteral("Addnoise1")), Typed::of(count));
 }

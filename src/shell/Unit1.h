@@ -3,6 +3,7 @@
 // progress bar and the parameter prompt.
 #pragma once
 
+#include "core/PixelRows.h"
 #include "platform/TApplication.h"
 #include "platform/TBitmap.h"
 #include "platform/TControls.h"
@@ -11,17 +12,12 @@
 #include "platform/TImage.h"
 #include "platform/TMenu.h"
 #include "platform/TStatusBar.h"
-#include "core/PixelRows.h"
-
-#include <QObject>
+#include "shell/CommandTable.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-using pixtarel::PixelRows;
-using TObject = QObject;
 
 class TForm1 : public TForm {
 public:
@@ -32,33 +28,33 @@ public:
     TImage *Image_Org;
     TImage *Image_Cur;
     std::unique_ptr<TMainMenu> MainMenu1;
-    QMenu *Nfile;
+    QMenu *Nfile = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
-    TMenuItem *Nopen;
-    TMenuItem *N3;
-    QMenu *N4;
-    TMenuItem *IGSquantization1;
-    TMenuItem *Generalquantization;
-    QMenu *Segmentation1;
-    TMenuItem *Labelingbinary1;
+    TMenuItem *Nopen = nullptr;
+    TMenuItem *N3 = nullptr;
+    QMenu *N4 = nullptr;
+    TMenuItem *IGSquantization1 = nullptr;
+    TMenuItem *Generalquantization = nullptr;
+    QMenu *Segmentation1 = nullptr;
+    TMenuItem *Labelingbinary1 = nullptr;
     TStatusBar *StatusBar1;
     TProgressBar *ProgressBar1;
-    TMenuItem *Complement1;
-    TMenuItem *Meanfilter1;
-    QMenu *Edgedetection1;
-    TMenuItem *Prewitt1;
-    TMenuItem *Mediamfilter1;
-    QMenu *Enlargement1;
-    TMenuItem *ZeroOrder1;
-    TMenuItem *FirstOrder1;
+    TMenuItem *Complement1 = nullptr;
+    TMenuItem *Meanfilter1 = nullptr;
+    QMenu *Edgedetection1 = nullptr;
+    TMenuItem *Prewitt1 = nullptr;
+    TMenuItem *Mediamfilter1 = nullptr;
+    QMenu *Enlargement1 = nullptr;
+    TMenuItem *ZeroOrder1 = nullptr;
+    TMenuItem *FirstOrder1 = nullptr;
     TButton *Button1;
     TEdit *Edit1;
-    TMenuItem *Thresholding1;
-    TMenuItem *Save1;
+    TMenuItem *Thresholding1 = nullptr;
+    TMenuItem *Save1 = nullptr;
     std::unique_ptr<TSaveDialog> SaveDialog1;
-    TMenuItem *Addnoise1;
-    TMenuItem *Midpointfiliter1;
-    TMenuItem *Histogramequalization1;
+    TMenuItem *Addnoise1 = nullptr;
+    TMenuItem *Midpointfiliter1 = nullptr;
+    TMenuItem *Histogramequalization1 = nullptr;
 
     // Menu and button handlers.
     void OpenClick(TObject *Sender);
@@ -80,7 +76,7 @@ public:
     void Button1Click(TObject *Sender);
     void StatusBar1DrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const QRect &Rect);
 
-    // Workers that Start calls with the typed value.
+    // The prompted commands run with a value, as Start runs them.
     void EnlargeZeroOrder(int a);
     void EnlargeFirstOrder(float b);
     void ThresholdImage(int t);
@@ -97,18 +93,25 @@ public:
 
 private:
     void buildMenu();
-    void ShowPixels(const PixelRows &table, int width, int height);
-    void armPrompt(int mode, const QString &text);
+    QMenu *menuFor(const pixtarel::Menu &menu);
+    // What a menu item does: arms the prompt, or runs its command at once.
+    void perform(const pixtarel::Command &command);
+    // Runs a command on the picture its row reads and shows the result where
+    // its row says; a prompted command closes the prompt as its last step.
+    void runCommand(const pixtarel::Command &command, pixtarel::Typed typed);
+    void showLabels(const pixtarel::LabelResult &result);
+    void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
+    void armPrompt(const pixtarel::Command &command);
     void closePrompt();
 
     TColor LabelPalette[17];
-    PixelRows Pixels_Org;
-    PixelRows Pixels_Cur;
+    pixtarel::PixelRows Pixels_Org;
+    pixtarel::PixelRows Pixels_Cur;
     int ImageHeight = 0;
     int ImageWidth = 0;
     bool ImageLoaded = false;
-    float PromptValue = 0;
-    int PromptMode = 0;
+    float PromptValue = 0;                           // the last value typed at the prompt
+    const pixtarel::Command *PromptMode = nullptr;   // what Start runs
 
     friend struct FormInspector; // read access for the tests
 };

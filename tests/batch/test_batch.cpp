@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <variant>
+
 namespace {
 
 constexpr std::uint32_t kSeed = 12345; // the seed kit::Window gives the form
@@ -39,28 +41,39 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs one command-line step in the window, as a user would.
+// Runs one command-line step in the window, as a user would: the menu item
+// of the step's word, and for a prompted command the value typed and Start.
 QString runInWindow(kit::Window &w, const QString &step)
 {
-    static const QMap<QString, const char *> menu = {
-        {"igs", "IGSquantization1"}, {"uniform", "Generalquantization"}, {"complement", "Complement1"},
-        {"equalize", "Histogramequalization1"}, {"mean", "Meanfilter1"}, {"median", "Mediamfilter1"},
-        {"midpoint", "Midpointfiliter1"}, {"prewitt", "Prewitt1"}, {"label", "Labelingbinary1"},
-        {"threshold", "Thresholding1"}, {"noise", "Addnoise1"}, {"zero-order", "ZeroOrder1"},
-        {"first-order", "FirstOrder1"},
-    };
     const QString word = step.section(QLatin1Char('='), 0, 0);
     const QString value = step.section(QLatin1Char('='), 1);
+    const pixtarel::Command *command = pixtarel::commandByWord(word);
+    if (!command)
+        qFatal("no command for the step %s", qPrintable(step));
     if (word == QLatin1String("open")) {
         w.open(w.path(value));
     } else if (word == QLatin1String("save")) {
         w.save(w.path(value));
     } else {
-        w.trigger(menu.value(word));
-        if (step.contains(QLatin1Char('=')))
+        w.trigger(command->item);
+        if (command->prompt)
             w.typeAndStart(value);
     }
-    return word == QLatin1String("label") ? w->StatusBar1->Panels(0)->Text() + QLatin1Char('\n') : QString();
+    return std::holds_alternative<pixtarel::Label>(command->op) ? w->StatusBar1->Panels(0)->Text() + QLatin1Char('\n')
+                                                                : QString();
+}
+
+// Every command the batch tool knows, followed by a save; prompted ones get 3.
+QStringList everyCommand()
+{
+    QStringList steps;
+    for (const pixtarel::Command &command : pixtarel::commands()) {
+        if (!command.batchWord || command.reads == pixtarel::Reads::Nothing)
+            continue;
+        steps << QString::fromLatin1(command.batchWord) + (command.prompt ? QStringLiteral("=3") : QString())
+              << QStringLiteral("save=%1.bmp").arg(QString::fromLatin1(command.batchWord));
+    }
+    return steps;
 }
 
 } // namespace
@@ -85,6 +98,7 @@ private slots:
         row("equalize and Prewitt", "equalize save=a.bmp prewitt save=b.bmp");
         row("open another picture", "complement open=second.bmp igs save=a.bmp");
         row("PNG by extension", "threshold=90 save=a.png");
+        QTest::newRow("every command in turn") << everyCommand();
     }
 
     void sameFilesAsTheWindow()

@@ -51,9 +51,3 @@ TEST(PixelRows, RefusesSizesBeyondTheLimit)
     EXPECT_THROW(PixelRows(pixtarel::kMaxImageSide + 1, 1), std::length_error);
     EXPECT_THROW(PixelRows(1 << 15, 1 << 15), std::length_error);
 }
-
-TEST(PixelRows, ViewColourIsRedPlusGreenTimes256PlusBlueTimes65536)
-{
-    const std::uint8_t pixel[4] = {0x30, 0x20, 0x10, 0xEE}; // blue, green, red, fourth
-    EXPECT_EQ(pixtarel::viewColour(pixel), 0x302010u);
-}

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kFactorPrompt = QStringLiteral("輸入倍數大小:");
+const QString kFactorPrompt = kit::promptText("ZeroOrder1");
 
 kit::Pixel gradient(int x, int y)
 {

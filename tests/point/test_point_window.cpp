@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kFactorPrompt = QStringLiteral("輸入倍數大小:");
-const QString kThresholdPrompt = QStringLiteral("輸入分界值:");
-const QString kNoisePrompt = QStringLiteral("輸入雜訊點數:");
+const QString kFactorPrompt = kit::promptText("ZeroOrder1");
+const QString kThresholdPrompt = kit::promptText("Thresholding1");
+const QString kNoisePrompt = kit::promptText("Addnoise1");
 
 kit::Pixel gradient(int x, int y)
 {

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+using pixtarel::PixelRows;
+
 struct FormInspector {
     static const PixelRows &org(const TForm1 &form) { return form.Pixels_Org; }
     static PixelRows &cur(TForm1 &form) { return form.Pixels_Cur; }
@@ -21,7 +23,15 @@ struct FormInspector {
     static int height(const TForm1 &form) { return form.ImageHeight; }
     static bool loaded(const TForm1 &form) { return form.ImageLoaded; }
     static float promptValue(const TForm1 &form) { return form.PromptValue; }
-    static int promptMode(const TForm1 &form) { return form.PromptMode; }
+    // The armed command by the number the prompt's modes go by: 0 zero order
+    // (also when nothing is armed), 1 first order, 2 threshold, 3 noise.
+    static int promptMode(const TForm1 &form)
+    {
+        if (!form.PromptMode)
+            return 0;
+        const QString item = QString::fromLatin1(form.PromptMode->item);
+        return QStringList{"ZeroOrder1", "FirstOrder1", "Thresholding1", "Addnoise1"}.indexOf(item);
+    }
     static const TColor *palette(const TForm1 &form) { return form.LabelPalette; }
     static void showPixels(TForm1 &form, const PixelRows &table, int width, int height)
     {
@@ -30,6 +40,12 @@ struct FormInspector {
 };
 
 namespace kit {
+
+// The prompt text a command arms, from the command table.
+inline QString promptText(const char *item)
+{
+    return QString::fromUtf8(pixtarel::commandByItem(QString::fromLatin1(item))->prompt->text);
+}
 
 using Pixel = std::array<std::uint8_t, 4>; // blue, green, red, fourth
 

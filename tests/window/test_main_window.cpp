@@ -40,6 +40,28 @@ private slots:
         QCOMPARE(captions(w->Segmentation1), QStringList{"Binary Image Labeling"});
     }
 
+    // The prompts as the window shows them; other tests take them from the
+    // command table, so this is where a changed text is caught.
+    void promptTexts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Zero Order") << "ZeroOrder1" << QStringLiteral("輸入倍數大小:");
+        QTest::newRow("First Order") << "FirstOrder1" << QStringLiteral("輸入倍數大小:");
+        QTest::newRow("Thresholding") << "Thresholding1" << QStringLiteral("輸入分界值:");
+        QTest::newRow("Add gausian noise") << "Addnoise1" << QStringLiteral("輸入雜訊點數:");
+    }
+
+    void promptTexts()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        kit::Window w;
+        w.trigger(qPrintable(item));
+        QCOMPARE(w->StatusBar1->Panels(2)->Text(), text);
+        QCOMPARE(kit::promptText(qPrintable(item)), text);
+    }
+
     void everyItemIsReachableByName_data()
     {
         QTest::addColumn<QString>("name");

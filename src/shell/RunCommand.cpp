@@ -1,0 +1,76 @@
+// Running a command of the table: which picture it reads, where its result
+// goes, and the prompt it closes.
+#include "shell/Unit1.h"
+
+#include "ops/segment/LabelColours.h"
+#include "shell/Progress.h"
+#include "shell/ShowPixels.h"
+
+#include <span>
+#include <thread>
+#include <variant>
+
+using namespace pixtarel;
+
+namespace {
+
+template <class... Shapes>
+struct Overloaded : Shapes... {
+    using Shapes::operator()...;
+};
+
+} // namespace
+
+// A refused value or exhausted memory throws before anything changes, and
+// before the prompt closes, so the user can type another value.
+void TForm1::runCommand(const Command &command, Typed typed)
+{
+    Image_Cur->SetVisible(true);
+    if (command.opensFirst && !ImageLoaded)
+        OpenClick(nullptr);
+    const PixelRows &source = command.reads == Reads::LoadedImage ? Pixels_Org : Pixels_Cur;
+    const OpInput in{source, typed, noiseSeed};
+    std::visit(Overloaded{
+                   [](std::monostate) {},
+                   [&](Rewrite rewrite) {
+                       rewrite(in, Pixels_Cur);
+                       ShowPixels(Pixels_Cur, ImageWidth, ImageHeight);
+                   },
+                   [&](Compute compute) {
+                       const PixelRows result = compute(in);
+                       showTable(*Image_Cur, result, result.width(), result.height(),
+                                 command.goes == Goes::SizedView ? ViewSize::Follow : ViewSize::Keep);
+                   },
+                   [&](Label label) { showLabels(label(source)); },
+               },
+               command.op);
+    if (command.prompt)
+        closePrompt();
+}
+
+// Paints each region in its colour over the top-left of the right view and
+// reports the number of regions less one.
+void TForm1::showLabels(const LabelResult &result)
+{
+    // The bar moves by 15 per row, 70 + 70 per label while resolving and 90
+    // per label while colouring; it is set once per phase, not per step.
+    const int maximum = ProgressBar1->Max();
+    int position = steppedPosition(ProgressBar1->Position(), maximum, result.height, 15);
+    position = steppedPosition(position, maximum, 2 * std::int64_t{result.LabelCount}, 70);
+    ProgressBar1->SetPosition(position);
+
+    PixelRows painted(result.width, result.height);
+    const std::span<const TColor, 17> palette(LabelPalette);
+    for (int y = 0; y < result.height; ++y)
+        paintLabels(&result.labels[static_cast<std::size_t>(y) * result.width], result.width, palette, painted[y]);
+    ShowPixels(painted, result.width, result.height);
+    ProgressBar1->SetPosition(steppedPosition(position, maximum, result.LabelCount, 90));
+
+    ProgressBar1->SetPosition(static_cast<long long>(ImageWidth) * ImageHeight);
+    StatusBar1->SetFontSize(12);
+    StatusBar1->SetFontName(QStringLiteral("Microsoft Sans Serif"));
+    StatusBar1->Panels(0)->SetText(QStringLiteral("Label number: ") + QString::number(result.regionCount() - 1));
+    Image_Cur->SetVisible(true);
+    std::this_thread::sleep_for(labelingPause);
+    ProgressBar1->SetPosition(0);
+}
