@@ -216,6 +216,17 @@ private slots:
         const Result help = runBatch({"--help"});
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] INPUT STEP...")));
+        // The README shows the same list of steps.
+        QFile readme(QStringLiteral(PIXTAREL_README));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString readmeText = QString::fromUtf8(readme.readAll());
+        const QString steps = help.out.section(QStringLiteral("\n\n"), 1, 1);
+        QVERIFY(steps.startsWith(QLatin1String("Steps")));
+        QString indented;
+        for (const QString &line : steps.split(QLatin1Char('\n')))
+            indented += QStringLiteral("    ") + line + QLatin1Char('\n');
+        QVERIFY2(readmeText.contains(indented), "README.md lists other steps than --help");
+
         const Result version = runBatch({"--version"});
         QCOMPARE(version.status, 0);
         QVERIFY(version.out.startsWith(QLatin1String("pixtarel-batch ")));
