@@ -77,11 +77,13 @@ struct Midpoint {
 // filtered bytes from byte i on. Vectors of whole pixels step along the row,
 // the last one moved back to end at the last interior pixel (it writes a few
 // bytes again, with the same values). Rows shorter than a vector, and targets
-// whose vectors hold less than a pixel, go one byte at a time.
+// whose vectors hold less than a pixel, go one byte at a time. Vectors stop
+// at 32 bytes: with 64, each of the nine unaligned loads splits a cache line
+// and the whole filter runs about half as fast again.
 template <class Filter>
 HWY_INLINE void sweepBytes(const Filter &filter, const ByteRows &rows, std::uint8_t *out, int width)
 {
-    const hn::ScalableTag<std::uint8_t> d;
+    const hn::CappedTag<std::uint8_t, 32> d;
     const std::size_t n = hn::Lanes(d);
     const std::size_t first = kBytesPerPixel, end = static_cast<std::size_t>(width - 1) * kBytesPerPixel;
     if (n % kBytesPerPixel == 0 && end - first >= n) {
