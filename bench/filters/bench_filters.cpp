@@ -1,7 +1,8 @@
 // The 3x3 filters on a 4096 x 4096 picture of 4-byte pixels beside their
 // nearest OpenCV counterparts on the same bytes, single-threaded. Both sides
 // allocate their results, and any scratch tables, in every run, as the
-// program's commands do.
+// program's commands do; freed memory stays in the process, so neither side
+// pays for the system handing out fresh pages.
 #include "ops/filters/MeanFilter.h"
 #include "ops/filters/MedianFilter.h"
 #include "ops/filters/MidpointFilter.h"
@@ -13,11 +14,33 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <malloc.h>
+
+#include <climits>
+
 namespace {
 
 using pixtarel::PixelRows;
 
 using pixtarel::bench::kSide;
+
+// A 64 MiB result would otherwise be mapped afresh and given back on every
+// run, and first touching its pages can cost several times the filter.
+const bool kHeapKeepsFreedMemory = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    return true;
+}();
+
+// Times run(), which allocates its own results; one untimed run first leaves
+// the memory they take in the heap.
+template <class Run>
+void timeRuns(benchmark::State &state, const Run &run)
+{
+    run();
+    for (auto _ : state)
+        run();
+}
 
 const PixelRows &picture()
 {
@@ -33,10 +56,10 @@ template <PixelRows (*Filter)(const PixelRows &)>
 void ours(benchmark::State &state)
 {
     const PixelRows &in = picture();
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         const PixelRows out = Filter(in);
         benchmark::DoNotOptimize(out[kSide / 2][0]);
-    }
+    });
 }
 
 void BM_Mean_Ours(benchmark::State &state) { ours<pixtarel::meanFilter>(state); }
@@ -48,11 +71,11 @@ void BM_Mean_CvBlur(benchmark::State &state)
 {
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         cv::Mat out;
         cv::blur(in, out, cv::Size(3, 3));
         benchmark::DoNotOptimize(out.data);
-    }
+    });
 }
 
 void BM_Mean_CvFilter2D(benchmark::State &state)
@@ -60,22 +83,22 @@ void BM_Mean_CvFilter2D(benchmark::State &state)
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
     const cv::Mat kernel(3, 3, CV_32F, cv::Scalar(0.11));
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         cv::Mat out;
         cv::filter2D(in, out, -1, kernel);
         benchmark::DoNotOptimize(out.data);
-    }
+    });
 }
 
 void BM_Median_CvMedianBlur(benchmark::State &state)
 {
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         cv::Mat out;
         cv::medianBlur(in, out, 3);
         benchmark::DoNotOptimize(out.data);
-    }
+    });
 }
 
 void BM_Midpoint_CvErodeDilate(benchmark::State &state)
@@ -83,13 +106,13 @@ void BM_Midpoint_CvErodeDilate(benchmark::State &state)
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         cv::Mat low, high, out;
         cv::erode(in, low, square);
         cv::dilate(in, high, square);
         cv::addWeighted(low, 0.5, high, 0.5, 0.0, out);
         benchmark::DoNotOptimize(out.data);
-    }
+    });
 }
 
 void BM_Prewitt_CvFilter2DMagnitude(benchmark::State &state)
@@ -98,7 +121,7 @@ void BM_Prewitt_CvFilter2DMagnitude(benchmark::State &state)
     const cv::Mat &in = pictureMat();
     const cv::Mat rowKernel = (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1);
     const cv::Mat columnKernel = (cv::Mat_<float>(3, 3) << -1, 0, 1, -1, 0, 1, -1, 0, 1);
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         cv::Mat rows16, columns16, rowsF, columnsF, out;
         cv::Mat length(kSide, kSide, CV_32FC4);
         cv::filter2D(in, rows16, CV_16S, rowKernel);
@@ -108,7 +131,7 @@ void BM_Prewitt_CvFilter2DMagnitude(benchmark::State &state)
         cv::magnitude(rowsF.reshape(1), columnsF.reshape(1), length.reshape(1));
         length.convertTo(out, CV_8U);
         benchmark::DoNotOptimize(out.data);
-    }
+    });
 }
 
 } // namespace
