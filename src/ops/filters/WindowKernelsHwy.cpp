@@ -3,7 +3,7 @@
 // and the functions at the end call the best one the machine runs.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "ops/filters/WindowKernelsHwy.cpp"
-#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
 #include "ops/filters/WindowKernels.h"
@@ -79,7 +79,7 @@ struct Midpoint {
 // bytes again, with the same values). Rows shorter than a vector, and targets
 // whose vectors hold less than a pixel, go one byte at a time. Vectors stop
 // at 32 bytes: with 64, each of the nine unaligned loads splits a cache line
-// and the whole filter runs about half as fast again.
+// and the filter takes about 1.7 times as long.
 template <class Filter>
 HWY_INLINE void sweepBytes(const Filter &filter, const ByteRows &rows, std::uint8_t *out, int width)
 {
@@ -155,7 +155,9 @@ struct Split {
         const hn::RebindToUnsigned<D> du;
         const auto pixels = hn::LoadU(du, words + x);
         const auto low = hn::Set(du, 0xFF);
-        const auto channel = [&](auto bits) { return Convert::of(d, hn::ConvertTo(d, hn::BitCast(di, bits))); };
+        const auto channel = [&](auto bits) {
+            return Convert::of(d, hn::ConvertTo(d, hn::BitCast(di, bits)));
+        };
         hn::StoreU(channel(hn::And(pixels, low)), d, blue + x);
         hn::StoreU(channel(hn::And(hn::ShiftRight<8>(pixels), low)), d, green + x);
         hn::StoreU(channel(hn::And(hn::ShiftRight<16>(pixels), low)), d, red + x);
@@ -275,9 +277,12 @@ struct WritePixels {
         const hn::RebindToSigned<D> di;
         const hn::RebindToUnsigned<D> du;
         const Kernel kernel;
-        const auto byte = [&](int channel) { return hn::BitCast(du, hn::ConvertTo(di, kernel(d, channels[channel], x))); };
+        const auto byte = [&](int channel) {
+            return hn::BitCast(du, hn::ConvertTo(di, kernel(d, channels[channel], x)));
+        };
         const auto fourth = hn::And(hn::LoadU(du, centre + x), hn::Set(du, 0xFF000000u));
-        const auto pixels = hn::Or(hn::Or(byte(0), hn::ShiftLeft<8>(byte(1))), hn::Or(hn::ShiftLeft<16>(byte(2)), fourth));
+        const auto pixels
+            = hn::Or(hn::Or(byte(0), hn::ShiftLeft<8>(byte(1))), hn::Or(hn::ShiftLeft<16>(byte(2)), fourth));
         hn::StoreU(pixels, du, out + x);
     }
 };
