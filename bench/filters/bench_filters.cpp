@@ -1,6 +1,8 @@
 // The 3x3 filters on a 4096 x 4096 picture of 4-byte pixels beside their
 // nearest OpenCV counterparts on the same bytes, single-threaded. Both sides
-// write into output tables that were allocated and touched before timing.
+// allocate their results, and any scratch tables, in every run, as the
+// program's commands do; freed memory stays in the process, so neither side
+// pays for the system handing out fresh pages.
 #include "ops/filters/MeanFilter.h"
 #include "ops/filters/MedianFilter.h"
 #include "ops/filters/MidpointFilter.h"
@@ -12,14 +14,33 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cstring>
-#include <random>
+#include <malloc.h>
+
+#include <climits>
 
 namespace {
 
 using pixtarel::PixelRows;
 
 using pixtarel::bench::kSide;
+
+// A 64 MiB result would otherwise be mapped afresh and given back on every
+// run, and first touching its pages can cost several times the filter.
+const bool kHeapKeepsFreedMemory = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    return true;
+}();
+
+// Times run(), which allocates its own results; one untimed run first leaves
+// the memory they take in the heap.
+template <class Run>
+void timeRuns(benchmark::State &state, const Run &run)
+{
+    run();
+    for (auto _ : state)
+        run();
+}
 
 const PixelRows &picture()
 {
@@ -31,74 +52,67 @@ const cv::Mat &pictureMat()
     return pixtarel::bench::photoLikeMat();
 }
 
-PixelRows touchedTable()
-{
-    PixelRows out(kSide, kSide);
-    for (int y = 0; y < kSide; ++y)
-        std::memset(out[y], 0, out.rowBytes());
-    return out;
-}
-
-cv::Mat touchedMat(int type)
-{
-    return cv::Mat(kSide, kSide, type, cv::Scalar::all(0));
-}
-
-template <void (*Filter)(const PixelRows &, PixelRows &)>
+template <PixelRows (*Filter)(const PixelRows &)>
 void ours(benchmark::State &state)
 {
     const PixelRows &in = picture();
-    PixelRows out = touchedTable();
-    for (auto _ : state) {
-        Filter(in, out);
+    timeRuns(state, [&] {
+        const PixelRows out = Filter(in);
         benchmark::DoNotOptimize(out[kSide / 2][0]);
-    }
+    });
 }
 
-void BM_Mean_Ours(benchmark::State &state) { ours<pixtarel::meanFilterInto>(state); }
-void BM_Median_Ours(benchmark::State &state) { ours<pixtarel::medianFilterInto>(state); }
-void BM_Midpoint_Ours(benchmark::State &state) { ours<pixtarel::midpointFilterInto>(state); }
-void BM_Prewitt_Ours(benchmark::State &state) { ours<pixtarel::prewittInto>(state); }
+void BM_Mean_Ours(benchmark::State &state) { ours<pixtarel::meanFilter>(state); }
+void BM_Median_Ours(benchmark::State &state) { ours<pixtarel::medianFilter>(state); }
+void BM_Midpoint_Ours(benchmark::State &state) { ours<pixtarel::midpointFilter>(state); }
+void BM_Prewitt_Ours(benchmark::State &state) { ours<pixtarel::prewitt>(state); }
 
 void BM_Mean_CvBlur(benchmark::State &state)
 {
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
-    cv::Mat out = touchedMat(CV_8UC4);
-    for (auto _ : state)
+    timeRuns(state, [&] {
+        cv::Mat out;
         cv::blur(in, out, cv::Size(3, 3));
+        benchmark::DoNotOptimize(out.data);
+    });
 }
 
 void BM_Mean_CvFilter2D(benchmark::State &state)
 {
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
-    cv::Mat out = touchedMat(CV_8UC4);
     const cv::Mat kernel(3, 3, CV_32F, cv::Scalar(0.11));
-    for (auto _ : state)
+    timeRuns(state, [&] {
+        cv::Mat out;
         cv::filter2D(in, out, -1, kernel);
+        benchmark::DoNotOptimize(out.data);
+    });
 }
 
 void BM_Median_CvMedianBlur(benchmark::State &state)
 {
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
-    cv::Mat out = touchedMat(CV_8UC4);
-    for (auto _ : state)
+    timeRuns(state, [&] {
+        cv::Mat out;
         cv::medianBlur(in, out, 3);
+        benchmark::DoNotOptimize(out.data);
+    });
 }
 
 void BM_Midpoint_CvErodeDilate(benchmark::State &state)
 {
     cv::setNumThreads(1);
     const cv::Mat &in = pictureMat();
-    cv::Mat low = touchedMat(CV_8UC4), high = touchedMat(CV_8UC4), out = touchedMat(CV_8UC4);
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    for (auto _ : state) {
+    timeRuns(state, [&] {
+        cv::Mat low, high, out;
         cv::erode(in, low, square);
         cv::dilate(in, high, square);
         cv::addWeighted(low, 0.5, high, 0.5, 0.0, out);
-    }
+        benchmark::DoNotOptimize(out.data);
+    });
 }
 
 void BM_Prewitt_CvFilter2DMagnitude(benchmark::State &state)
@@ -107,17 +121,17 @@ void BM_Prewitt_CvFilter2DMagnitude(benchmark::State &state)
     const cv::Mat &in = pictureMat();
     const cv::Mat rowKernel = (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1);
     const cv::Mat columnKernel = (cv::Mat_<float>(3, 3) << -1, 0, 1, -1, 0, 1, -1, 0, 1);
-    cv::Mat rows16 = touchedMat(CV_16SC4), columns16 = touchedMat(CV_16SC4);
-    cv::Mat rowsF = touchedMat(CV_32FC4), columnsF = touchedMat(CV_32FC4), length = touchedMat(CV_32FC4);
-    cv::Mat out = touchedMat(CV_8UC4);
-    for (auto _ : state) {
+    timeRuns(state, [&] {
+        cv::Mat rows16, columns16, rowsF, columnsF, out;
+        cv::Mat length(kSide, kSide, CV_32FC4);
         cv::filter2D(in, rows16, CV_16S, rowKernel);
         cv::filter2D(in, columns16, CV_16S, columnKernel);
         rows16.convertTo(rowsF, CV_32F);
         columns16.convertTo(columnsF, CV_32F);
         cv::magnitude(rowsF.reshape(1), columnsF.reshape(1), length.reshape(1));
         length.convertTo(out, CV_8U);
-    }
+        benchmark::DoNotOptimize(out.data);
+    });
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Small images for the filter tests: built from text-like grids, uniform or
-// random, and a comparison that names the first differing byte.
+// random, a comparison that names the first differing byte, and runners that
+// hold the fast filters against their plain definitions on every target.
 #pragma once
 
+#include "../TargetSweep.h"
 #include "core/PixelRows.h"
 
 #include <gtest/gtest.h>
@@ -104,13 +106,15 @@ struct Size {
     int width, height;
 };
 
-// Sizes around the vector steps: rows too short for one step, exactly one,
-// one more, and odd widths whose last step overlaps the one before.
+// Sizes around the vector steps (4, 8 and 16 pixels): rows too short for one
+// step, exactly one, one more, and odd widths whose last step overlaps the
+// one before.
 inline const std::vector<Size> &randomSizes()
 {
-    static const std::vector<Size> sizes = {{3, 3},  {4, 5},   {9, 3},   {10, 4},  {11, 3},
-                                            {12, 5}, {17, 4},  {33, 6},  {34, 3},  {35, 5},
-                                            {41, 7}, {64, 4},  {67, 9},  {130, 5}, {257, 4}};
+    static const std::vector<Size> sizes = {{3, 3},  {4, 5},  {6, 4},  {7, 3},   {9, 3},  {10, 4},
+                                            {11, 3}, {12, 5}, {17, 4}, {18, 5},  {19, 3}, {33, 6},
+                                            {34, 3}, {35, 5}, {41, 7}, {64, 4},  {67, 9}, {130, 5},
+                                            {257, 4}};
     return sizes;
 }
 
@@ -122,18 +126,35 @@ inline const std::vector<Size> &sizesWithoutInterior()
     return sizes;
 }
 
-// The fast filter equals the plain loop on random images of every size in
-// randomSizes(), and leaves its source untouched.
-template <class Fast, class Plain>
-void expectPlainResultsOnRandomImages(Fast fast, Plain plain, std::initializer_list<unsigned> seeds)
+using Filter = PixelRows (*)(const PixelRows &);
+
+// Runs check(filter) with the plain definition, then with the fast filter
+// once for every vector target.
+template <class Check>
+void forPlainAndEveryTarget(Filter fast, Filter plain, const Check &check)
+{
+    {
+        SCOPED_TRACE("plain definition");
+        check(plain);
+    }
+    forEachTarget([&] { check(fast); });
+}
+
+// On every vector target the fast filter equals the plain definition on
+// random images of every size in randomSizes(), and leaves its source
+// untouched.
+inline void expectPlainResultsOnRandomImages(Filter fast, Filter plain, std::initializer_list<unsigned> seeds)
 {
     for (const Size &s : randomSizes())
         for (unsigned seed : seeds) {
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << " seed " << seed);
             const PixelRows image = randomImage(s.width, s.height, seed);
             const PixelRows before = image.clone();
-            EXPECT_TRUE(sameBytes(fast(image), plain(image)));
-            EXPECT_TRUE(sameBytes(image, before));
+            const PixelRows expected = plain(image);
+            forEachTarget([&] {
+                EXPECT_TRUE(sameBytes(fast(image), expected));
+                EXPECT_TRUE(sameBytes(image, before));
+            });
         }
 }
 

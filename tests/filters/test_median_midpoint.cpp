@@ -3,44 +3,15 @@
 
 #include "FilterTestKit.h"
 
-#include <algorithm>
 #include <array>
-#include <stdexcept>
 
 using namespace filtertest;
 using pixtarel::medianFilter;
+using pixtarel::medianFilterPlain;
 using pixtarel::midpointFilter;
+using pixtarel::midpointFilterPlain;
 
 namespace {
-
-// Plain loops: sort each channel's nine window values.
-template <class Pick>
-PixelRows orderReference(const PixelRows &source, Pick pick)
-{
-    PixelRows out = source.clone();
-    for (int y = 1; y + 1 < source.height(); ++y)
-        for (int x = 1; x + 1 < source.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
-                std::array<int, 9> window;
-                int n = 0;
-                for (int wy = y - 1; wy <= y + 1; ++wy)
-                    for (int wx = x - 1; wx <= x + 1; ++wx)
-                        window[n++] = source[wy][wx * 4 + c];
-                std::sort(window.begin(), window.end());
-                out[y][x * 4 + c] = static_cast<std::uint8_t>(pick(window));
-            }
-    return out;
-}
-
-PixelRows medianReference(const PixelRows &source)
-{
-    return orderReference(source, [](const std::array<int, 9> &w) { return w[4]; });
-}
-
-PixelRows midpointReference(const PixelRows &source)
-{
-    return orderReference(source, [](const std::array<int, 9> &w) { return (w[0] + w[8]) / 2; });
-}
 
 // A 3x3 window in each channel, placed inside a wider image so that it also
 // runs through the vector lanes.
@@ -74,22 +45,26 @@ PixelRows windowImage(const WindowCase &c, int width, int centreX)
 
 TEST(MedianFilter, WindowsPickTheFifthSmallest)
 {
-    for (const WindowCase &c : kWindows)
-        for (int width : {3, 26}) {
-            SCOPED_TRACE(testing::Message() << c.why << ", width " << width);
-            const int centreX = width == 3 ? 1 : 13;
-            EXPECT_EQ(pixelAt(medianFilter(windowImage(c, width, centreX)), centreX, 1), c.median);
-        }
+    forPlainAndEveryTarget(medianFilter, medianFilterPlain, [](Filter filter) {
+        for (const WindowCase &c : kWindows)
+            for (int width : {3, 26}) {
+                SCOPED_TRACE(testing::Message() << c.why << ", width " << width);
+                const int centreX = width == 3 ? 1 : 13;
+                EXPECT_EQ(pixelAt(filter(windowImage(c, width, centreX)), centreX, 1), c.median);
+            }
+    });
 }
 
 TEST(MidpointFilter, WindowsGiveMinPlusMaxHalvedDown)
 {
-    for (const WindowCase &c : kWindows)
-        for (int width : {3, 26}) {
-            SCOPED_TRACE(testing::Message() << c.why << ", width " << width);
-            const int centreX = width == 3 ? 1 : 13;
-            EXPECT_EQ(pixelAt(midpointFilter(windowImage(c, width, centreX)), centreX, 1), c.midpoint);
-        }
+    forPlainAndEveryTarget(midpointFilter, midpointFilterPlain, [](Filter filter) {
+        for (const WindowCase &c : kWindows)
+            for (int width : {3, 26}) {
+                SCOPED_TRACE(testing::Message() << c.why << ", width " << width);
+                const int centreX = width == 3 ? 1 : 13;
+                EXPECT_EQ(pixelAt(filter(windowImage(c, width, centreX)), centreX, 1), c.midpoint);
+            }
+    });
 }
 
 TEST(MedianFilter, ThreePrimariesGiveBlackWhereMidpointGivesGrey)
@@ -150,29 +125,18 @@ TEST(MedianFilter, ImagesWithoutInteriorComeBackUnchanged)
         SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
         const PixelRows image = randomImage(s.width, s.height, 11);
         EXPECT_TRUE(sameBytes(medianFilter(image), image));
+        EXPECT_TRUE(sameBytes(medianFilterPlain(image), image));
         EXPECT_TRUE(sameBytes(midpointFilter(image), image));
+        EXPECT_TRUE(sameBytes(midpointFilterPlain(image), image));
     }
 }
 
-TEST(MedianFilter, RandomImagesMatchSortedWindows)
+TEST(MedianFilter, RandomImagesMatchThePlainDefinition)
 {
-    expectPlainResultsOnRandomImages([](const PixelRows &image) { return medianFilter(image); },
-                                     [](const PixelRows &image) { return medianReference(image); }, {5u, 6u});
+    expectPlainResultsOnRandomImages(medianFilter, medianFilterPlain, {5u, 6u});
 }
 
-TEST(MidpointFilter, RandomImagesMatchSortedWindows)
+TEST(MidpointFilter, RandomImagesMatchThePlainDefinition)
 {
-    expectPlainResultsOnRandomImages([](const PixelRows &image) { return midpointFilter(image); },
-                                     [](const PixelRows &image) { return midpointReference(image); }, {8u, 9u});
-}
-
-TEST(MedianFilter, IntoRefusesAWrongTable)
-{
-    const PixelRows image = randomImage(5, 5, 1);
-    PixelRows tall(5, 6);
-    EXPECT_THROW(pixtarel::medianFilterInto(image, tall), std::invalid_argument);
-    EXPECT_THROW(pixtarel::midpointFilterInto(image, tall), std::invalid_argument);
-    PixelRows same = image.clone();
-    EXPECT_THROW(pixtarel::medianFilterInto(same, same), std::invalid_argument);
-    EXPECT_THROW(pixtarel::midpointFilterInto(same, same), std::invalid_argument);
+    expectPlainResultsOnRandomImages(midpointFilter, midpointFilterPlain, {8u, 9u});
 }

@@ -4,40 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <stdexcept>
 
 using namespace filtertest;
 using pixtarel::prewitt;
+using pixtarel::prewittPlain;
 
 namespace {
-
-// The plain loop: integer window sums, each pass clamped to 255, a double
-// square root truncated and clamped to 255; black border, fourth bytes kept.
-PixelRows prewittReference(const PixelRows &source)
-{
-    const int rowKernel[3][3] = {{-1, -1, -1}, {0, 0, 0}, {1, 1, 1}};
-    const int columnKernel[3][3] = {{-1, 0, 1}, {-1, 0, 1}, {-1, 0, 1}};
-    PixelRows out = source.clone();
-    for (int y = 0; y < source.height(); ++y)
-        for (int x = 0; x < source.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
-                int value = 0;
-                if (y > 0 && x > 0 && y + 1 < source.height() && x + 1 < source.width()) {
-                    int rowSum = 0, columnSum = 0;
-                    for (int dy = 0; dy < 3; ++dy)
-                        for (int dx = 0; dx < 3; ++dx) {
-                            const int byte = source[y - 1 + dy][(x - 1 + dx) * 4 + c];
-                            rowSum += byte * rowKernel[dy][dx];
-                            columnSum += byte * columnKernel[dy][dx];
-                        }
-                    const int a = std::min(std::abs(rowSum), 255), b = std::min(std::abs(columnSum), 255);
-                    value = std::min(static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b))), 255);
-                }
-                out[y][x * 4 + c] = static_cast<std::uint8_t>(value);
-            }
-    return out;
-}
 
 int expectedMagnitude(int a, int b)
 {
@@ -69,22 +41,24 @@ TEST(Prewitt, StepsOfEveryHeightShowAsTwoBrightLines)
         {"vertical 0 to 100", true, 0, 100, 255},   {"vertical 10 to 30", true, 10, 30, 60},
         {"horizontal 40 to 0", false, 40, 0, 120},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        PixelRows image = uniformImage(12, 10, {c.left, c.left, c.left});
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 12; ++x)
-                if ((c.vertical ? x : y) >= 6)
-                    setPixel(image, x, y, {c.right, c.right, c.right});
-        const PixelRows out = prewitt(image);
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 12; ++x) {
-                const bool interior = x > 0 && y > 0 && x < 11 && y < 9;
-                const int across = c.vertical ? x : y;
-                const int v = interior && (across == 5 || across == 6) ? c.line : 0;
-                ASSERT_EQ(pixelAt(out, x, y), (Bgr{v, v, v})) << "at (" << x << ", " << y << ")";
-            }
-    }
+    forPlainAndEveryTarget(prewitt, prewittPlain, [&](Filter filter) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.why);
+            PixelRows image = uniformImage(12, 10, {c.left, c.left, c.left});
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x)
+                    if ((c.vertical ? x : y) >= 6)
+                        setPixel(image, x, y, {c.right, c.right, c.right});
+            const PixelRows out = filter(image);
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    const bool interior = x > 0 && y > 0 && x < 11 && y < 9;
+                    const int across = c.vertical ? x : y;
+                    const int v = interior && (across == 5 || across == 6) ? c.line : 0;
+                    ASSERT_EQ(pixelAt(out, x, y), (Bgr{v, v, v})) << "at (" << x << ", " << y << ")";
+                }
+        }
+    });
 }
 
 TEST(Prewitt, SinglePixelOf100)
@@ -121,12 +95,14 @@ TEST(Prewitt, MagnitudeOfChosenPassValues)
     PixelRows image = uniformImage(3 * 9 + 4, 3, {0, 0, 0}); // wide enough for vector steps
     for (int i = 0; i < 9; ++i)
         setPassBlock(image, i, 0, {cases[i].a, cases[i].b, cases[i].b}, {cases[i].b, cases[i].a, 0});
-    const PixelRows out = prewitt(image);
-    for (int i = 0; i < 9; ++i) {
-        SCOPED_TRACE(cases[i].why);
-        const int m = cases[i].magnitude;
-        EXPECT_EQ(pixelAt(out, 3 * i + 1, 1), (Bgr{m, m, cases[i].b}));
-    }
+    forPlainAndEveryTarget(prewitt, prewittPlain, [&](Filter filter) {
+        const PixelRows out = filter(image);
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(cases[i].why);
+            const int m = cases[i].magnitude;
+            EXPECT_EQ(pixelAt(out, 3 * i + 1, 1), (Bgr{m, m, cases[i].b}));
+        }
+    });
 }
 
 TEST(Prewitt, EveryPairOfPassValuesMatchesTheDoubleSquareRoot)
@@ -135,39 +111,33 @@ TEST(Prewitt, EveryPairOfPassValuesMatchesTheDoubleSquareRoot)
     for (int i = 0; i < 256; ++i)
         for (int j = 0; j < 256; ++j)
             setPassBlock(image, i, j, {i, 255 - i, j}, {j, j, 255 - i});
-    const PixelRows out = prewitt(image);
-    for (int i = 0; i < 256; ++i)
-        for (int j = 0; j < 256; ++j)
-            ASSERT_EQ(pixelAt(out, 3 * i + 1, 3 * j + 1),
-                      (Bgr{expectedMagnitude(i, j), expectedMagnitude(255 - i, j),
-                           expectedMagnitude(j, 255 - i)}))
-                << "block " << i << ", " << j;
+    forPlainAndEveryTarget(prewitt, prewittPlain, [&](Filter filter) {
+        const PixelRows out = filter(image);
+        for (int i = 0; i < 256; ++i)
+            for (int j = 0; j < 256; ++j)
+                ASSERT_EQ(pixelAt(out, 3 * i + 1, 3 * j + 1),
+                          (Bgr{expectedMagnitude(i, j), expectedMagnitude(255 - i, j),
+                               expectedMagnitude(j, 255 - i)}))
+                    << "block " << i << ", " << j;
+    });
 }
 
 TEST(Prewitt, ImagesWithoutInteriorComeOutBlack)
 {
-    for (const Size &s : sizesWithoutInterior()) {
-        SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
-        const PixelRows image = randomImage(s.width, s.height, 13);
-        PixelRows black = image.clone();
-        for (int y = 0; y < s.height; ++y)
-            for (int x = 0; x < s.width; ++x)
-                setPixel(black, x, y, {0, 0, 0});
-        EXPECT_TRUE(sameBytes(prewitt(image), black));
-    }
+    forPlainAndEveryTarget(prewitt, prewittPlain, [](Filter filter) {
+        for (const Size &s : sizesWithoutInterior()) {
+            SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
+            const PixelRows image = randomImage(s.width, s.height, 13);
+            PixelRows black = image.clone();
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x)
+                    setPixel(black, x, y, {0, 0, 0});
+            EXPECT_TRUE(sameBytes(filter(image), black));
+        }
+    });
 }
 
 TEST(Prewitt, RandomImagesMatchThePlainLoop)
 {
-    expectPlainResultsOnRandomImages([](const PixelRows &image) { return prewitt(image); },
-                                     [](const PixelRows &image) { return prewittReference(image); }, {3u, 4u});
-}
-
-TEST(Prewitt, IntoRefusesAWrongTable)
-{
-    const PixelRows image = randomImage(5, 5, 1);
-    PixelRows wide(6, 5);
-    EXPECT_THROW(pixtarel::prewittInto(image, wide), std::invalid_argument);
-    PixelRows same = image.clone();
-    EXPECT_THROW(pixtarel::prewittInto(same, same), std::invalid_argument);
+    expectPlainResultsOnRandomImages(prewitt, prewittPlain, {3u, 4u});
 }

@@ -15,8 +15,7 @@ namespace pixtarel {
 // Fourth bytes are cur's.
 PixelRows meanFilter(const PixelRows &cur);
 
-// The same, written into out, which must be another table of cur's size
-// (std::invalid_argument otherwise).
-void meanFilterInto(const PixelRows &cur, PixelRows &out);
+// The definition: one pixel and one channel at a time, the same results.
+PixelRows meanFilterPlain(const PixelRows &cur);
 
 } // namespace pixtarel

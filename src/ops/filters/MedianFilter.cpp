@@ -1,71 +1,41 @@
 #include "ops/filters/MedianFilter.h"
 
-#include "ops/filters/WindowSweep.h"
+#include "ops/filters/WindowKernels.h"
+
+#include <algorithm>
+#include <array>
 
 namespace pixtarel {
-namespace {
 
-using namespace window;
-
-// With each window column sorted (lo <= mid <= hi), the median of the nine
-// is the median of the largest lo, the median of the mids and the smallest hi.
-struct MedianKernel {
-    const std::uint8_t *above;
-    const std::uint8_t *row;
-    const std::uint8_t *below;
-
-    template <class V>
-    PIXTAREL_KERNEL V at(std::size_t i) const
-    {
-        V lo[3], mid[3], hi[3];
-        for (int column = 0; column < 3; ++column) {
-            const std::size_t x = i + column * kBytesPerPixel - kBytesPerPixel;
-            const V a = load<V>(above + x), b = load<V>(row + x), c = load<V>(below + x);
-            const V ab = lesser(a, b), ba = greater(a, b);
-            lo[column] = lesser(ab, c);
-            hi[column] = greater(ba, c);
-            mid[column] = greater(ab, lesser(ba, c));
-        }
-        return median3(greater(greater(lo[0], lo[1]), lo[2]), median3(mid[0], mid[1], mid[2]),
-                       lesser(lesser(hi[0], hi[1]), hi[2]));
-    }
-
-    template <class V>
-    PIXTAREL_KERNEL static V median3(const V &a, const V &b, const V &c)
-    {
-        return greater(lesser(a, b), lesser(greater(a, b), c));
-    }
-};
-
-PIXTAREL_FILTER_CLONES
-void medianRow(const std::uint8_t *above, const std::uint8_t *row, const std::uint8_t *below,
-               std::uint8_t *out, std::size_t rowBytes)
+PixelRows medianFilterPlain(const PixelRows &org)
 {
-    sweepInterior<Bytes32>(MedianKernel{above, row, below}, row, out, rowBytes);
-}
-
-} // namespace
-
-void medianFilterInto(const PixelRows &org, PixelRows &out)
-{
-    requireOutput(org, out, "Median filter");
-    if (!hasInterior(org)) {
-        copyAll(org, out);
-        return;
-    }
-    const int last = org.height() - 1;
-    std::memcpy(out[0], org[0], org.rowBytes());
-    std::memcpy(out[last], org[last], org.rowBytes());
-    for (int y = 1; y < last; ++y) {
-        medianRow(org[y - 1], org[y], org[y + 1], out[y], org.rowBytes());
-        copyEnds(org, out, y);
-    }
+    PixelRows out = org.clone();
+    for (int y = 1; y + 1 < org.height(); ++y)
+        for (int x = 1; x + 1 < org.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                std::array<std::uint8_t, 9> window;
+                int n = 0;
+                for (int wy = y - 1; wy <= y + 1; ++wy)
+                    for (int wx = x - 1; wx <= x + 1; ++wx)
+                        window[n++] = org[wy][wx * kBytesPerPixel + c];
+                std::sort(window.begin(), window.end());
+                out[y][x * kBytesPerPixel + c] = window[4];
+            }
+    return out;
 }
 
 PixelRows medianFilter(const PixelRows &org)
 {
+    if (!detail::hasInterior(org))
+        return org.clone();
+    const int last = org.height() - 1;
     PixelRows out(org.width(), org.height());
-    medianFilterInto(org, out);
+    std::memcpy(out[0], org[0], org.rowBytes());
+    std::memcpy(out[last], org[last], org.rowBytes());
+    for (int y = 1; y < last; ++y) {
+        detail::medianRow(org[y - 1], org[y], org[y + 1], out[y], org.width());
+        detail::copyEnds(org, out, y);
+    }
     return out;
 }
 

@@ -10,8 +10,7 @@ namespace pixtarel {
 // columns has no interior and comes back unchanged. Fourth bytes are org's.
 PixelRows medianFilter(const PixelRows &org);
 
-// The same, written into out, which must be another table of org's size
-// (std::invalid_argument otherwise).
-void medianFilterInto(const PixelRows &org, PixelRows &out);
+// The definition: each window's nine values sorted, the fifth taken.
+PixelRows medianFilterPlain(const PixelRows &org);
 
 } // namespace pixtarel

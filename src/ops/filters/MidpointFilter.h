@@ -11,8 +11,7 @@ namespace pixtarel {
 // columns has no interior and comes back unchanged. Fourth bytes are cur's.
 PixelRows midpointFilter(const PixelRows &cur);
 
-// The same, written into out, which must be another table of cur's size
-// (std::invalid_argument otherwise).
-void midpointFilterInto(const PixelRows &cur, PixelRows &out);
+// The definition: one pixel and one channel at a time, the same results.
+PixelRows midpointFilterPlain(const PixelRows &cur);
 
 } // namespace pixtarel

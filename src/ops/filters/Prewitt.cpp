@@ -1,124 +1,74 @@
 #include "ops/filters/Prewitt.h"
 
-#include "ops/filters/WindowSweep.h"
+#include "ops/filters/WindowKernels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace pixtarel {
+
+PixelRows prewittPlain(const PixelRows &cur)
+{
+    const int rowKernel[3][3] = {{-1, -1, -1}, {0, 0, 0}, {1, 1, 1}};
+    const int columnKernel[3][3] = {{-1, 0, 1}, {-1, 0, 1}, {-1, 0, 1}};
+    PixelRows out = cur.clone();
+    for (int y = 0; y < cur.height(); ++y)
+        for (int x = 0; x < cur.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                int length = 0;
+                if (y > 0 && x > 0 && y + 1 < cur.height() && x + 1 < cur.width()) {
+                    int rowSum = 0, columnSum = 0;
+                    for (int dy = 0; dy < 3; ++dy)
+                        for (int dx = 0; dx < 3; ++dx) {
+                            const int byte = cur[y - 1 + dy][(x - 1 + dx) * kBytesPerPixel + c];
+                            rowSum += byte * rowKernel[dy][dx];
+                            columnSum += byte * columnKernel[dy][dx];
+                        }
+                    const int a = std::min(std::abs(rowSum), 255), b = std::min(std::abs(columnSum), 255);
+                    length = std::min(static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b))), 255);
+                }
+                out[y][x * kBytesPerPixel + c] = static_cast<std::uint8_t>(length);
+            }
+    return out;
+}
+
 namespace {
 
-using namespace window;
-
-struct Unchanged {
-    template <class F>
-    PIXTAREL_KERNEL static F of(const F &byte)
-    {
-        return byte;
-    }
-};
-
-template <class F>
-PIXTAREL_KERNEL F magnitude(const F &v)
-{
-    return v < 0 ? -v : v;
-}
-
-// Square roots lane by lane; this file is built without errno for them, so
-// the compiler turns the loop into one vector instruction.
-PIXTAREL_KERNEL float squareRoot(float v)
-{
-    return std::sqrt(v);
-}
-
-PIXTAREL_KERNEL Floats8 squareRoot(const Floats8 &v)
-{
-    Floats8 root;
-    for (int lane = 0; lane < 8; ++lane)
-        root[lane] = std::sqrt(v[lane]);
-    return root;
-}
-
-// Window sums are small integers, exact in single precision, and so is
-// a*a + b*b (at most 130050). Its single-precision square root truncates to
-// the same integer as the double one: the root of a non-square stays further
-// from the next integer than a float rounds.
-struct PrewittKernel {
-    const float *above[3];
-    const float *row[3];
-    const float *below[3];
-
-    template <class F>
-    PIXTAREL_KERNEL F at(int channel, int x) const
-    {
-        const float *a = above[channel], *r = row[channel], *b = below[channel];
-        const F aboveLeft = load<F>(a + x - 1), aboveRight = load<F>(a + x + 1);
-        const F belowLeft = load<F>(b + x - 1), belowRight = load<F>(b + x + 1);
-        const F rowDifference = belowLeft + load<F>(b + x) + belowRight
-                              - (aboveLeft + load<F>(a + x) + aboveRight);
-        const F columnDifference = aboveRight + load<F>(r + x + 1) + belowRight
-                                 - (aboveLeft + load<F>(r + x - 1) + belowLeft);
-        const F p = lesser(magnitude(rowDifference), F{} + 255.0f);
-        const F q = lesser(magnitude(columnDifference), F{} + 255.0f);
-        return lesser(squareRoot(p * p + q * q), F{} + 255.0f);
-    }
-};
-
-PIXTAREL_FILTER_CLONES
-void planeRow(const std::uint8_t *row, ChannelPlanes &planes, int y, int width)
-{
-    splitRow<Unchanged>(row, planes, y, width);
-}
-
-PIXTAREL_FILTER_CLONES
-void prewittRow(ChannelPlanes &planes, int y, const std::uint8_t *centre, std::uint8_t *out, int width)
-{
-    sweepPlaneRow<PrewittKernel>(planes, y, centre, out, width);
-}
-
 // Colour bytes 0, fourth bytes from source.
-void blackRow(const std::uint8_t *source, std::uint8_t *out, int width)
+void blackPixels(const std::uint8_t *source, std::uint8_t *out, int count)
 {
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < count; ++x) {
         const int at = x * kBytesPerPixel;
         out[at + kBlue] = out[at + kGreen] = out[at + kRed] = 0;
         out[at + kFourth] = source[at + kFourth];
     }
 }
 
-void blackEnds(const std::uint8_t *source, std::uint8_t *out, int width)
-{
-    blackRow(source, out, 1);
-    const int last = (width - 1) * kBytesPerPixel;
-    blackRow(source + last, out + last, 1);
-}
-
 } // namespace
-
-void prewittInto(const PixelRows &cur, PixelRows &out)
-{
-    requireOutput(cur, out, "Prewitt");
-    const int width = cur.width(), last = cur.height() - 1;
-    if (!hasInterior(cur)) {
-        for (int y = 0; y <= last; ++y)
-            blackRow(cur[y], out[y], width);
-        return;
-    }
-    ChannelPlanes planes(width);
-    planeRow(cur[0], planes, 0, width);
-    planeRow(cur[1], planes, 1, width);
-    blackRow(cur[0], out[0], width);
-    blackRow(cur[last], out[last], width);
-    for (int y = 1; y < last; ++y) {
-        planeRow(cur[y + 1], planes, y + 1, width);
-        prewittRow(planes, y, cur[y], out[y], width);
-        blackEnds(cur[y], out[y], width);
-    }
-}
 
 PixelRows prewitt(const PixelRows &cur)
 {
-    PixelRows out(cur.width(), cur.height());
-    prewittInto(cur, out);
+    const int width = cur.width(), last = cur.height() - 1;
+    PixelRows out(width, cur.height());
+    if (!detail::hasInterior(cur)) {
+        for (int y = 0; y <= last; ++y)
+            blackPixels(cur[y], out[y], width);
+        return out;
+    }
+    // Each source row is converted to floats once and serves three output rows.
+    detail::ChannelPlanes planes(width);
+    detail::valueRow(cur[0], planes, 0, width);
+    detail::valueRow(cur[1], planes, 1, width);
+    blackPixels(cur[0], out[0], width);
+    blackPixels(cur[last], out[last], width);
+    const std::size_t lastPixel = static_cast<std::size_t>(width - 1) * kBytesPerPixel;
+    for (int y = 1; y < last; ++y) {
+        detail::valueRow(cur[y + 1], planes, y + 1, width);
+        detail::prewittRow(planes, y, cur[y], out[y], width);
+        blackPixels(cur[y], out[y], 1);
+        blackPixels(cur[y] + lastPixel, out[y] + lastPixel, 1);
+    }
     return out;
 }
 

@@ -13,8 +13,8 @@ namespace pixtarel {
 // rows or columns comes out black. Fourth bytes are cur's.
 PixelRows prewitt(const PixelRows &cur);
 
-// The same, written into out, which must be another table of cur's size
-// (std::invalid_argument otherwise).
-void prewittInto(const PixelRows &cur, PixelRows &out);
+// The definition: integer window sums and a double square root, one pixel
+// and one channel at a time; the same results.
+PixelRows prewittPlain(const PixelRows &cur);
 
 } // namespace pixtarel

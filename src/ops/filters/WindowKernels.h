@@ -1,0 +1,69 @@
+// Row kernels of the 3x3 filters (WindowKernelsHwy.cpp: written once, compiled
+// for every instruction set, the best one chosen at run time) and the small
+// pieces the filters share.
+#pragma once
+
+#include "core/PixelRows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace pixtarel::detail {
+
+// True when the image has at least one pixel with a full 3x3 window.
+inline bool hasInterior(const PixelRows &image)
+{
+    return image.width() >= 3 && image.height() >= 3;
+}
+
+// The first and last pixel of row y of out become those of source.
+inline void copyEnds(const PixelRows &source, PixelRows &out, int y)
+{
+    const std::size_t last = source.rowBytes() - kBytesPerPixel;
+    std::memcpy(out[y], source[y], kBytesPerPixel);
+    std::memcpy(out[y] + last, source[y] + last, kBytesPerPixel);
+}
+
+// Source rows split into one float plane per colour channel (0 blue, 1 green,
+// 2 red), for kernels that work in single precision. Three rows are kept and
+// reused as the window moves down: row y lives in slot y % 3.
+class ChannelPlanes {
+public:
+    explicit ChannelPlanes(int width)
+        : width_(width), planes_(std::make_unique_for_overwrite<float[]>(9 * static_cast<std::size_t>(width)))
+    {
+    }
+    float *plane(int y, int channel)
+    {
+        return planes_.get() + ((y % 3) * 3 + channel) * static_cast<std::size_t>(width_);
+    }
+
+private:
+    int width_;
+    std::unique_ptr<float[]> planes_;
+};
+
+// Byte kernels: the interior of one output row of width pixels from the
+// source rows above, row and below. Fourth bytes come from row; the first and
+// last pixel are left to the caller.
+void medianRow(const std::uint8_t *above, const std::uint8_t *row, const std::uint8_t *below, std::uint8_t *out,
+               int width);
+void midpointRow(const std::uint8_t *above, const std::uint8_t *row, const std::uint8_t *below, std::uint8_t *out,
+                 int width);
+
+// Fills the planes of source row y with its colour bytes, each multiplied by
+// 0.11 and rounded to single precision.
+void productRow(const std::uint8_t *row, ChannelPlanes &planes, int y, int width);
+
+// Fills the planes of source row y with its colour bytes as they are.
+void valueRow(const std::uint8_t *row, ChannelPlanes &planes, int y, int width);
+
+// Plane kernels: the interior of output row y from the planes of rows y - 1,
+// y and y + 1. Fourth bytes come from centre, source row y; the first and
+// last pixel are left to the caller.
+void meanRow(ChannelPlanes &planes, int y, const std::uint8_t *centre, std::uint8_t *out, int width);
+void prewittRow(ChannelPlanes &planes, int y, const std::uint8_t *centre, std::uint8_t *out, int width);
+
+} // namespace pixtarel::detail
