@@ -18,6 +18,19 @@ void TImage::pictureChanged()
     if (!bitmap->Empty() && size() != bitmap->image().size())
         resize(bitmap->image().size());
     update();
+    fitParent();
+}
+
+void TImage::SetLeft(int left)
+{
+    move(left, y());
+    fitParent();
+}
+
+// The area the views sit in always reaches to their far edges, so that its
+// scroll range covers every view after each move or resize.
+void TImage::fitParent()
+{
     if (parentWidget())
         parentWidget()->adjustSize();
 }

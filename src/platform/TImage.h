@@ -22,7 +22,7 @@ public:
     TCanvas *Canvas() { return picture_.Bitmap()->Canvas(); }
 
     int Left() const { return x(); }
-    void SetLeft(int left) { move(left, y()); }
+    void SetLeft(int left);
     int Top() const { return y(); }
     int Width() const { return width(); }
     int Height() const { return height(); }
@@ -34,6 +34,7 @@ protected:
 
 private:
     void pictureChanged();
+    void fitParent();
 
     TPicture picture_;
 };
