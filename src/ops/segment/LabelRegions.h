@@ -91,17 +91,4 @@ LabelResult labelRegions(const PixelRows &org);
 // The same, refilling `result` and reusing its storage and `scratch`.
 void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
 
-// Where a progress bar standing at `position` ends after `steps` steps of
-// `stride`, each step held within `maximum`. Lets a caller move its bar once
-// per phase instead of once per row or label.
-constexpr int steppedPosition(int position, int maximum, std::int64_t steps, int stride)
-{
-    if (steps <= 0 || stride <= 0)
-        return position;
-    const std::int64_t room = std::int64_t{maximum} - position;
-    if (room <= 0 || steps >= (room + stride - 1) / stride)
-        return maximum;
-    return static_cast<int>(position + steps * stride);
-}
-
 } // namespace pixtarel
