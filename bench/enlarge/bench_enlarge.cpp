@@ -1,8 +1,8 @@
 // Both enlargements of a 4096 x 4096 picture of 4-byte pixels by 2 and by 4,
 // beside cv::resize to the same output size on the same bytes (nearest for
-// zero order, bilinear for first order), single-threaded. The outputs (up to
-// 16387 x 16387 pixels, 1 GiB) are allocated and touched once and reused by
-// every run of both sides, so no timing pays for fresh pages.
+// zero order, bilinear for first order), single-threaded. Both sides make a
+// fresh output (up to 16387 x 16387 pixels, 1 GiB) on every run, as the
+// window does, so both pay for its fresh pages.
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
 
@@ -12,10 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
-#include <cstring>
-#include <map>
-#include <random>
+#include <cstdint>
 
 namespace {
 
@@ -35,30 +32,6 @@ const cv::Mat &pictureMat()
 
 int enlargedSide(int factor) { return factor * (kSide + 1) - 1; }
 
-// One touched output per factor and side, kept for the whole run.
-PixelRows &ourOutput(int factor)
-{
-    static std::map<int, PixelRows> outputs;
-    auto found = outputs.find(factor);
-    if (found == outputs.end()) {
-        PixelRows out(enlargedSide(factor), enlargedSide(factor));
-        for (int y = 0; y < out.height(); ++y)
-            std::memset(out[y], 0, out.rowBytes());
-        found = outputs.emplace(factor, std::move(out)).first;
-    }
-    return found->second;
-}
-
-cv::Mat &cvOutput(int factor)
-{
-    static std::map<int, cv::Mat> outputs;
-    auto found = outputs.find(factor);
-    if (found == outputs.end())
-        found = outputs.emplace(factor, cv::Mat(enlargedSide(factor), enlargedSide(factor), CV_8UC4,
-                                                cv::Scalar::all(0))).first;
-    return found->second;
-}
-
 void setCounters(benchmark::State &state, int factor)
 {
     const double pixels = static_cast<double>(enlargedSide(factor)) * enlargedSide(factor);
@@ -69,9 +42,8 @@ void setCounters(benchmark::State &state, int factor)
 void BM_ZeroOrder_Ours(benchmark::State &state)
 {
     const int factor = static_cast<int>(state.range(0));
-    PixelRows &out = ourOutput(factor);
     for (auto _ : state) {
-        pixtarel::enlargeZeroOrderInto(picture(), factor, out);
+        PixelRows out = pixtarel::enlargeZeroOrder(picture(), factor);
         benchmark::DoNotOptimize(out[out.height() / 2][0]);
     }
     setCounters(state, factor);
@@ -80,9 +52,8 @@ void BM_ZeroOrder_Ours(benchmark::State &state)
 void BM_FirstOrder_Ours(benchmark::State &state)
 {
     const int factor = static_cast<int>(state.range(0));
-    PixelRows &out = ourOutput(factor);
     for (auto _ : state) {
-        pixtarel::enlargeFirstOrderInto(picture(), static_cast<float>(factor), out);
+        PixelRows out = pixtarel::enlargeFirstOrder(picture(), static_cast<float>(factor));
         benchmark::DoNotOptimize(out[out.height() / 2][0]);
     }
     setCounters(state, factor);
@@ -93,9 +64,9 @@ void openCv(benchmark::State &state)
 {
     cv::setNumThreads(1);
     const int factor = static_cast<int>(state.range(0));
-    cv::Mat &out = cvOutput(factor);
     const cv::Size size(enlargedSide(factor), enlargedSide(factor));
     for (auto _ : state) {
+        cv::Mat out;
         cv::resize(pictureMat(), out, size, 0, 0, Interpolation);
         benchmark::DoNotOptimize(out.data);
     }

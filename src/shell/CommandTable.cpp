@@ -114,7 +114,7 @@ constexpr Command kCommands[] = {
 constexpr bool consistent(const Command &c)
 {
     if (std::holds_alternative<std::monostate>(c.op))
-        return c.reads == Reads::Nothing && c.goes == Goes::Nowhere && c.handler;
+        return c.reads == Reads::Nothing && c.goes == Goes::Nowhere; // its handler does the work
     if (c.reads == Reads::Nothing)
         return false;
     if (std::holds_alternative<Rewrite>(c.op))

@@ -85,10 +85,3 @@ TEST(EnlargeZeroOrder, RefusesFactorsOfZeroOrLessAndTooLargeResults)
         EXPECT_THROW(enlargeZeroOrder(in, a), std::length_error);
     }
 }
-
-TEST(EnlargeZeroOrder, IntoRefusesATableOfTheWrongSize)
-{
-    const PixelRows in = randomPicture(3, 2, 1);
-    PixelRows out(7, 4);
-    EXPECT_THROW(pixtarel::enlargeZeroOrderInto(in, 2, out), std::invalid_argument);
-}

@@ -3,7 +3,7 @@
 // hold the fast filters against their plain definitions on every target.
 #pragma once
 
-#include "../TargetSweep.h"
+#include "TargetSweep.h"
 #include "core/PixelRows.h"
 
 #include <gtest/gtest.h>

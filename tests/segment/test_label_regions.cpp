@@ -1,11 +1,11 @@
 #include "ops/segment/LabelRegions.h"
 #include "ops/segment/RowMarks.h"
 
+#include "TargetSweep.h"
 #include "LabelingReferences.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 #include <cstdint>
 #include <random>
@@ -340,15 +340,15 @@ TEST(LabelRegions, ReusedTablesGiveFreshResults)
     }
 }
 
-TEST(RowMarks, BothVariantsMarkColourChangesAndEqualPixelsAbove)
+TEST(RowMarks, MarkColourChangesAndEqualPixelsAboveOnEveryTarget)
 {
     namespace d = pixtarel::detail;
     std::mt19937 random(3);
     for (int width = 1; width <= 200; ++width) {
         SCOPED_TRACE("width " + std::to_string(width));
         // Runs of random length, so that long runs and single pixels both
-        // cross the 8- and 64-pixel steps; one bit of one channel changes at a
-        // time, and the fourth byte is noise that must never count.
+        // cross the vector and 64-pixel steps; one bit of one channel changes
+        // at a time, and the fourth byte is noise that must never count.
         PixelRows rows(width, 2);
         for (int y = 0; y < 2; ++y) {
             std::uint32_t colour = 0;
@@ -367,21 +367,27 @@ TEST(RowMarks, BothVariantsMarkColourChangesAndEqualPixelsAbove)
         };
         const int words = d::rowMarkWords(width);
         std::vector<std::uint64_t> starts(words, ~0ull), above(words, ~0ull);
-        d::markRowPortable(rows[1], rows[0], width, starts.data(), above.data());
+        d::markRowPlain(rows[1], rows[0], width, starts.data(), above.data());
         for (int x = 0; x < words * 64; ++x) {
             ASSERT_EQ((starts[x / 64] >> (x % 64)) & 1, x < width && (x == 0 || !same(x, 1, x - 1, 1))) << x;
             ASSERT_EQ((above[x / 64] >> (x % 64)) & 1, x < width && same(x, 1, x, 0)) << x;
         }
-        if (d::markRowVectorAvailable()) {
-            std::vector<std::uint64_t> vectorStarts(words, ~0ull), vectorAbove(words, ~0ull);
-            d::markRowVector(rows[1], rows[0], width, vectorStarts.data(), vectorAbove.data());
-            ASSERT_EQ(vectorStarts, starts);
-            ASSERT_EQ(vectorAbove, above);
-            // Without a row above only the starts are written.
-            std::vector<std::uint64_t> untouched(words, 7);
-            d::markRowVector(rows[1], nullptr, width, vectorStarts.data(), untouched.data());
-            ASSERT_EQ(vectorStarts, starts);
-            ASSERT_EQ(untouched, std::vector<std::uint64_t>(words, 7));
-        }
+        // Without a row above only the starts are written.
+        const std::vector<std::uint64_t> untouched(words, 7);
+        std::vector<std::uint64_t> plainStarts(words, ~0ull), notAbove = untouched;
+        d::markRowPlain(rows[1], nullptr, width, plainStarts.data(), notAbove.data());
+        ASSERT_EQ(plainStarts, starts);
+        ASSERT_EQ(notAbove, untouched);
+
+        forEachTarget([&] {
+            std::vector<std::uint64_t> fastStarts(words, ~0ull), fastAbove(words, ~0ull);
+            d::markRow(rows[1], rows[0], width, fastStarts.data(), fastAbove.data());
+            ASSERT_EQ(fastStarts, starts);
+            ASSERT_EQ(fastAbove, above);
+            std::vector<std::uint64_t> fastNotAbove = untouched;
+            d::markRow(rows[1], nullptr, width, fastStarts.data(), fastNotAbove.data());
+            ASSERT_EQ(fastStarts, starts);
+            ASSERT_EQ(fastNotAbove, untouched);
+        });
     }
 }

@@ -1,45 +1,72 @@
 #include "ops/enlarge/FirstOrder.h"
 
-#include "ops/enlarge/FirstOrderPaths.h"
+#include "ops/enlarge/FirstOrderDetail.h"
 #include "ops/enlarge/Replicate.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define PIXTAREL_X86 1
-#define PIXTAREL_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PIXTAREL_CLONES
-#endif
+namespace pixtarel {
 
+// ---- The definition ----
+
+PixelRows enlargeFirstOrderPlain(const PixelRows &cur, float factor)
+{
+    const std::int64_t whole = wholeFactor(factor);
+    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), whole);
+    const int b = static_cast<int>(whole); // within the size limit
+
+    // The spread picture: black, source pixel (x, y) at (b x + b - 1, b y + b - 1).
+    PixelRows spread(size.width, size.height);
+    PixelRows out(size.width, size.height);
+    for (int y = 0; y < size.height; ++y) {
+        std::memset(spread[y], 0, spread.rowBytes());
+        std::memset(out[y], 0, out.rowBytes());
+    }
+    for (int y = 0; y < cur.height(); ++y)
+        for (int x = 0; x < cur.width(); ++x)
+            std::memcpy(spread[b * y + b - 1] + 4 * (b * x + b - 1), cur[y] + 4 * x, 3);
+
+    // The triangular kernel: entry (dy, dx), -b < dy, dx < b, is
+    // (b - |dy|) / b times (b - |dx|) / b, worked out in double, kept as float.
+    const int side = 2 * b - 1;
+    std::vector<float> kernel(static_cast<std::size_t>(side) * side);
+    for (int dy = 1 - b; dy < b; ++dy)
+        for (int dx = 1 - b; dx < b; ++dx)
+            kernel[static_cast<std::size_t>(dy + b - 1) * side + dx + b - 1] = static_cast<float>(
+                static_cast<double>(b - std::abs(dy)) / b * (static_cast<double>(b - std::abs(dx)) / b));
+
+    // Every place from the first source place to the last, each contribution
+    // truncated on its own and added modulo 256.
+    for (int i = b - 1; i <= b * cur.height() - 1; ++i)
+        for (int m = b - 1; m <= b * cur.width() - 1; ++m) {
+            std::uint8_t *result = out[i] + 4 * m;
+            for (int dy = 1 - b; dy < b; ++dy)
+                for (int dx = 1 - b; dx < b; ++dx) {
+                    const double k = kernel[static_cast<std::size_t>(dy + b - 1) * side + dx + b - 1];
+                    const std::uint8_t *pixel = spread[i + dy] + 4 * (m + dx);
+                    for (int c = 0; c < 3; ++c)
+                        result[c] = static_cast<std::uint8_t>(result[c] + static_cast<int>(pixel[c] * k));
+                }
+        }
+    return out;
+}
+
+// ---- The fast way ----
+//
 // Every result pixel of the computed area lies d rows below the place of source
 // row y0 and e columns right of the place of source column x0 (0 <= d, e < b).
 // The only non-black spread pixels in its window are those four places, so
 //   result = up-left  * K(d, e)         + up-right   * K(d, b - e)
 //          + down-left * K(b - d, e)    + down-right * K(b - d, b - e)
 // where a term whose distance reaches b lies outside the window and is left out.
-// The multiplier ways read "expanded" source rows, each source pixel repeated
-// b times, so that up-left of result column m is expanded pixel m and up-right
-// is expanded pixel m + b; the exact way reads the source rows themselves.
 
-namespace pixtarel {
-
-namespace enlarge_detail {
+namespace detail {
 
 namespace {
-
-// The weight of a distance along one axis, (b - distance) / b in double.
-std::vector<double> axisWeights(int b)
-{
-    std::vector<double> weights(static_cast<std::size_t>(b) + 1);
-    for (int distance = 0; distance <= b; ++distance)
-        weights[static_cast<std::size_t>(distance)] = static_cast<double>(b - distance) / b;
-    return weights;
-}
 
 // A kernel entry K in [0, 1] as K = mantissa / 2^shift, mantissa below 2^24,
 // so that a byte's truncated product is (v * mantissa) >> shift in 32 bits.
@@ -60,7 +87,7 @@ ExactWeight exactWeight(float k)
     return {(bits & 0x7FFFFFu) | 0x800000u, 150 - biased};
 }
 
-PIXTAREL_CLONES bool givesTruncations(std::uint32_t m, ExactWeight k)
+bool givesTruncations(std::uint32_t m, ExactWeight k)
 {
     std::uint32_t differ = 0;
     for (std::uint32_t v = 1; v < 256; ++v)
@@ -99,7 +126,6 @@ std::uint16_t truncatingMultiplier(float k)
 namespace {
 
 constexpr int kLanes = kBytesPerPixel; // one lane per byte of a pixel
-constexpr int kChunk = 8;              // pixels per vector step
 
 // The four terms of a result pixel, in the order of the sum above.
 enum Term { kUpLeft, kUpRight, kDownLeft, kDownRight, kTerms };
@@ -108,25 +134,22 @@ enum Term { kUpLeft, kUpRight, kDownLeft, kDownRight, kTerms };
 // outside the window.
 class RowEntries {
 public:
-    explicit RowEntries(int b) : b_(b), axis_(axisWeights(b)) {}
+    explicit RowEntries(int b) : b_(b) {}
 
     float entry(int d, int e, Term term) const
     {
         const int dy = term == kUpLeft || term == kUpRight ? d : b_ - d;
         const int dx = term == kUpLeft || term == kDownLeft ? e : b_ - e;
-        if (dy == b_ || dx == b_)
-            return 0.0f;
-        return static_cast<float>(axis_[static_cast<std::size_t>(dy)] * axis_[static_cast<std::size_t>(dx)]);
+        return dy == b_ || dx == b_ ? 0.0f : kernelEntry(b_, dy, dx);
     }
 
     int factor() const { return b_; }
 
 private:
     int b_;
-    std::vector<double> axis_;
 };
 
-// ---- 16-bit multipliers: (v * m) >> 16, several pixels per instruction ----
+// ---- 16-bit multipliers: (v * m) >> 16, several bytes per instruction ----
 
 // Multipliers m(dy, dx), one row of dx per dy, filled the first time a row is
 // asked for.
@@ -155,25 +178,21 @@ private:
     std::vector<std::vector<std::uint16_t>> rows_;
 };
 
-// The multipliers of one result row by column offset e, 4 lanes per entry (the
-// fourth byte's lane is 0, so fourth bytes come out 0). Entries run to
-// b + kChunk - 1, repeating from e = b on, so that a vector step starting at
-// any offset reads them in one piece.
+// The multiplier tables of one result row, laid out as BlendRow reads them;
+// the fourth byte's lanes are 0, so fourth bytes come out 0.
 struct RowMultipliers {
     std::vector<std::uint16_t> term[kTerms];
-    // 0xFFFF where the result is the up-left byte itself: at a source place
-    // the weight is exactly 1, which no 16-bit multiplier can express.
     std::vector<std::uint16_t> keep;
 
     void build(int b, int d, Multipliers &multipliers)
     {
-        const std::size_t size = static_cast<std::size_t>(b + kChunk) * kLanes;
+        const std::size_t size = static_cast<std::size_t>(b + kBlendPadPixels) * kLanes;
         for (auto &lanes : term)
             lanes.assign(size, 0);
         keep.assign(size, 0);
         const std::uint16_t *near = multipliers.row(d);
         const std::uint16_t *far = d > 0 ? multipliers.row(b - d) : nullptr;
-        for (int e = 0; e < b + kChunk; ++e) {
+        for (int e = 0; e < b + kBlendPadPixels; ++e) {
             const int f = e % b;
             const std::uint16_t values[kTerms] = {
                 near[f],
@@ -190,107 +209,6 @@ struct RowMultipliers {
         }
     }
 };
-
-struct RowJob {
-    const std::uint8_t *up;   // expanded row of source row y0
-    const std::uint8_t *down; // expanded row of source row y0 + 1; null when d = 0
-    int b;
-    int count;                // result pixels to compute, from the first place on
-    std::uint8_t *dst;        // result pixel at the first place
-};
-
-inline unsigned scaled(unsigned v, std::uint16_t m) { return (v * m) >> 16; }
-
-// Pixels from..count-1, e being the column offset of pixel `from`.
-void blendScalar(const RowJob &job, const RowMultipliers &w, int from, int e)
-{
-    const std::size_t right = static_cast<std::size_t>(job.b) * kLanes;
-    for (int m = from; m < job.count; ++m) {
-        const std::size_t at = static_cast<std::size_t>(m) * kLanes;
-        for (int c = 0; c < kLanes; ++c) {
-            const std::size_t lane = static_cast<std::size_t>(e * kLanes + c);
-            const unsigned upLeft = job.up[at + c];
-            unsigned sum = scaled(upLeft, w.term[kUpLeft][lane]) + scaled(job.up[at + right + c], w.term[kUpRight][lane])
-                + (upLeft & w.keep[lane]);
-            if (job.down)
-                sum += scaled(job.down[at + c], w.term[kDownLeft][lane])
-                    + scaled(job.down[at + right + c], w.term[kDownRight][lane]);
-            job.dst[at + c] = static_cast<std::uint8_t>(sum); // modulo 256
-        }
-        if (++e == job.b)
-            e = 0;
-    }
-}
-
-#ifdef PIXTAREL_X86
-
-// Four pixels' bytes as 16-bit lanes times their multipliers, high halves.
-__attribute__((target("avx2"))) inline __m256i product(const std::uint8_t *pixels, const std::uint16_t *m)
-{
-    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels)));
-    return _mm256_mulhi_epu16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(m)));
-}
-
-template <bool Between>
-__attribute__((target("avx2"))) inline __m256i fourPixels(const RowJob &job, const RowMultipliers &w,
-                                                          std::size_t at, std::size_t lane)
-{
-    const std::size_t right = static_cast<std::size_t>(job.b) * kLanes;
-    __m256i sum = _mm256_add_epi16(product(job.up + at, w.term[kUpLeft].data() + lane),
-                                   product(job.up + at + right, w.term[kUpRight].data() + lane));
-    if constexpr (Between) {
-        sum = _mm256_add_epi16(sum, product(job.down + at, w.term[kDownLeft].data() + lane));
-        sum = _mm256_add_epi16(sum, product(job.down + at + right, w.term[kDownRight].data() + lane));
-    } else {
-        const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(job.up + at)));
-        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(w.keep.data() + lane));
-        sum = _mm256_add_epi16(sum, _mm256_and_si256(v, keep));
-    }
-    return _mm256_and_si256(sum, _mm256_set1_epi16(0xFF)); // modulo 256, ready to pack
-}
-
-template <bool Between>
-__attribute__((target("avx2"))) void blendAvx2(const RowJob &job, const RowMultipliers &w)
-{
-    const int step = kChunk % job.b;
-    int e = 0;
-    int m = 0;
-    for (; m + kChunk <= job.count; m += kChunk) {
-        const std::size_t at = static_cast<std::size_t>(m) * kLanes;
-        const std::size_t lane = static_cast<std::size_t>(e) * kLanes;
-        const __m256i low = fourPixels<Between>(job, w, at, lane);
-        const __m256i high = fourPixels<Between>(job, w, at + 4 * kLanes, lane + 4 * kLanes);
-        // packus works within 128-bit halves; put the four 8-byte groups back in order.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(job.dst + at), packed);
-        e += step;
-        if (e >= job.b)
-            e -= job.b;
-    }
-    blendScalar(job, w, m, e);
-}
-
-bool cpuHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-#endif
-
-void blendVector(const RowJob &job, const RowMultipliers &w)
-{
-#ifdef PIXTAREL_X86
-    if (cpuHasAvx2()) {
-        if (job.down)
-            blendAvx2<true>(job, w);
-        else
-            blendAvx2<false>(job, w);
-        return;
-    }
-#endif
-    blendScalar(job, w, 0, 0);
-}
 
 // ---- exact weights: (v * mantissa) >> shift, nothing to tabulate ----
 
@@ -334,14 +252,14 @@ void exactRow(const PixelRows &cur, const RowEntries &entries, int y0, int d,
     }
 }
 
-// ---- the row loop shared by every way ----
+// ---- the row loop shared by both ways ----
 
-// The source row repeated b times per pixel, then zero pixels enough for the
-// up-right reads of the last place and for a vector step beyond it.
+// The source row repeated b times per pixel, then zero pixels for the
+// up-right reads of the last place and for vector steps beyond it.
 void expandRow(const std::uint8_t *src, int width, int b, std::vector<std::uint8_t> &row)
 {
     const std::size_t filled = static_cast<std::size_t>(width) * b * kLanes;
-    row.resize(filled + static_cast<std::size_t>(2 * kChunk) * kLanes);
+    row.resize(filled + static_cast<std::size_t>(kBlendPadPixels) * kLanes);
     replicate(src, width, b, row.data());
     std::memset(row.data() + filled, 0, row.size() - filled);
 }
@@ -355,7 +273,7 @@ void clearMargins(std::uint8_t *row, int b, int count, std::size_t rowBytes)
     std::memset(row + done, 0, rowBytes - done);
 }
 
-void computeRows(const PixelRows &cur, int b, PixelRows &out, FirstOrderPath path)
+void computeRows(const PixelRows &cur, int b, PixelRows &out, FirstOrderWay way)
 {
     const int width = cur.width();
     const int count = b * (width - 1) + 1;
@@ -372,7 +290,7 @@ void computeRows(const PixelRows &cur, int b, PixelRows &out, FirstOrderPath pat
         std::uint8_t *row = out[b - 1 + i];
         clearMargins(row, b, count, out.rowBytes());
         std::uint8_t *dst = row + static_cast<std::size_t>(b - 1) * kLanes;
-        if (path == FirstOrderPath::Exact) {
+        if (way == FirstOrderWay::ExactWeights) {
             exactRow(cur, entries, y0, d, near, far, dst);
             continue;
         }
@@ -389,28 +307,34 @@ void computeRows(const PixelRows &cur, int b, PixelRows &out, FirstOrderPath pat
             expandRow(cur[y0 + 1], width, b, down);
             downSource = y0 + 1;
         }
-        const RowJob job{up.data(), d > 0 ? down.data() : nullptr, b, count, dst};
         rowMultipliers.build(b, d, multipliers);
-        if (path == FirstOrderPath::MultiplierVector)
-            blendVector(job, rowMultipliers);
-        else
-            blendScalar(job, rowMultipliers, 0, 0);
+        const auto &w = rowMultipliers;
+        blendRow({up.data(),
+                  d > 0 ? down.data() : nullptr,
+                  {w.term[kUpLeft].data(), w.term[kUpRight].data(), w.term[kDownLeft].data(), w.term[kDownRight].data()},
+                  w.keep.data(),
+                  b,
+                  count,
+                  dst});
     }
 }
 
 } // namespace
 
-void enlargeFirstOrderVia(const PixelRows &cur, int b, PixelRows &out, FirstOrderPath path)
+PixelRows enlargeFirstOrderBy(const PixelRows &cur, int b, FirstOrderWay way)
 {
+    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), b);
+    PixelRows out(size.width, size.height);
     const int computedRows = cur.empty() ? 0 : b * (cur.height() - 1) + 1;
     for (int y = 0; y < out.height(); ++y)
         if (y < b - 1 || y >= b - 1 + computedRows)
             std::memset(out[y], 0, out.rowBytes());
     if (!cur.empty())
-        computeRows(cur, b, out, path);
+        computeRows(cur, b, out, way);
+    return out;
 }
 
-} // namespace enlarge_detail
+} // namespace detail
 
 namespace {
 
@@ -418,34 +342,23 @@ namespace {
 // result pixel that uses it, so the tables pay once the computed area holds a
 // few dozen result pixels per kernel entry; below that (tiny pictures, huge
 // factors) the exact weights are cheaper.
-enlarge_detail::FirstOrderPath choosePath(const PixelRows &cur, int b)
+detail::FirstOrderWay chooseWay(const PixelRows &cur, int b)
 {
     const std::int64_t rows = std::int64_t{b} * (cur.height() - 1) + 1;
     const std::int64_t columns = std::int64_t{b} * (cur.width() - 1) + 1;
     const std::int64_t entries = std::int64_t{cur.height() > 1 ? b : 1} * b;
-    return rows * columns >= 32 * entries ? enlarge_detail::FirstOrderPath::MultiplierVector
-                                           : enlarge_detail::FirstOrderPath::Exact;
+    return rows * columns >= 32 * entries ? detail::FirstOrderWay::Multipliers : detail::FirstOrderWay::ExactWeights;
 }
 
 } // namespace
 
 PixelRows enlargeFirstOrder(const PixelRows &cur, float b)
 {
-    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), wholeFactor(b));
-    PixelRows out(size.width, size.height);
-    enlargeFirstOrderInto(cur, b, out);
-    return out;
-}
-
-void enlargeFirstOrderInto(const PixelRows &cur, float b, PixelRows &out)
-{
     const std::int64_t factor = wholeFactor(b);
-    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), factor);
-    if (out.width() != size.width || out.height() != size.height)
-        throw std::invalid_argument("The enlarged picture has the wrong size.");
+    enlargedSize(cur.width(), cur.height(), factor); // refuses before the factor is narrowed
     // Within the size limit the factor is at most kMaxImageSide + 1.
     const int whole = static_cast<int>(factor);
-    enlarge_detail::enlargeFirstOrderVia(cur, whole, out, choosePath(cur, whole));
+    return detail::enlargeFirstOrderBy(cur, whole, chooseWay(cur, whole));
 }
 
 } // namespace pixtarel

@@ -11,12 +11,13 @@
 
 namespace pixtarel {
 
-// Refuses factors that are not whole numbers of 1 or more and results beyond
-// the image size limit (see wholeFactor, enlargedSize). A factor of 1 copies
-// the three colour bytes.
-PixelRows enlargeFirstOrder(const PixelRows &cur, float b);
+// The definition above, place by place: slow, the reference for the fast entry.
+PixelRows enlargeFirstOrderPlain(const PixelRows &cur, float b);
 
-// The same into `out`, which must already have the enlarged size.
-void enlargeFirstOrderInto(const PixelRows &cur, float b, PixelRows &out);
+// The same bytes, fast. Refuses factors that are not whole numbers of 1 or
+// more and results beyond the image size limit (see wholeFactor,
+// enlargedSize), as does the plain one. A factor of 1 copies the three colour
+// bytes.
+PixelRows enlargeFirstOrder(const PixelRows &cur, float b);
 
 } // namespace pixtarel

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace pixtarel::enlarge_detail {
+namespace pixtarel::detail {
 
 template <int Times>
 void replicateFixed(const std::uint8_t *src, int width, std::uint8_t *dst)
@@ -40,4 +40,4 @@ inline void replicate(const std::uint8_t *src, int width, int times, std::uint8_
     }
 }
 
-} // namespace pixtarel::enlarge_detail
+} // namespace pixtarel::detail

@@ -3,7 +3,6 @@
 #include "ops/enlarge/Replicate.h"
 
 #include <cstring>
-#include <stdexcept>
 
 namespace pixtarel {
 
@@ -11,15 +10,6 @@ PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a)
 {
     const EnlargedSize size = enlargedSize(cur.width(), cur.height(), a);
     PixelRows out(size.width, size.height);
-    enlargeZeroOrderInto(cur, a, out);
-    return out;
-}
-
-void enlargeZeroOrderInto(const PixelRows &cur, std::int32_t a, PixelRows &out)
-{
-    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), a);
-    if (out.width() != size.width || out.height() != size.height)
-        throw std::invalid_argument("The enlarged picture has the wrong size.");
 
     const std::size_t margin = static_cast<std::size_t>(a - 1) * kBytesPerPixel;
     for (int y = 0; y < a - 1; ++y)
@@ -29,10 +19,11 @@ void enlargeZeroOrderInto(const PixelRows &cur, std::int32_t a, PixelRows &out)
         const int top = a * y + a - 1;
         std::uint8_t *first = out[top];
         std::memset(first, 0, margin);
-        enlarge_detail::replicate(cur[y], cur.width(), a, first + margin);
+        detail::replicate(cur[y], cur.width(), a, first + margin);
         for (int k = 1; k < a; ++k)
             std::memcpy(out[top + k], first, out.rowBytes());
     }
+    return out;
 }
 
 } // namespace pixtarel

@@ -15,7 +15,4 @@ namespace pixtarel {
 // (see enlargedSize). A factor of 1 copies the picture.
 PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a);
 
-// The same into `out`, which must already have the enlarged size.
-void enlargeZeroOrderInto(const PixelRows &cur, std::int32_t a, PixelRows &out);
-
 } // namespace pixtarel

@@ -10,19 +10,15 @@ namespace pixtarel::detail {
 // Words of bits needed for a row of `width` pixels.
 constexpr int rowMarkWords(int width) { return (width + 63) / 64; }
 
-// Fills rowMarkWords(width) words of `starts`: bit x is set when x is 0 or
-// pixel x differs from pixel x - 1. When `upper` (the row above) is given,
-// fills as many words of `sameAbove`: bit x is set when pixel x equals pixel x
-// of `upper`. Bits past the last pixel are 0. Uses the fastest variant the
-// processor runs.
+// The definition, pixel by pixel: fills rowMarkWords(width) words of
+// `starts`, bit x set when x is 0 or pixel x differs from pixel x - 1. When
+// `upper` (the row above) is given, fills as many words of `sameAbove`, bit x
+// set when pixel x equals pixel x of `upper`. Bits past the last pixel are 0.
+void markRowPlain(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
+                  std::uint64_t *sameAbove);
+
+// The same marks, many pixels at a time.
 void markRow(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
              std::uint64_t *sameAbove);
-
-// The two variants, exposed so that tests can hold one against the other.
-void markRowPortable(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
-                     std::uint64_t *sameAbove);
-bool markRowVectorAvailable();
-void markRowVector(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
-                   std::uint64_t *sameAbove);
 
 } // namespace pixtarel::detail

@@ -1,0 +1,101 @@
+// The row marks a vector of pixels at a time, compiled once for every vector
+// target and chosen at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "ops/segment/RowMarksHwy.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "ops/segment/RowMarks.h"
+
+#include <cstddef>
+#include <cstdint>
+
+HWY_BEFORE_NAMESPACE();
+namespace pixtarel::detail::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// A vector's marks must fit in one word.
+static_assert(HWY_MAX_BYTES / sizeof(std::uint32_t) <= 64);
+
+std::uint32_t colourAt(const std::uint8_t *row, int x)
+{
+    const std::uint8_t *p = row + 4 * x;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+}
+
+// Marks pixels first .. end - 1 of the word that starts at pixel `base`, one
+// at a time, adding to what the words already hold.
+void markPixels(const std::uint8_t *row, const std::uint8_t *upper, int base, int first, int end,
+                std::uint64_t &starts, std::uint64_t &above)
+{
+    for (int x = first; x < end; ++x) {
+        const std::uint32_t colour = colourAt(row, x);
+        starts |= std::uint64_t{x == 0 || colour != colourAt(row, x - 1)} << (x - base);
+        if (upper)
+            above |= std::uint64_t{colour == colourAt(upper, x)} << (x - base);
+    }
+}
+
+// One bit per lane, lane 0 lowest.
+template <class D, class M>
+HWY_INLINE std::uint64_t maskBits(D d, M mask)
+{
+    std::uint8_t bytes[8] = {};
+    const std::size_t written = hn::StoreMaskBits(d, mask, bytes);
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < written; ++i)
+        bits |= std::uint64_t{bytes[i]} << (8 * i);
+    return bits;
+}
+
+void MarkRowKernel(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
+                   std::uint64_t *sameAbove)
+{
+    const hn::ScalableTag<std::uint32_t> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto rgb = hn::Set(d, 0x00FFFFFFu);
+    // Rows come from operator new, so each pixel is an aligned 32-bit lane.
+    const auto colours = [&](const std::uint8_t *pixels, int x) {
+        return hn::And(hn::LoadU(d, reinterpret_cast<const std::uint32_t *>(pixels) + x), rgb);
+    };
+
+    for (int base = 0; base < width; base += 64) {
+        const int end = width - base < 64 ? width : base + 64;
+        std::uint64_t word = 0;
+        std::uint64_t above = 0;
+        int x = base;
+        if (x == 0) {
+            // Pixel 0 has no pixel before it to load.
+            x = lanes < end ? lanes : end;
+            markPixels(row, upper, 0, 0, x, word, above);
+        }
+        for (; x + lanes <= end; x += lanes) {
+            const auto here = colours(row, x);
+            word |= maskBits(d, hn::Ne(here, colours(row, x - 1))) << (x - base);
+            if (upper)
+                above |= maskBits(d, hn::Eq(here, colours(upper, x))) << (x - base);
+        }
+        markPixels(row, upper, base, x, end, word, above);
+        starts[base / 64] = word;
+        if (upper)
+            sameAbove[base / 64] = above;
+    }
+}
+
+} // namespace pixtarel::detail::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pixtarel::detail {
+
+HWY_EXPORT(MarkRowKernel);
+
+void markRow(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
+             std::uint64_t *sameAbove)
+{
+    HWY_DYNAMIC_DISPATCH(MarkRowKernel)(row, upper, width, starts, sameAbove);
+}
+
+} // namespace pixtarel::detail
+#endif
