@@ -1,16 +1,39 @@
-// The picture the benchmarks share: smooth gradients with noise, so that
-// neither side profits from long runs of equal bytes.
+// What the benchmarks share: the picture (smooth gradients with noise, so
+// that neither side profits from long runs of equal bytes), and timing runs
+// that allocate their results afresh without paying for fresh pages.
 #pragma once
 
 #include "core/PixelRows.h"
 
+#include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
 
 namespace pixtarel::bench {
+
+// A large result would otherwise be mapped afresh and given back on every
+// run, and first touching its pages can cost several times the operation.
+inline const bool kHeapKeepsFreedMemory = [] {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    return true;
+}();
+
+// Times run(), which allocates its own results; one untimed run first leaves
+// the memory they take in the heap, for both sides alike.
+template <class Run>
+void timeRuns(benchmark::State &state, const Run &run)
+{
+    run();
+    for (auto _ : state)
+        run();
+}
 
 inline constexpr int kSide = 4096;
 

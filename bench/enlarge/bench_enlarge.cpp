@@ -1,8 +1,8 @@
 // Both enlargements of a 4096 x 4096 picture of 4-byte pixels by 2 and by 4,
 // beside cv::resize to the same output size on the same bytes (nearest for
 // zero order, bilinear for first order), single-threaded. Both sides make a
-// fresh output (up to 16387 x 16387 pixels, 1 GiB) on every run, as the
-// window does, so both pay for its fresh pages.
+// new output (up to 16387 x 16387 pixels, 1 GiB) on every run, as the window
+// does; freed memory stays in the process, so neither pays for fresh pages.
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
 
@@ -19,6 +19,7 @@ namespace {
 using pixtarel::PixelRows;
 
 using pixtarel::bench::kSide;
+using pixtarel::bench::timeRuns;
 
 const PixelRows &picture()
 {
@@ -42,20 +43,20 @@ void setCounters(benchmark::State &state, int factor)
 void BM_ZeroOrder_Ours(benchmark::State &state)
 {
     const int factor = static_cast<int>(state.range(0));
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         PixelRows out = pixtarel::enlargeZeroOrder(picture(), factor);
         benchmark::DoNotOptimize(out[out.height() / 2][0]);
-    }
+    });
     setCounters(state, factor);
 }
 
 void BM_FirstOrder_Ours(benchmark::State &state)
 {
     const int factor = static_cast<int>(state.range(0));
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         PixelRows out = pixtarel::enlargeFirstOrder(picture(), static_cast<float>(factor));
         benchmark::DoNotOptimize(out[out.height() / 2][0]);
-    }
+    });
     setCounters(state, factor);
 }
 
@@ -65,11 +66,11 @@ void openCv(benchmark::State &state)
     cv::setNumThreads(1);
     const int factor = static_cast<int>(state.range(0));
     const cv::Size size(enlargedSide(factor), enlargedSide(factor));
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         cv::Mat out;
         cv::resize(pictureMat(), out, size, 0, 0, Interpolation);
         benchmark::DoNotOptimize(out.data);
-    }
+    });
     setCounters(state, factor);
 }
 

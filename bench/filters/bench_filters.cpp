@@ -14,33 +14,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <malloc.h>
-
-#include <climits>
-
 namespace {
 
 using pixtarel::PixelRows;
 
 using pixtarel::bench::kSide;
 
-// A 64 MiB result would otherwise be mapped afresh and given back on every
-// run, and first touching its pages can cost several times the filter.
-const bool kHeapKeepsFreedMemory = [] {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    return true;
-}();
-
-// Times run(), which allocates its own results; one untimed run first leaves
-// the memory they take in the heap.
-template <class Run>
-void timeRuns(benchmark::State &state, const Run &run)
-{
-    run();
-    for (auto _ : state)
-        run();
-}
+using pixtarel::bench::timeRuns;
 
 const PixelRows &picture()
 {
