@@ -2,13 +2,16 @@
 
 int main(int argc, char *argv[])
 {
-    TApplication Application(argc, argv);
+    // Qt takes no options from the command line: every argument is the program's.
+    int qtArgc = 1;
+    char *qtArgv[] = {argc > 0 ? argv[0] : const_cast<char *>("pixtarel"), nullptr};
+    TApplication Application(qtArgc, qtArgv);
     try {
         Application.Initialize();
         Application.CreateForm(Form1);
-        Application.Run();
+        return Application.Run();
     } catch (const std::exception &error) {
         TApplication::ShowException(error);
     }
-    return 0;
+    return 1;
 }

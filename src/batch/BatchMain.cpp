@@ -23,11 +23,18 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(keepQtQuiet);
     // Nothing is ever shown: no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Qt takes no options from the command line: an input named -platform or
+    // -style is a file like any other.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     TApplication::KeepFreedPictureMemory();
 
     using pixtarel::batch::Parsed;
-    const Parsed parsed = pixtarel::batch::parse(QApplication::arguments().mid(1));
+    const Parsed parsed = pixtarel::batch::parse(arguments);
     switch (parsed.action) {
     case Parsed::Action::Help:
         std::puts(pixtarel::batch::usage().toUtf8().constData());

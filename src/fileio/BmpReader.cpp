@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace pixtarel {
 namespace {
 
 constexpr std::uint64_t kFileHeaderBytes = 14;
-constexpr std::uint32_t kInfoHeaderBytes = 40;
-constexpr std::uint32_t kUncompressed = 0;
+constexpr std::uint64_t kLargestHeader = 124;
+constexpr std::uint64_t kMaskBytes = 16; // masks that may follow a 40-byte header
+
+// Compression field values.
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3; // Huffman 1D in OS/2 headers
+constexpr std::uint32_t kJpeg = 4;      // 24-bit runs in OS/2 headers
+constexpr std::uint32_t kPng = 5;
+constexpr std::uint32_t kAlphaBitFields = 6;
+
+const char *const kTruncated = "the file ends before its picture does";
+const char *const kDamagedRuns = "its compressed data is damaged";
 
 std::uint32_t u32(const unsigned char *p)
 {
@@ -23,19 +34,196 @@ std::uint16_t u16(const unsigned char *p)
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+[[noreturn]] void fail(const std::string &why)
+{
+    throw BmpError(why);
+}
+
 void readExactly(std::istream &in, unsigned char *to, std::uint64_t count)
 {
     in.read(reinterpret_cast<char *>(to), static_cast<std::streamsize>(count));
     if (static_cast<std::uint64_t>(in.gcount()) != count)
-        throw BmpError("the file could not be read to its end");
+        fail("the file could not be read to its end");
 }
 
-void expandRow(const unsigned char *from, std::uint8_t *to, int width, int bitsPerPixel)
+void seek(std::istream &in, std::uint64_t offset)
 {
-    if (bitsPerPixel == 32) {
-        std::copy_n(from, static_cast<std::size_t>(width) * 4, to);
-        return;
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in)
+        fail("the file could not be read to its end");
+}
+
+struct Header {
+    std::uint32_t headerBytes = 0;
+    std::uint32_t pixelOffset = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0; // as stored: negative for top-down pictures
+    unsigned bits = 0;
+    std::uint32_t compression = kRgb;
+    std::uint32_t imageBytes = 0;
+    std::uint32_t coloursUsed = 0;
+    std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
+    bool ownMasks = false;                // masks come from the file
+    std::uint64_t paletteStart = 0;
+    unsigned paletteEntryBytes = 4;
+    bool os2 = false;
+};
+
+bool knownHeaderSize(std::uint32_t bytes)
+{
+    for (std::uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (bytes == known)
+            return true;
+    return false;
+}
+
+// Fields a shorter header version leaves out read as zero.
+Header parseHeader(const unsigned char *h, std::uint64_t available)
+{
+    Header hd;
+    hd.pixelOffset = u32(h + 10);
+    hd.headerBytes = u32(h + 14);
+    if (!knownHeaderSize(hd.headerBytes))
+        fail("bitmap headers of " + std::to_string(hd.headerBytes) + " bytes are not supported");
+    if (available < kFileHeaderBytes + hd.headerBytes)
+        fail(kTruncated);
+    const unsigned char *info = h + kFileHeaderBytes;
+    hd.paletteStart = kFileHeaderBytes + hd.headerBytes;
+    if (hd.headerBytes == 12) {
+        hd.width = u16(info + 4);
+        hd.height = u16(info + 6);
+        hd.bits = u16(info + 10);
+        hd.paletteEntryBytes = 3;
+        hd.os2 = true;
+        return hd;
     }
+    std::array<unsigned char, kLargestHeader> full{};
+    std::memcpy(full.data(), info, hd.headerBytes);
+    hd.os2 = hd.headerBytes == 16 || hd.headerBytes == 64;
+    hd.width = static_cast<std::int32_t>(u32(&full[4]));
+    hd.height = static_cast<std::int32_t>(u32(&full[8]));
+    hd.bits = u16(&full[14]);
+    hd.compression = u32(&full[16]);
+    hd.imageBytes = u32(&full[20]);
+    hd.coloursUsed = u32(&full[32]);
+    if (hd.os2)
+        return hd;
+    if (hd.compression == kBitFields || hd.compression == kAlphaBitFields) {
+        hd.ownMasks = true;
+        if (hd.headerBytes == 40) { // the masks follow the header
+            const std::uint64_t maskBytes = hd.compression == kAlphaBitFields ? 16 : 12;
+            if (available < hd.paletteStart + maskBytes)
+                fail(kTruncated);
+            std::memcpy(&full[40], h + hd.paletteStart, maskBytes);
+            hd.paletteStart += maskBytes;
+        }
+        for (int i = 0; i < 4; ++i)
+            hd.masks[static_cast<std::size_t>(i)] = u32(&full[40 + 4 * static_cast<std::size_t>(i)]);
+    }
+    return hd;
+}
+
+void checkDimensions(const Header &hd, std::int64_t maxPixels)
+{
+    const std::int64_t height = hd.height < 0 ? -hd.height : hd.height;
+    if (hd.width <= 0 || height == 0)
+        fail("the picture has no pixels (" + std::to_string(hd.width) + " x " + std::to_string(hd.height) + ")");
+    if (!fitsImageLimit(hd.width, height) || hd.width * height > maxPixels)
+        fail("the picture is " + std::to_string(hd.width) + " x " + std::to_string(height)
+             + " pixels, larger than the program can hold");
+}
+
+// Palette entries the file holds, up to what the pixel size can address;
+// entries it leaves out are black.
+std::array<std::uint32_t, 256> readPalette(std::istream &in, const Header &hd)
+{
+    std::array<std::uint32_t, 256> palette;
+    palette.fill(0xFF000000u);
+    const std::uint64_t addressable = std::uint64_t{1} << hd.bits;
+    std::uint64_t count = hd.coloursUsed == 0 ? addressable : std::min<std::uint64_t>(hd.coloursUsed, addressable);
+    count = std::min<std::uint64_t>(count, (hd.pixelOffset - hd.paletteStart) / hd.paletteEntryBytes);
+    std::array<unsigned char, 256 * 4> bytes{};
+    seek(in, hd.paletteStart);
+    readExactly(in, bytes.data(), count * hd.paletteEntryBytes);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const unsigned char *e = &bytes[i * hd.paletteEntryBytes];
+        palette[i] = std::uint32_t{e[0]} | std::uint32_t{e[1]} << 8 | std::uint32_t{e[2]} << 16 | 0xFF000000u;
+    }
+    return palette;
+}
+
+// One channel of a bit-field pixel, widened exactly: value * 255 / max,
+// rounded to nearest. Narrow channels go through a table.
+class Channel {
+public:
+    Channel() = default;
+    Channel(std::uint32_t mask, std::uint8_t absent) : absent_(absent)
+    {
+        if (mask == 0)
+            return;
+        shift_ = static_cast<unsigned>(std::countr_zero(mask));
+        max_ = mask >> shift_;
+        if ((max_ & (max_ + 1)) != 0)
+            fail("the file is damaged: its colour masks are not contiguous");
+        if (max_ < 4096) {
+            table_.resize(max_ + 1);
+            for (std::uint32_t v = 0; v <= max_; ++v)
+                table_[v] = widen(v);
+        }
+    }
+    std::uint8_t operator()(std::uint32_t pixel) const
+    {
+        if (max_ == 0)
+            return absent_;
+        const std::uint32_t v = (pixel >> shift_) & max_;
+        return table_.empty() ? widen(v) : table_[v];
+    }
+
+private:
+    std::uint8_t widen(std::uint32_t v) const
+    {
+        return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
+    }
+    unsigned shift_ = 0;
+    std::uint32_t max_ = 0;
+    std::uint8_t absent_ = 0;
+    std::vector<std::uint8_t> table_;
+};
+
+struct Masks {
+    Channel red, green, blue, alpha;
+};
+
+Masks makeMasks(const Header &hd)
+{
+    std::array<std::uint32_t, 4> m = hd.masks;
+    if (!hd.ownMasks || (m[0] | m[1] | m[2]) == 0) {
+        if (hd.bits == 16)
+            m = {0x7C00, 0x03E0, 0x001F, 0};
+        else
+            m = {0xFF0000, 0xFF00, 0xFF, 0};
+    }
+    if (hd.bits == 16)
+        for (std::uint32_t mask : m)
+            if (mask > 0xFFFF)
+                fail("the file is damaged: its colour masks do not fit 16-bit pixels");
+    return {Channel(m[0], 0), Channel(m[1], 0), Channel(m[2], 0), Channel(m[3], 0xFF)};
+}
+
+void putColour(std::uint8_t *to, std::uint32_t bgra)
+{
+    std::memcpy(to, &bgra, 4); // blue, green, red, fourth in memory order
+    if constexpr (std::endian::native == std::endian::big) {
+        to[kBlue] = static_cast<std::uint8_t>(bgra);
+        to[kGreen] = static_cast<std::uint8_t>(bgra >> 8);
+        to[kRed] = static_cast<std::uint8_t>(bgra >> 16);
+        to[kFourth] = static_cast<std::uint8_t>(bgra >> 24);
+    }
+}
+
+void expand24(const unsigned char *from, std::uint8_t *to, int width)
+{
     // Whole-word loads read one byte past each pixel, so the last pixel of
     // the line is done bytewise.
     int x = 0;
@@ -53,55 +241,305 @@ void expandRow(const unsigned char *from, std::uint8_t *to, int width, int bitsP
     to[kFourth] = 0xFF;
 }
 
+void expandIndexed(const unsigned char *from, std::uint8_t *to, int width, unsigned bits,
+                   const std::array<std::uint32_t, 256> &palette)
+{
+    const unsigned perByte = 8 / bits;
+    const unsigned mask = (1u << bits) - 1;
+    for (int x = 0; x < width; ++x) {
+        const unsigned byte = from[static_cast<unsigned>(x) / perByte];
+        const unsigned slot = static_cast<unsigned>(x) % perByte;
+        const unsigned index = (byte >> (8 - bits * (slot + 1))) & mask; // leftmost pixel in the high bits
+        putColour(to + 4 * x, palette[index]);
+    }
+}
+
+void expandFields(const unsigned char *from, std::uint8_t *to, int width, unsigned bits, const Masks &masks)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = bits == 16 ? std::uint32_t{u16(from + 2 * x)} : u32(from + 4 * x);
+        std::uint8_t *p = to + 4 * x;
+        p[kBlue] = masks.blue(pixel);
+        p[kGreen] = masks.green(pixel);
+        p[kRed] = masks.red(pixel);
+        p[kFourth] = masks.alpha(pixel);
+    }
+}
+
+PixelRows readUncompressed(std::istream &in, const Header &hd, std::uint64_t fileSize)
+{
+    const int width = static_cast<int>(hd.width);
+    const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
+    const std::uint64_t rowBytes = (std::uint64_t{static_cast<std::uint32_t>(width)} * hd.bits + 7) / 8;
+    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
+    // The last row's padding is often left out; everything else must be there.
+    const std::uint64_t needed = std::uint64_t{hd.pixelOffset} + stride * (static_cast<std::uint64_t>(height) - 1) + rowBytes;
+    if (needed > fileSize)
+        fail(std::string(kTruncated) + " (its header promises " + std::to_string(needed) + " bytes, the file holds "
+             + std::to_string(fileSize) + ")");
+
+    std::array<std::uint32_t, 256> palette{};
+    if (hd.bits <= 8)
+        palette = readPalette(in, hd);
+    const bool plain32 = hd.bits == 32 && !hd.ownMasks; // keeps each pixel's fourth byte as stored
+    Masks masks;
+    if ((hd.bits == 16 || hd.bits == 32) && !plain32)
+        masks = makeMasks(hd);
+
+    PixelRows rows(width, height);
+    seek(in, hd.pixelOffset);
+    std::vector<unsigned char> line(stride);
+    for (int i = 0; i < height; ++i) {
+        const bool last = i == height - 1;
+        readExactly(in, line.data(), last ? rowBytes : stride);
+        std::uint8_t *to = rows[hd.height < 0 ? i : height - 1 - i];
+        if (hd.bits == 24)
+            expand24(line.data(), to, width);
+        else if (plain32)
+            std::copy_n(line.data(), static_cast<std::size_t>(width) * 4, to);
+        else if (hd.bits <= 8)
+            expandIndexed(line.data(), to, width, hd.bits, palette);
+        else
+            expandFields(line.data(), to, width, hd.bits, masks);
+    }
+    return rows;
+}
+
+// The compressed data, a buffer at a time, never past the file's end.
+class Source {
+public:
+    Source(std::istream &in, std::uint64_t bytes) : in_(in), left_(bytes) {}
+    // False when the data ends first.
+    bool get(unsigned char *to, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (at_ == buffer_.size() && !refill())
+                return false;
+            to[i] = buffer_[at_++];
+        }
+        return true;
+    }
+
+private:
+    bool refill()
+    {
+        if (left_ == 0)
+            return false;
+        buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left_, 64 * 1024)));
+        readExactly(in_, buffer_.data(), buffer_.size());
+        left_ -= buffer_.size();
+        at_ = 0;
+        return true;
+    }
+    std::istream &in_;
+    std::uint64_t left_;
+    std::vector<unsigned char> buffer_;
+    std::size_t at_ = 0;
+};
+
+PixelRows readRunLength(std::istream &in, const Header &hd, std::uint64_t fileSize)
+{
+    const int width = static_cast<int>(hd.width);
+    const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
+    const unsigned bits = hd.bits;
+    std::array<std::uint32_t, 256> palette{};
+    palette.fill(0xFF000000u);
+    if (bits <= 8)
+        palette = readPalette(in, hd);
+
+    PixelRows rows(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            putColour(rows[y] + 4 * x, palette[0]);
+
+    seek(in, hd.pixelOffset);
+    Source source(in, fileSize - hd.pixelOffset);
+    auto row = [&](std::int64_t line) { return rows[static_cast<int>(hd.height < 0 ? line : height - 1 - line)]; };
+    std::int64_t x = 0;
+    std::int64_t y = 0; // lines in file order
+    auto need = [&](unsigned char *to, std::size_t count) {
+        if (!source.get(to, count))
+            fail(kTruncated);
+    };
+    // Encoders may run lines on into their padding; what lies past the
+    // right edge is dropped. Pixels above the top line are damage.
+    auto room = [&](int count) {
+        if (y >= height)
+            fail(kDamagedRuns);
+        return static_cast<int>(std::clamp<std::int64_t>(width - x, 0, count));
+    };
+    for (;;) {
+        unsigned char pair[2];
+        if (!source.get(pair, 2)) {
+            if (y >= height) // every line ended; only the end mark is missing
+                break;
+            fail(kTruncated);
+        }
+        if (pair[0] > 0) { // a run of one colour, or of two alternating 4-bit ones
+            const int count = pair[0];
+            const int shown = room(count);
+            std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
+            if (bits == 24) {
+                unsigned char more[2];
+                need(more, 2);
+                const std::uint32_t colour = std::uint32_t{pair[1]} | std::uint32_t{more[0]} << 8
+                    | std::uint32_t{more[1]} << 16 | 0xFF000000u;
+                for (int i = 0; i < shown; ++i)
+                    putColour(to + 4 * i, colour);
+            } else if (bits == 8) {
+                for (int i = 0; i < shown; ++i)
+                    putColour(to + 4 * i, palette[pair[1]]);
+            } else {
+                for (int i = 0; i < shown; ++i)
+                    putColour(to + 4 * i, palette[i % 2 == 0 ? pair[1] >> 4 : pair[1] & 0x0F]);
+            }
+            x += count;
+            continue;
+        }
+        switch (pair[1]) {
+        case 0: // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of picture
+            return rows;
+        case 2: { // move right and up
+            unsigned char delta[2];
+            need(delta, 2);
+            x += delta[0];
+            y += delta[1];
+            if (y > height || (y == height && delta[0] > 0))
+                fail(kDamagedRuns);
+            break;
+        }
+        default: { // literal pixels, padded to a 16-bit boundary
+            const int count = pair[1];
+            const int shown = room(count);
+            const std::size_t bytes = bits == 24 ? 3u * static_cast<std::size_t>(count)
+                : bits == 8                      ? static_cast<std::size_t>(count)
+                                                 : (static_cast<std::size_t>(count) + 1) / 2;
+            std::array<unsigned char, 3 * 255 + 1> literal;
+            need(literal.data(), (bytes + 1) / 2 * 2);
+            std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
+            for (int i = 0; i < shown; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                std::uint32_t colour;
+                if (bits == 24)
+                    colour = std::uint32_t{literal[3 * at]} | std::uint32_t{literal[3 * at + 1]} << 8
+                        | std::uint32_t{literal[3 * at + 2]} << 16 | 0xFF000000u;
+                else if (bits == 8)
+                    colour = palette[literal[at]];
+                else
+                    colour = palette[at % 2 == 0 ? literal[at / 2] >> 4 : literal[at / 2] & 0x0F];
+                putColour(to + 4 * i, colour);
+            }
+            x += count;
+            break;
+        }
+        }
+    }
+    return rows;
+}
+
+EmbeddedPicture readEmbedded(std::istream &in, const Header &hd, std::uint64_t fileSize, const char *format)
+{
+    const std::uint64_t rest = fileSize - hd.pixelOffset;
+    if (hd.imageBytes > rest)
+        fail(kTruncated);
+    const std::uint64_t bytes = hd.imageBytes != 0 ? hd.imageBytes : rest;
+    if (bytes == 0)
+        fail(kTruncated);
+    EmbeddedPicture picture;
+    picture.format = format;
+    picture.width = static_cast<int>(hd.width);
+    picture.height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
+    picture.data.resize(bytes);
+    seek(in, hd.pixelOffset);
+    readExactly(in, picture.data.data(), bytes);
+    return picture;
+}
+
+constexpr unsigned kDepths[] = {1, 2, 4, 8, 16, 24, 32};
+
+std::string unsupportedDepth(unsigned bits)
+{
+    return std::to_string(bits) + "-bit bitmaps are not supported";
+}
+
 } // namespace
 
-std::optional<PixelRows> readPlainBmp(std::istream &in, std::uint64_t fileSize)
+std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std::int64_t maxPixels)
 {
-    std::array<unsigned char, kFileHeaderBytes + kInfoHeaderBytes> header{};
+    std::array<unsigned char, kFileHeaderBytes + kLargestHeader + kMaskBytes> header{};
     const std::uint64_t available = std::min<std::uint64_t>(fileSize, header.size());
     readExactly(in, header.data(), available);
     if (available < 2 || header[0] != 'B' || header[1] != 'M')
         return std::nullopt;
     if (available < kFileHeaderBytes + 4)
-        throw BmpError("the file is truncated inside its header");
-    if (u32(&header[14]) != kInfoHeaderBytes)
-        return std::nullopt; // older or newer header versions
-    if (available < header.size())
-        throw BmpError("the file is truncated inside its header");
+        fail(kTruncated);
+    const Header hd = parseHeader(header.data(), available);
 
-    const std::uint32_t pixelOffset = u32(&header[10]);
-    const auto width = static_cast<std::int32_t>(u32(&header[18]));
-    const auto height = static_cast<std::int32_t>(u32(&header[22]));
-    const std::uint16_t planes = u16(&header[26]);
-    const std::uint16_t bitsPerPixel = u16(&header[28]);
-    const std::uint32_t compression = u32(&header[30]);
-    if (compression != kUncompressed || (bitsPerPixel != 24 && bitsPerPixel != 32) || planes != 1 || height < 0)
-        return std::nullopt; // other variants, including top-down pictures
-
-    if (width <= 0 || height == 0)
-        throw BmpError("the picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
-    if (!fitsImageLimit(width, height))
-        throw BmpError("the picture is " + std::to_string(width) + " x " + std::to_string(height)
-                       + " pixels, larger than the program can hold");
-    const std::uint64_t rowBytes = (std::uint64_t{static_cast<std::uint32_t>(width)} * bitsPerPixel + 7) / 8;
-    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
-    // The last row's padding is often left out; everything else must be there.
-    const std::uint64_t needed = std::uint64_t{pixelOffset} + stride * (static_cast<std::uint64_t>(height) - 1) + rowBytes;
-    if (pixelOffset < header.size() || needed > fileSize)
-        throw BmpError("the file is truncated: its header promises " + std::to_string(needed)
-                       + " bytes but the file holds " + std::to_string(fileSize));
-
-    PixelRows rows(width, height);
-    in.seekg(static_cast<std::streamoff>(pixelOffset));
-    if (!in)
-        throw BmpError("the file could not be read to its end");
-    std::vector<unsigned char> line(stride);
-    for (int i = 0; i < height; ++i) {
-        const bool last = i == height - 1;
-        readExactly(in, line.data(), last ? rowBytes : stride);
-        expandRow(line.data(), rows[height - 1 - i], width, bitsPerPixel); // stored bottom-up
+    // What the variant is, before any size is trusted.
+    enum class Kind { Uncompressed, RunLength, Jpeg, Png } kind = Kind::Uncompressed;
+    switch (hd.compression) {
+    case kRgb:
+        if (std::find(std::begin(kDepths), std::end(kDepths), hd.bits) == std::end(kDepths))
+            fail(unsupportedDepth(hd.bits));
+        break;
+    case kRle8:
+    case kRle4:
+        if (hd.bits != (hd.compression == kRle8 ? 8u : 4u))
+            fail("the file is damaged: its run-length compression does not fit its "
+                 + std::to_string(hd.bits) + " bits per pixel");
+        kind = Kind::RunLength;
+        break;
+    case kBitFields:
+    case kAlphaBitFields:
+        if (hd.os2)
+            fail("Huffman-compressed bitmaps are not supported");
+        if (hd.bits != 16 && hd.bits != 32)
+            fail(hd.bits == 64 ? unsupportedDepth(64) : "the file is damaged: bit-field masks do not fit its "
+                                     + std::to_string(hd.bits) + " bits per pixel");
+        break;
+    case kJpeg:
+        if (hd.os2 || hd.bits == 24) {
+            if (hd.bits != 24)
+                fail("the file is damaged: its 24-bit run-length compression does not fit its "
+                     + std::to_string(hd.bits) + " bits per pixel");
+            kind = Kind::RunLength;
+        } else {
+            kind = Kind::Jpeg;
+        }
+        break;
+    case kPng:
+        kind = Kind::Png;
+        break;
+    case 11:
+    case 12:
+    case 13:
+        fail("CMYK bitmaps are not supported");
+    default:
+        fail("bitmaps compressed by method " + std::to_string(hd.compression) + " are not supported");
     }
-    return rows;
+
+    checkDimensions(hd, maxPixels);
+    if (hd.pixelOffset < hd.paletteStart)
+        fail("the file is damaged: its picture data is said to start at byte " + std::to_string(hd.pixelOffset)
+             + ", inside its header");
+    if (hd.pixelOffset >= fileSize)
+        fail(kTruncated);
+
+    switch (kind) {
+    case Kind::Uncompressed:
+        return BmpContent(readUncompressed(in, hd, fileSize));
+    case Kind::RunLength:
+        return BmpContent(readRunLength(in, hd, fileSize));
+    case Kind::Jpeg:
+        return BmpContent(readEmbedded(in, hd, fileSize, "jpeg"));
+    case Kind::Png:
+        return BmpContent(readEmbedded(in, hd, fileSize, "png"));
+    }
+    return std::nullopt;
 }
 
 } // namespace pixtarel

@@ -1,7 +1,13 @@
-// A reader for the plain Windows bitmaps most files are: a 40-byte info
-// header, uncompressed, 24 or 32 bits per pixel, stored bottom-up. It keeps
-// each pixel's fourth byte as a 32-bit file has it. Every header field is
-// checked against the file's real size before anything is allocated or read.
+// Our own reader for Windows bitmaps of every kind: the 12-, 16- and 64-byte
+// OS/2 headers and the 40-, 52-, 56-, 108- and 124-byte Windows headers;
+// 1-, 2-, 4- and 8-bit palettes; 16-, 24- and 32-bit pixels, with or without
+// bit-field masks; run-length 4-, 8- and 24-bit data; bottom-up and top-down.
+// JPEG or PNG data inside a bitmap is handed back for a general decoder.
+//
+// Every header field is checked against the file's real size before
+// anything is allocated, and every byte of the result is defined: pixels a
+// run-length file skips take palette entry 0 (black for 24-bit runs), and
+// indices beyond the palette the file holds are black.
 #pragma once
 
 #include "core/PixelRows.h"
@@ -10,19 +16,36 @@
 #include <istream>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace pixtarel {
 
-// A file that claims to be a plain bitmap but cannot be one; the message
-// says why, in words a user can act on.
+// A bitmap that cannot be read; the message says why, in words a user can
+// act on ("the file ends before its picture does", "64-bit bitmaps are not
+// supported").
 class BmpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// The picture, or nothing when the file is another kind of bitmap (or not a
-// bitmap at all) that a more general reader should try. Throws BmpError for
-// a damaged plain bitmap and std::bad_alloc when its tables cannot be had.
-std::optional<PixelRows> readPlainBmp(std::istream &in, std::uint64_t fileSize);
+// A JPEG or PNG stream stored inside a bitmap, with the size its header
+// declares.
+struct EmbeddedPicture {
+    std::string format; // "jpeg" or "png"
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> data;
+};
+
+using BmpContent = std::variant<PixelRows, EmbeddedPicture>;
+
+// The picture, or nothing when the file is not a bitmap at all. Throws
+// BmpError for a damaged, truncated or unsupported bitmap and std::bad_alloc
+// when its tables cannot be had. Pictures of more than maxPixels are refused
+// like those beyond the program's limits.
+std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize,
+                                  std::int64_t maxPixels = kMaxImagePixels);
 
 } // namespace pixtarel

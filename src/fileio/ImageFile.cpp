@@ -2,19 +2,26 @@
 
 #include "fileio/BmpReader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <stdexcept>
 
 namespace pixtarel {
 namespace {
+
+const QString kTruncated = QStringLiteral("the file ends before its picture does");
+const QString kDamaged = QStringLiteral("its compressed data is damaged");
 
 FileError cannotOpen(const QString &path, const QString &reason)
 {
@@ -26,25 +33,150 @@ QString sizeText(std::int64_t width, std::int64_t height)
     return QStringLiteral("%1 × %2").arg(width).arg(height);
 }
 
-PixelRows readThroughQt(const QString &path)
+QString systemReason(int error)
 {
-    // Qt's own default limit (256 MB) would refuse pictures we can hold.
-    QImageReader::setAllocationLimit(static_cast<int>(kMaxImagePixels * kBytesPerPixel / (1024 * 1024)) + 1);
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        throw cannotOpen(path, QStringLiteral("it is not a picture file that can be read"));
-    const QSize declared = reader.size();
-    if (declared.isValid() && !fitsImageLimit(declared.width(), declared.height()))
-        throw cannotOpen(path, QStringLiteral("the picture is %1 pixels, larger than the program can hold")
-                                   .arg(sizeText(declared.width(), declared.height())));
-    QImage image = reader.read();
-    if (image.isNull())
-        throw cannotOpen(path, reader.errorString().isEmpty() ? QStringLiteral("the picture could not be read")
-                                                              : reader.errorString().toLower());
-    if (!fitsImageLimit(image.width(), image.height()))
-        throw cannotOpen(path, QStringLiteral("the picture is %1 pixels, larger than the program can hold")
-                                   .arg(sizeText(image.width(), image.height())));
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("the file does not exist");
+    case ELOOP:
+        return QStringLiteral("its path runs in a loop of symbolic links");
+    case EACCES:
+        return QStringLiteral("permission to read it is denied");
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case ENOMEM:
+        return QStringLiteral("there is not enough memory");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error)).toLower();
+    }
+}
+
+// What Qt's decoders report while they read: libjpeg and libpng speak only
+// through Qt's message log, and their notes must not reach standard error.
+class DecoderNotes {
+public:
+    DecoderNotes() : previous_(qInstallMessageHandler(&DecoderNotes::note)) { current_ = this; }
+    ~DecoderNotes()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    DecoderNotes(const DecoderNotes &) = delete;
+    DecoderNotes &operator=(const DecoderNotes &) = delete;
+
+    // A reason to refuse the picture, or an empty string.
+    QString damage() const
+    {
+        for (const QString &n : notes_)
+            if (n.contains(QLatin1String("Premature end")) || n.contains(QLatin1String("Read Error"))
+                || n.contains(QLatin1String("Not enough image data")))
+                return kTruncated;
+        for (const QString &n : notes_)
+            if (n.contains(QLatin1String("libpng error")) || n.contains(QLatin1String("Corrupt JPEG data"))
+                || n.contains(QLatin1String("Invalid JPEG")) || n.contains(QLatin1String("Bogus")))
+                return kDamaged;
+        return {};
+    }
+
+private:
+    static void note(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (current_)
+            current_->notes_ << message;
+    }
+    static inline DecoderNotes *current_ = nullptr;
+    QtMessageHandler previous_;
+    QStringList notes_;
+};
+
+std::uint32_t crc32(const unsigned char *p, qsizetype n)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// Every chunk up to the end chunk present and intact. libpng prints its
+// errors itself, so damage it would meet is found here first.
+bool pngChunksReachTheEnd(const unsigned char *b, qsizetype n)
+{
+    auto be32 = [&](qsizetype at) {
+        return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+    };
+    qsizetype at = 8;
+    while (at + 12 <= n) {
+        const std::uint32_t length = be32(at);
+        if (length > static_cast<std::uint64_t>(n - at - 12))
+            return false;
+        if (crc32(b + at + 4, 4 + qsizetype{length}) != be32(at + 8 + qsizetype{length}))
+            throw std::invalid_argument("damaged");
+        if (std::memcmp(b + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + qsizetype{length};
+    }
+    return false;
+}
+
+// Whether a stream of the format reaches its own end: decoders fill what
+// a cut file leaves out with whatever memory held.
+bool reachesItsEnd(const QByteArray &format, const QByteArray &bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (format == "jpeg" || format == "jpg") {
+        // In entropy-coded data 0xFF is always followed by 0x00 or a restart
+        // marker, so the end-of-image marker cannot appear by accident.
+        const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
+        return scan >= 0 && bytes.indexOf(QByteArray("\xFF\xD9", 2), scan) >= 0;
+    }
+    if (format == "gif") {
+        // The blocks up to the end of the first picture's data must be there.
+        qsizetype at = 13;
+        if (n < at)
+            return false;
+        if (b[10] & 0x80)
+            at += 3 * (qsizetype{2} << (b[10] & 7));
+        auto skipSubBlocks = [&]() {
+            while (at < n && b[at] != 0)
+                at += 1 + b[at];
+            if (at >= n)
+                return false;
+            ++at;
+            return true;
+        };
+        while (at < n) {
+            if (b[at] == 0x21) { // extension
+                at += 2;
+                if (!skipSubBlocks())
+                    return false;
+            } else if (b[at] == 0x2C) { // image
+                if (at + 10 > n)
+                    return false;
+                const unsigned char flags = b[at + 9];
+                at += 10;
+                if (flags & 0x80)
+                    at += 3 * (qsizetype{2} << (flags & 7));
+                ++at; // code size
+                return skipSubBlocks();
+            } else {
+                return false; // trailer or damage before any picture
+            }
+        }
+        return false;
+    }
+    if (format == "png")
+        return pngChunksReachTheEnd(b, n);
+    if (format == "xbm")
+        return bytes.contains('}');
+    return true; // the other decoders fail on a short read
+}
+
+PixelRows toRows(QImage image)
+{
     // ARGB32 stores blue, green, red, alpha: the alpha becomes the fourth byte.
     image.convertTo(QImage::Format_ARGB32);
     if (image.isNull())
@@ -55,24 +187,98 @@ PixelRows readThroughQt(const QString &path)
     return rows;
 }
 
+// Decodes through Qt from memory; format may be empty to let Qt tell.
+QImage decodeThroughQt(const QString &path, const QByteArray &bytes, const QByteArray &format)
+{
+    // Qt's own default limit (256 MB) would refuse pictures we can hold;
+    // 16-bit channels decode at 8 bytes a pixel.
+    QImageReader::setAllocationLimit(static_cast<int>(kMaxImagePixels * 8 / (1024 * 1024)) + 1);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    DecoderNotes notes; // from the first look at the header on
+    if (!reader.canRead())
+        throw cannotOpen(path, QStringLiteral("it is not a picture file that can be read"));
+    const QByteArray actual = reader.format();
+    try {
+        if (!reachesItsEnd(actual, bytes))
+            throw cannotOpen(path, kTruncated);
+    } catch (const std::invalid_argument &) {
+        throw cannotOpen(path, kDamaged);
+    }
+    const QSize declared = reader.size();
+    if (declared.isValid() && !fitsImageLimit(declared.width(), declared.height()))
+        throw cannotOpen(path, QStringLiteral("the picture is %1 pixels, larger than the program can hold")
+                                   .arg(sizeText(declared.width(), declared.height())));
+    QImage image = reader.read();
+    const QString damage = notes.damage();
+    if (!damage.isEmpty())
+        throw cannotOpen(path, damage);
+    if (image.isNull()) {
+        if (reader.error() == QImageReader::InvalidDataError && declared.isValid()
+            && reader.errorString().contains(QLatin1String("limit"), Qt::CaseInsensitive))
+            throw std::bad_alloc();
+        if (declared.isValid() && QImage(declared, QImage::Format_ARGB32).isNull())
+            throw std::bad_alloc(); // the decoder could not have its image
+        // Qt's decoders tell neither a short file nor damage apart from other failures.
+        throw cannotOpen(path, reader.error() == QImageReader::InvalidDataError
+                                   ? QStringLiteral("its picture data is incomplete or damaged")
+                                   : reader.errorString().toLower());
+    }
+    if (!fitsImageLimit(image.width(), image.height()))
+        throw cannotOpen(path, QStringLiteral("the picture is %1 pixels, larger than the program can hold")
+                                   .arg(sizeText(image.width(), image.height())));
+    return image;
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+    return bytes;
+}
+
+PixelRows embeddedRows(const QString &path, const EmbeddedPicture &embedded)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(embedded.data.data()),
+                           static_cast<qsizetype>(embedded.data.size()));
+    QImage image = decodeThroughQt(path, bytes, QByteArray::fromStdString(embedded.format));
+    if (image.width() != embedded.width || image.height() != embedded.height)
+        throw cannotOpen(path, QStringLiteral("the file is damaged: its %1 picture is %2 pixels, its header says %3")
+                                   .arg(QString::fromStdString(embedded.format).toUpper(),
+                                        sizeText(image.width(), image.height()),
+                                        sizeText(embedded.width, embedded.height)));
+    return toRows(std::move(image));
+}
+
 } // namespace
 
 PixelRows loadPicture(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw cannotOpen(path, QStringLiteral("the file does not exist"));
-    if (!info.isFile())
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        throw cannotOpen(path, systemReason(errno));
+    if (!S_ISREG(status.st_mode))
         throw cannotOpen(path, QStringLiteral("it is not a regular file"));
-    if (info.size() == 0)
+    if (status.st_size == 0)
         throw cannotOpen(path, QStringLiteral("the file is empty"));
     try {
         std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
         if (!in)
-            throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        if (auto rows = readPlainBmp(in, static_cast<std::uint64_t>(info.size())))
-            return std::move(*rows);
-        return readThroughQt(path);
+            throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(systemReason(errno)));
+        if (auto content = readBmp(in, static_cast<std::uint64_t>(status.st_size))) {
+            if (auto *rows = std::get_if<PixelRows>(&*content))
+                return std::move(*rows);
+            return embeddedRows(path, std::get<EmbeddedPicture>(*content));
+        }
+        in.close();
+        return toRows(decodeThroughQt(path, readWholeFile(path), QByteArray()));
     } catch (const BmpError &error) {
         throw cannotOpen(path, QString::fromUtf8(error.what()));
     } catch (const std::bad_alloc &) {
@@ -87,16 +293,27 @@ void savePicture(const QImage &image, const QString &path)
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
         throw FileError(QStringLiteral("Cannot save \"%1\": the name has no extension of a picture format that can be written.")
                             .arg(fileName));
+    auto failed = [&](const QString &reason) {
+        return FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, reason));
+    };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, file.errorString()));
+        throw failed(file.errorString());
     QImageWriter writer(&file, format);
+    errno = 0;
     if (!writer.write(image)) {
+        const int error = errno;
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
+            : error != 0                                              ? systemReason(error)
+                                                                      : writer.errorString();
         file.cancelWriting();
-        throw FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, writer.errorString()));
+        throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
     }
-    if (!file.commit())
-        throw FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, file.errorString()));
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        throw failed(error == ENOSPC ? systemReason(ENOSPC) : file.errorString());
+    }
 }
 
 } // namespace pixtarel

@@ -211,6 +211,23 @@ private slots:
         QVERIFY(batch.out.isEmpty());
     }
 
+    // Qt's own options are file names like any other: a missing input is
+    // refused as a file, never taken by Qt.
+    void qtOptionsAreFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"-platform", "-reverse", "-style", "-qwindowgeometry"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void qtOptionsAreFileNames()
+    {
+        QFETCH(QString, name);
+        const Result batch = runBatch({name, "complement"});
+        QCOMPARE(batch.status, 1);
+        QVERIFY2(batch.err.contains("Cannot open \"" + name + "\": the file does not exist."), qPrintable(batch.err));
+    }
+
     void helpAndVersion()
     {
         const Result help = runBatch({"--help"});

@@ -117,8 +117,14 @@ private slots:
         header[28] = 24;
         QTest::newRow("empty") << QByteArray() << "empty";
         QTest::newRow("text") << QByteArray("hello, this is not a picture") << "not a picture";
-        QTest::newRow("header only") << header.left(20) << "truncated";
-        QTest::newRow("pixels missing") << header + QByteArray(20, '\x7f') << "truncated";
+        QTest::newRow("header only") << header.left(20) << "ends before its picture does";
+        QTest::newRow("pixels missing") << header + QByteArray(20, '\x7f') << "ends before its picture does";
+        QByteArray inside = header + QByteArray(48, '\x7f');
+        inside[10] = 23; // pixel data said to start inside the header
+        QTest::newRow("pixels inside the header") << inside << "damaged";
+        QByteArray deep = header + QByteArray(48, '\x7f');
+        deep[28] = 64;
+        QTest::newRow("64 bits per pixel") << deep << "64-bit bitmaps are not supported";
         QByteArray huge = header;
         huge[20] = 1;    // width 65540
         huge[24] = 1;    // height 65540
