@@ -27,16 +27,17 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
 
-// Vectors of one byte hold no pixel: a pixel at a time, with the same
-// arithmetic as the vectors below.
+// Vectors of one byte hold no pixel: a pixel at a time, each channel with
+// the carry left by the pixel before.
 void igsRow(const std::uint8_t *src, std::uint8_t *dst, std::size_t rowBytes)
 {
     unsigned carry[3] = {};
     for (std::size_t i = 0; i < rowBytes; i += 4)
         for (int channel = 0; channel < 3; ++channel) {
-            const unsigned v = src[i + channel], low = v & 0x0F;
-            carry[channel] = v >= 240 ? low : (carry[channel] + low) & 0x0F;
-            dst[i + channel] = static_cast<std::uint8_t>((v & 0xF0) + (carry[channel] < low ? 0x10 : 0));
+            const unsigned v = src[i + channel];
+            const unsigned sum = v >= 240 ? v : v + carry[channel];
+            carry[channel] = sum & 0x0F;
+            dst[i + channel] = static_cast<std::uint8_t>(sum & 0xF0);
         }
 }
 
@@ -69,7 +70,9 @@ HWY_INLINE V lastPixelOfBlockBack(D8 d8, V v, std::size_t blocks)
     const auto lane = hn::Iota(di32, 0);
     const auto first = hn::Set(di32, static_cast<std::int32_t>(4 * blocks));
     const auto valid = hn::Lt(hn::Sub(first, hn::Set(di32, 1)), lane);
-    const auto from = hn::IfThenElseZero(valid, hn::Sub(hn::Or(lane, hn::Set(di32, 3)), first));
+    // Wrapped into range where the lane is zeroed anyway.
+    const auto from = hn::And(hn::Sub(hn::Or(lane, hn::Set(di32, 3)), first),
+                              hn::Set(di32, static_cast<std::int32_t>(hn::Lanes(d32) - 1)));
     const auto moved = hn::TableLookupLanes(hn::BitCast(d32, v), hn::IndicesFromVec(d32, from));
     return hn::BitCast(d8, hn::IfThenElseZero(hn::RebindMask(d32, valid), moved));
 }
@@ -101,12 +104,13 @@ HWY_INLINE V igsVector(D8 d8, const std::uint8_t *src, std::uint8_t *dst, V ente
         composeAfter(lastPixelOfBlockBack(d8, add, blocks), lastPixelOfBlockBack(d8, drop, blocks), add, drop);
 
     const V leaving = hn::Add(add, hn::AndNot(drop, entering));
-    // A sum v + c with c <= 15 reached the next multiple of 16 exactly when
-    // its low 4 bits, the carry leaving, fell below v's (never for a reset:
-    // then the carry leaving is v's low bits).
-    const auto over = hn::Lt(hn::And(leaving, lowBits), low);
-    const V sum = hn::Add(hn::And(v, highBits), hn::IfThenElseZero(over, hn::Set(d8, 0x10)));
-    hn::BlendedStore(sum, colourBytes, d8, dst);
+    // The carry leaving a pixel is its low bits plus the carry entering it,
+    // modulo 16, so this gives the carry entering (0 for a reset, whose carry
+    // leaving is its low bits).
+    const V entered = hn::And(hn::Sub(leaving, low), lowBits);
+    const V sum = hn::And(hn::Add(v, entered), highBits); // v <= 239 where entered is not 0
+    // A blend and a whole store: byte-masked stores are slow without AVX-512.
+    hn::StoreU(hn::IfThenElse(colourBytes, sum, hn::LoadU(d8, dst)), d8, dst);
     return lastPixelEverywhere(d8, leaving);
 }
 
