@@ -120,17 +120,18 @@ void igsRow(const std::uint8_t *src, std::uint8_t *dst, std::size_t rowBytes)
     const std::size_t bytes = hn::Lanes(d8);
     const auto colourBytes = hn::Ne(hn::And(hn::Iota(d8, 0), hn::Set(d8, 3)), hn::Set(d8, 3));
     auto carry = hn::Zero(d8);
-    std::size_t i = 0;
-    for (; i + bytes <= rowBytes; i += bytes)
-        carry = igsVector(d8, src + i, dst + i, carry, colourBytes);
-    if (i < rowBytes) {
+    // Pointers that step, not an index: indexed stores ran slower.
+    const std::uint8_t *const vectorsEnd = src + (rowBytes - rowBytes % bytes);
+    for (; src != vectorsEnd; src += bytes, dst += bytes)
+        carry = igsVector(d8, src, dst, carry, colourBytes);
+    if (const std::size_t rest = rowBytes % bytes) {
         // The last pixels through one more vector, padded with zeros.
         HWY_ALIGN std::uint8_t in[hn::MaxLanes(d8)] = {};
         HWY_ALIGN std::uint8_t out[hn::MaxLanes(d8)] = {};
-        std::memcpy(in, src + i, rowBytes - i);
-        std::memcpy(out, dst + i, rowBytes - i);
+        std::memcpy(in, src, rest);
+        std::memcpy(out, dst, rest);
         igsVector(d8, in, out, carry, colourBytes);
-        std::memcpy(dst + i, out, rowBytes - i);
+        std::memcpy(dst, out, rest);
     }
 }
 

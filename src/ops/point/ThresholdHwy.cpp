@@ -45,12 +45,13 @@ void thresholdKernel(PixelRows &cur, std::int32_t limit)
     const std::size_t lanes = hn::Lanes(d);
     const auto limitBits = static_cast<std::uint32_t>(limit);
     for (int y = 0; y < cur.height(); ++y) {
-        std::uint8_t *row = cur[y];
-        std::size_t i = 0;
-        for (; i + lanes <= pixels; i += lanes)
-            thresholdVector(d, row + 4 * i, hn::Set(d, limitBits));
-        for (; i < pixels; ++i)
-            thresholdVector(d1, row + 4 * i, hn::Set(d1, limitBits));
+        // A pointer that steps, not an index: indexed stores ran slower.
+        std::uint8_t *pixel = cur[y];
+        std::uint8_t *const vectorsEnd = pixel + 4 * (pixels - pixels % lanes);
+        for (; pixel != vectorsEnd; pixel += 4 * lanes)
+            thresholdVector(d, pixel, hn::Set(d, limitBits));
+        for (std::size_t i = 0; i < pixels % lanes; ++i, pixel += 4)
+            thresholdVector(d1, pixel, hn::Set(d1, limitBits));
     }
 }
 
