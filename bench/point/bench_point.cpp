@@ -1,9 +1,10 @@
 // Point operations on a 4096 x 4096 image of 4-byte pixels, each beside its
 // closest OpenCV counterpart on the same bytes (a contiguous cv::Mat), both
-// single-threaded and both writing into outputs allocated before timing.
+// single-threaded and both writing into outputs allocated before timing,
+// except for histogram equalization, whose result is a new table on both
+// sides.
 #include "ops/point/Complement.h"
 #include "ops/point/HistogramEqualization.h"
-#include "ops/point/IgsRow.h"
 #include "ops/point/ImpulseNoise.h"
 #include "ops/point/Quantize.h"
 #include "ops/point/Threshold.h"
@@ -118,12 +119,14 @@ void BM_Threshold_OpenCV(benchmark::State &state)
 }
 BENCHMARK(BM_Threshold_OpenCV)->Unit(benchmark::kMillisecond);
 
+// Our result is a new table on every run, as the window gets it, so
+// OpenCV's is too (first touch of 64 MiB of new memory included on both
+// sides); its channel planes are working space and are reused.
 void BM_Equalize_Ours(benchmark::State &state)
 {
-    PixelRows out(kSide, kSide);
     for (auto _ : state) {
-        pixtarel::equalizeHistogram(inputs().org, out);
-        benchmark::ClobberMemory();
+        PixelRows out = pixtarel::equalizeHistogram(inputs().org);
+        benchmark::DoNotOptimize(out[0]);
     }
 }
 BENCHMARK(BM_Equalize_Ours)->Unit(benchmark::kMillisecond);
@@ -133,27 +136,16 @@ void BM_Equalize_OpenCV(benchmark::State &state)
     std::vector<cv::Mat> planes(4);
     for (cv::Mat &plane : planes)
         plane.create(kSide, kSide, CV_8UC1);
-    cv::Mat out(kSide, kSide, CV_8UC4);
     for (auto _ : state) {
+        cv::Mat out;
         cv::split(inputs().mat, planes);
         for (int c = 0; c < 3; ++c)
             cv::equalizeHist(planes[c], planes[c]);
         cv::merge(planes, out);
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(out.data);
     }
 }
 BENCHMARK(BM_Equalize_OpenCV)->Unit(benchmark::kMillisecond);
-
-// What the window calls: a fresh result table on every run (first touch of
-// 64 MiB of new memory included), for information.
-void BM_EqualizeFresh_Ours(benchmark::State &state)
-{
-    for (auto _ : state) {
-        PixelRows out = pixtarel::equalizeHistogram(inputs().org);
-        benchmark::DoNotOptimize(out[0]);
-    }
-}
-BENCHMARK(BM_EqualizeFresh_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_Igs_Ours(benchmark::State &state)
 {
@@ -164,22 +156,6 @@ void BM_Igs_Ours(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Igs_Ours)->Unit(benchmark::kMillisecond);
-
-// Each IGS row kernel this machine runs, slowest first; the operation
-// uses the last.
-void BM_IgsKernel(benchmark::State &state)
-{
-    const pixtarel::igs::Kernel kernel = pixtarel::igs::supportedKernels().at(static_cast<std::size_t>(state.range(0)));
-    state.SetLabel(kernel.name);
-    PixelRows cur = inputs().org.clone();
-    for (auto _ : state) {
-        for (int y = 0; y < kSide; ++y)
-            kernel.run(inputs().org[y], cur[y], kSide);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_IgsKernel)->DenseRange(0, static_cast<int>(pixtarel::igs::supportedKernels().size()) - 1)
-    ->Unit(benchmark::kMillisecond);
 
 // IGS has no OpenCV counterpart; its bound is a plain copy of the image.
 void BM_Igs_CopyBound(benchmark::State &state)

@@ -1,12 +1,14 @@
 #include "ops/point/Complement.h"
 #include "ops/point/Threshold.h"
 
+#include "../TargetSweep.h"
 #include "PointImages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 using namespace pixtarel;
 using pointtest::Bgra;
@@ -17,6 +19,11 @@ constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 PixelRows onePixel(Bgra p) { return pointtest::imageOf(1, 1, {p}); }
+
+// Both ways to threshold: the vector kernel the window uses, and the plain
+// definition it is held against.
+using Thresholder = void (*)(PixelRows &, std::int32_t);
+const std::pair<const char *, Thresholder> kThresholdWays[] = {{"vector", threshold}, {"plain", thresholdPlain}};
 
 } // namespace
 
@@ -78,34 +85,41 @@ TEST(Threshold, EdgesOfTheComparison)
         {"red alone at its mean", {0, 0, 255}, 85, 0},
         {"blue alone at its mean", {255, 0, 0}, 85, 0},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.why);
-        PixelRows image = onePixel({c.in.blue, c.in.green, c.in.red, 0x3C});
-        threshold(image, c.t);
-        EXPECT_EQ(pointtest::pixelAt(image, 0, 0), (Bgra{c.out, c.out, c.out, 0x3C}));
-    }
+    for (auto [way, thresholdWith] : kThresholdWays)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << way << ": " << c.why);
+            PixelRows image = onePixel({c.in.blue, c.in.green, c.in.red, 0x3C});
+            thresholdWith(image, c.t);
+            EXPECT_EQ(pointtest::pixelAt(image, 0, 0), (Bgra{c.out, c.out, c.out, 0x3C}));
+        }
 }
 
 // Random images against the plain rule, for thresholds on both sides of
-// every mean and far outside it.
+// every mean and far outside it, on every target the kernel has, and the
+// plain definition alike.
 TEST(Threshold, MatchesThePlainRuleOnRandomImages)
 {
-    for (std::int32_t t : {kMin, -1, 0, 1, 84, 85, 127, 128, 200, 254, 255, kMax})
-        for (int width : pointtest::kAwkwardWidths) {
-            SCOPED_TRACE(testing::Message() << "t " << t << ", width " << width);
-            PixelRows image = pointtest::randomImage(width, 2, 17u * width);
-            const auto before = pointtest::bytesOf(image);
-            threshold(image, t);
-            const auto after = pointtest::bytesOf(image);
-            for (std::size_t p = 0; p < before.size(); p += 4) {
-                const std::int64_t sum = before[p] + before[p + 1] + before[p + 2];
-                const std::uint8_t expected = sum > std::int64_t{3} * t ? 255 : 0;
-                EXPECT_EQ(after[p], expected);
-                EXPECT_EQ(after[p + 1], expected);
-                EXPECT_EQ(after[p + 2], expected);
-                EXPECT_EQ(after[p + 3], before[p + 3]);
+    forEachTarget([] {
+        for (std::int32_t t : {kMin, -1, 0, 1, 84, 85, 127, 128, 200, 254, 255, kMax})
+            for (int width : pointtest::kAwkwardWidths) {
+                SCOPED_TRACE(testing::Message() << "t " << t << ", width " << width);
+                PixelRows image = pointtest::randomImage(width, 2, 17u * width);
+                PixelRows plain = image.clone();
+                const auto before = pointtest::bytesOf(image);
+                threshold(image, t);
+                thresholdPlain(plain, t);
+                const auto after = pointtest::bytesOf(image);
+                ASSERT_EQ(after, pointtest::bytesOf(plain));
+                for (std::size_t p = 0; p < before.size(); p += 4) {
+                    const std::int64_t sum = before[p] + before[p + 1] + before[p + 2];
+                    const std::uint8_t expected = sum > std::int64_t{3} * t ? 255 : 0;
+                    EXPECT_EQ(after[p], expected);
+                    EXPECT_EQ(after[p + 1], expected);
+                    EXPECT_EQ(after[p + 2], expected);
+                    EXPECT_EQ(after[p + 3], before[p + 3]);
+                }
             }
-        }
+    });
 }
 
 TEST(Threshold, AgainOnABlackAndWhiteImageChangesNothing)
@@ -122,7 +136,10 @@ TEST(Threshold, AgainOnABlackAndWhiteImageChangesNothing)
 TEST(Threshold, EmptyImagesAreLeftAlone)
 {
     PixelRows absent, noRows(5, 0), noColumns(0, 5);
-    EXPECT_NO_THROW(threshold(absent, 0));
-    EXPECT_NO_THROW(threshold(noRows, kMax));
-    EXPECT_NO_THROW(threshold(noColumns, kMin));
+    for (auto [way, thresholdWith] : kThresholdWays) {
+        SCOPED_TRACE(way);
+        EXPECT_NO_THROW(thresholdWith(absent, 0));
+        EXPECT_NO_THROW(thresholdWith(noRows, kMax));
+        EXPECT_NO_THROW(thresholdWith(noColumns, kMin));
+    }
 }

@@ -125,9 +125,6 @@ TEST(EqualizeHistogram, MatchesThePlainDefinitionOnRandomImages)
             const PixelRows out = equalizeHistogram(image);
             EXPECT_EQ(pointtest::bytesOf(out), pointtest::bytesOf(equalizedReference(image)));
             EXPECT_EQ(pointtest::bytesOf(image), before);
-            PixelRows reused = pointtest::randomImage(width, height, 1);
-            equalizeHistogram(image, reused);
-            EXPECT_EQ(pointtest::bytesOf(reused), pointtest::bytesOf(out));
         }
 }
 
@@ -140,13 +137,6 @@ TEST(EqualizeHistogram, EmptyImageGivesAnEmptyTable)
     }
     const PixelRows fromAbsent = equalizeHistogram(PixelRows());
     EXPECT_TRUE(fromAbsent.empty());
-}
-
-TEST(EqualizeHistogram, RefusesAResultOfAnotherSize)
-{
-    const PixelRows image = pointtest::randomImage(3, 2, 4);
-    PixelRows wrong(2, 3);
-    EXPECT_THROW(equalizeHistogram(image, wrong), std::invalid_argument);
 }
 
 TEST(SinglePrecisionCount, StopsAtTwoToThe24LikeAFloatCounter)

@@ -1,7 +1,7 @@
-#include "ops/point/IgsRow.h"
 #include "ops/point/Quantize.h"
 
 #include "PointImages.h"
+#include "../TargetSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +65,11 @@ const RowCase kRowCases[] = {
     {"the first pixel of a row has no carry", {255}, {240}, {240}},
 };
 
+// Both ways to IGS: the vector kernel the window uses, and the plain
+// definition it is held against.
+using Quantizer = void (*)(const PixelRows &, PixelRows &);
+const std::pair<const char *, Quantizer> kIgsWays[] = {{"vector", igsQuantize}, {"plain", igsQuantizePlain}};
+
 } // namespace
 
 TEST(IgsQuantize, RowsInEachChannel)
@@ -73,17 +78,25 @@ TEST(IgsQuantize, RowsInEachChannel)
         for (int channel : {kBlue, kGreen, kRed}) {
             SCOPED_TRACE(testing::Message() << c.why << ", channel " << channel);
             const PixelRows org = rowInChannel(c.in, channel);
-            PixelRows igs = org.clone();
             PixelRows uniform = org.clone();
-            igsQuantize(org, igs);
             uniformQuantize(org, uniform);
-            EXPECT_EQ(channelOf(igs, channel), c.igs);
             EXPECT_EQ(channelOf(uniform, channel), c.uniform);
-            for (int other : {kBlue, kGreen, kRed})
+            for (auto [way, quantize] : kIgsWays) {
+                SCOPED_TRACE(way);
+                PixelRows igs = org.clone();
+                quantize(org, igs);
+                EXPECT_EQ(channelOf(igs, channel), c.igs);
+                for (int other : {kBlue, kGreen, kRed}) {
+                    if (other != channel) {
+                        EXPECT_EQ(channelOf(igs, other), Values(c.in.size(), 0));
+                    }
+                }
+            }
+            for (int other : {kBlue, kGreen, kRed}) {
                 if (other != channel) {
-                    EXPECT_EQ(channelOf(igs, other), Values(c.in.size(), 0));
                     EXPECT_EQ(channelOf(uniform, other), Values(c.in.size(), 0));
                 }
+            }
         }
 }
 
@@ -91,11 +104,14 @@ TEST(IgsQuantize, CarryStopsAtTheEndOfARow)
 {
     const Bgra fifteen{15, 15, 15, 0};
     const PixelRows org = pointtest::imageOf(2, 2, {fifteen, fifteen, fifteen, fifteen});
-    PixelRows cur = org.clone();
-    igsQuantize(org, cur);
-    for (int y = 0; y < 2; ++y) {
-        EXPECT_EQ(pointtest::pixelAt(cur, 0, y), (Bgra{0, 0, 0, 0}));
-        EXPECT_EQ(pointtest::pixelAt(cur, 1, y), (Bgra{16, 16, 16, 0}));
+    for (auto [way, quantize] : kIgsWays) {
+        SCOPED_TRACE(way);
+        PixelRows cur = org.clone();
+        quantize(org, cur);
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(pointtest::pixelAt(cur, 0, y), (Bgra{0, 0, 0, 0}));
+            EXPECT_EQ(pointtest::pixelAt(cur, 1, y), (Bgra{16, 16, 16, 0}));
+        }
     }
 }
 
@@ -118,9 +134,11 @@ TEST(Quantize, MatchTheDefinitionsAndKeepTheFourthByte)
                     for (int channel : {kBlue, kGreen, kRed})
                         expectUniform[y][4 * x + channel] = org[y][4 * x + channel] & 0xF0;
 
-            PixelRows igs = before.clone();
-            igsQuantize(org, igs);
-            EXPECT_EQ(pointtest::bytesOf(igs), pointtest::bytesOf(expectIgs));
+            for (auto [way, quantize] : kIgsWays) {
+                PixelRows igs = before.clone();
+                quantize(org, igs);
+                EXPECT_EQ(pointtest::bytesOf(igs), pointtest::bytesOf(expectIgs)) << way;
+            }
             PixelRows uniform = before.clone();
             uniformQuantize(org, uniform);
             EXPECT_EQ(pointtest::bytesOf(uniform), pointtest::bytesOf(expectUniform));
@@ -135,6 +153,7 @@ TEST(Quantize, RefusesTablesOfDifferentSizes)
         PixelRows cur(w, h);
         EXPECT_THROW(uniformQuantize(org, cur), std::invalid_argument);
         EXPECT_THROW(igsQuantize(org, cur), std::invalid_argument);
+        EXPECT_THROW(igsQuantizePlain(org, cur), std::invalid_argument);
     }
 }
 
@@ -145,17 +164,20 @@ TEST(Quantize, EmptyImagesAreLeftAlone)
         PixelRows cur(w, h);
         EXPECT_NO_THROW(uniformQuantize(org, cur));
         EXPECT_NO_THROW(igsQuantize(org, cur));
+        EXPECT_NO_THROW(igsQuantizePlain(org, cur));
     }
     const PixelRows absentOrg;
     PixelRows absentCur;
     EXPECT_NO_THROW(igsQuantize(absentOrg, absentCur));
+    EXPECT_NO_THROW(igsQuantizePlain(absentOrg, absentCur));
 }
 
-// Every kernel this machine runs, on rows long and short enough to cover
-// whole vector groups and the pixels after them, against the plain loop.
-// Inputs: random bytes, long runs without a reset (the carry crosses many
-// groups), only resets, and resets at group edges.
-TEST(IgsQuantize, EveryKernelMatchesThePlainLoop)
+// The vector kernel for every instruction set this machine runs, on rows
+// long and short enough to cover whole vectors and the pixels after them,
+// against the plain definition. Inputs: random bytes, long runs without a
+// reset (the carry crosses many vectors), only resets, and resets at vector
+// edges. Two rows, so that a carry left over from the first would show.
+TEST(IgsQuantize, EveryTargetMatchesThePlainDefinition)
 {
     std::vector<int> widths;
     for (int w = 0; w <= 70; ++w)
@@ -167,22 +189,23 @@ TEST(IgsQuantize, EveryKernelMatchesThePlainLoop)
         +[](std::mt19937 &e, int) { return static_cast<std::uint8_t>(240 + e() % 16); },
         +[](std::mt19937 &e, int i) { return static_cast<std::uint8_t>(i % 17 == 16 ? 250 : e() % 240); },
     };
-    for (const igs::Kernel &kernel : igs::supportedKernels()) {
+    forEachTarget([&] {
         int pattern = 0;
         for (const auto &value : patterns) {
             ++pattern;
             for (int width : widths) {
-                SCOPED_TRACE(testing::Message() << kernel.name << ", pattern " << pattern << ", width " << width);
+                SCOPED_TRACE(testing::Message() << "pattern " << pattern << ", width " << width);
                 std::mt19937 engine(static_cast<std::uint32_t>(width * 7 + pattern));
-                PixelRows org(width, 1), cur(width, 1), expected(width, 1);
-                for (int i = 0; i < 4 * width; ++i) {
-                    org[0][i] = value(engine, i / 4);
-                    cur[0][i] = expected[0][i] = static_cast<std::uint8_t>(engine());
-                }
-                igsReference(org, expected);
-                kernel.run(org[0], cur[0], static_cast<std::size_t>(width));
+                PixelRows org(width, 2), cur(width, 2), expected(width, 2);
+                for (int y = 0; y < 2; ++y)
+                    for (int i = 0; i < 4 * width; ++i) {
+                        org[y][i] = value(engine, i / 4);
+                        cur[y][i] = expected[y][i] = static_cast<std::uint8_t>(engine());
+                    }
+                igsQuantizePlain(org, expected);
+                igsQuantize(org, cur);
                 ASSERT_EQ(pointtest::bytesOf(cur), pointtest::bytesOf(expected));
             }
         }
-    }
+    });
 }

@@ -57,15 +57,13 @@ std::array<std::uint32_t, 256> wordMap(const ChannelCounts &counts, int channel)
     return shifted;
 }
 
-PIXTAREL_VECTOR_CLONES
 void mapRow(const std::uint8_t *src, std::uint8_t *dst, std::size_t pixels, const std::uint32_t *blue,
             const std::uint32_t *green, const std::uint32_t *red)
 {
-    using namespace pixelword;
     for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t word = load(src + 4 * i);
-        store(dst + 4 * i,
-              blue[word & 0xFF] | green[word >> 8 & 0xFF] | red[word >> 16 & 0xFF] | (word & kFourthBits));
+        const std::uint32_t word = detail::loadPixel(src + 4 * i);
+        detail::storePixel(dst + 4 * i, blue[word & 0xFF] | green[word >> 8 & 0xFF] | red[word >> 16 & 0xFF]
+                                            | (word & detail::kFourthBits));
     }
 }
 
@@ -96,12 +94,11 @@ ChannelMap equalizationMap(const ChannelCounts &counts)
     return map;
 }
 
-void equalizeHistogram(const PixelRows &cur, PixelRows &out)
+PixelRows equalizeHistogram(const PixelRows &cur)
 {
-    if (out.width() != cur.width() || out.height() != cur.height())
-        throw std::invalid_argument("histogram equalization needs a result of the image's size");
+    PixelRows out(cur.width(), cur.height());
     if (cur.empty())
-        return;
+        return out;
     Histograms counts;
     countRows(cur, counts);
     const auto blue = wordMap(counts.blue, kBlue);
@@ -110,12 +107,6 @@ void equalizeHistogram(const PixelRows &cur, PixelRows &out)
     const auto pixels = static_cast<std::size_t>(cur.width());
     for (int y = 0; y < cur.height(); ++y)
         mapRow(cur[y], out[y], pixels, blue.data(), green.data(), red.data());
-}
-
-PixelRows equalizeHistogram(const PixelRows &cur)
-{
-    PixelRows out(cur.width(), cur.height());
-    equalizeHistogram(cur, out);
     return out;
 }
 

@@ -30,8 +30,4 @@ ChannelMap equalizationMap(const ChannelCounts &counts);
 // an empty table.
 PixelRows equalizeHistogram(const PixelRows &cur);
 
-// The same into a table of cur's size that the caller provides
-// (std::invalid_argument for another size).
-void equalizeHistogram(const PixelRows &cur, PixelRows &out);
-
 } // namespace pixtarel

@@ -1,6 +1,6 @@
 #include "ops/point/Quantize.h"
 
-#include "ops/point/IgsRow.h"
+#include "ops/point/IgsHwy.h"
 #include "ops/point/PixelWord.h"
 
 #include <cstddef>
@@ -15,33 +15,40 @@ void requireSameSize(const PixelRows &org, const PixelRows &cur)
         throw std::invalid_argument("quantization needs the source and the result of the same size");
 }
 
-PIXTAREL_VECTOR_CLONES
-void cutRow(const std::uint8_t *src, std::uint8_t *dst, std::size_t pixels)
-{
-    using namespace pixelword;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t kept = load(dst + 4 * i) & kFourthBits;
-        store(dst + 4 * i, (load(src + 4 * i) & 0x00F0F0F0u) | kept);
-    }
-}
-
 } // namespace
 
-void uniformQuantize(const PixelRows &org, PixelRows &cur)
+void igsQuantizePlain(const PixelRows &org, PixelRows &cur)
 {
     requireSameSize(org, cur);
-    const auto pixels = static_cast<std::size_t>(org.width());
     for (int y = 0; y < org.height(); ++y)
-        cutRow(org[y], cur[y], pixels);
+        for (int channel : {kBlue, kGreen, kRed}) {
+            unsigned sum = 0;
+            for (int x = 0; x < org.width(); ++x) {
+                const unsigned v = org[y][4 * x + channel];
+                sum = v >= 240 ? v : v + (sum & 0x0F); // at most 239 + 15: fits a byte
+                cur[y][4 * x + channel] = static_cast<std::uint8_t>(sum & 0xF0);
+            }
+        }
 }
 
 void igsQuantize(const PixelRows &org, PixelRows &cur)
 {
     requireSameSize(org, cur);
-    const igs::RowKernel row = igs::fastestKernel();
+    detail::igsRows(org, cur);
+}
+
+void uniformQuantize(const PixelRows &org, PixelRows &cur)
+{
+    requireSameSize(org, cur);
     const auto pixels = static_cast<std::size_t>(org.width());
-    for (int y = 0; y < org.height(); ++y)
-        row(org[y], cur[y], pixels);
+    for (int y = 0; y < org.height(); ++y) {
+        const std::uint8_t *src = org[y];
+        std::uint8_t *dst = cur[y];
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const std::uint32_t kept = detail::loadPixel(dst + 4 * i) & detail::kFourthBits;
+            detail::storePixel(dst + 4 * i, (detail::loadPixel(src + 4 * i) & 0x00F0F0F0u) | kept);
+        }
+    }
 }
 
 } // namespace pixtarel

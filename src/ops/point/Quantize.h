@@ -17,7 +17,10 @@ void uniformQuantize(const PixelRows &org, PixelRows &cur);
 // v >= 240, else v + (s AND 0x0F), and the output is s AND 0xF0. So the
 // first pixel of a row matches uniform quantization, and smooth gradients
 // dither instead of banding. Writes bytes 0..2 of cur only; same sizes
-// required as above.
+// required as above. Works on several pixels at a time.
 void igsQuantize(const PixelRows &org, PixelRows &cur);
+
+// The same, straight from the definition: a pixel and a channel at a time.
+void igsQuantizePlain(const PixelRows &org, PixelRows &cur);
 
 } // namespace pixtarel

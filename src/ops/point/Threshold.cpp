@@ -1,35 +1,28 @@
 #include "ops/point/Threshold.h"
 
-#include "ops/point/PixelWord.h"
+#include "ops/point/ThresholdHwy.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace pixtarel {
-namespace {
 
-// White exactly when the channel sum (0..765) is greater than limit.
-PIXTAREL_VECTOR_CLONES
-void thresholdRow(std::uint8_t *row, std::size_t pixels, std::int32_t limit)
+void thresholdPlain(PixelRows &cur, std::int32_t t)
 {
-    using namespace pixelword;
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t word = load(row + 4 * i);
-        const auto sum = static_cast<std::int32_t>((word & 0xFF) + (word >> 8 & 0xFF) + (word >> 16 & 0xFF));
-        store(row + 4 * i, (word & kFourthBits) | (sum > limit ? kColourBits : 0u));
-    }
+    for (int y = 0; y < cur.height(); ++y)
+        for (int x = 0; x < cur.width(); ++x) {
+            std::uint8_t *pixel = cur[y] + 4 * x;
+            const std::int64_t sum = pixel[kBlue] + pixel[kGreen] + pixel[kRed];
+            const std::uint8_t value = sum > std::int64_t{3} * t ? 255 : 0;
+            pixel[kBlue] = pixel[kGreen] = pixel[kRed] = value;
+        }
 }
-
-} // namespace
 
 void threshold(PixelRows &cur, std::int32_t t)
 {
     // Clamping 3 * t to [-1, 765] keeps every comparison with a sum of
-    // 0..765 as it is, and lets the row loop compare in 32 bits.
-    const std::int64_t limit = std::clamp<std::int64_t>(std::int64_t{3} * t, -1, 765);
-    const auto pixels = static_cast<std::size_t>(cur.width());
-    for (int y = 0; y < cur.height(); ++y)
-        thresholdRow(cur[y], pixels, static_cast<std::int32_t>(limit));
+    // 0..765 as it is, and lets the kernel compare in 32 bits.
+    const auto limit = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{3} * t, -1, 765));
+    detail::thresholdRows(cur, limit);
 }
 
 } // namespace pixtarel

@@ -11,6 +11,10 @@ namespace pixtarel {
 
 // Any t of 255 or more blackens the whole image and any negative t whitens
 // it, INT32_MIN and INT32_MAX included: 3 * t is never formed in 32 bits.
+// Works on several pixels at a time.
 void threshold(PixelRows &cur, std::int32_t t);
+
+// The same, straight from the definition: a pixel at a time.
+void thresholdPlain(PixelRows &cur, std::int32_t t);
 
 } // namespace pixtarel

@@ -1,0 +1,12 @@
+// IGS quantization with vectors, for every instruction set Highway targets,
+// the best one chosen at run time. Quantize.cpp holds the definition.
+#pragma once
+
+#include "core/PixelRows.h"
+
+namespace pixtarel::detail {
+
+// Writes bytes 0..2 of every pixel of cur from org; both of the same size.
+void igsRows(const PixelRows &org, PixelRows &cur);
+
+} // namespace pixtarel::detail
