@@ -1,7 +1,7 @@
 #include "ops/point/Complement.h"
 #include "ops/point/Threshold.h"
 
-#include "../TargetSweep.h"
+#include "TargetSweep.h"
 #include "PointImages.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,20 @@ TEST(Complement, TwiceGivesTheImageBackAndOnceChangesEveryColourByte)
         complement(image);
         EXPECT_EQ(pointtest::bytesOf(image), before);
     }
+}
+
+TEST(Complement, MatchesThePlainDefinitionOnEveryTarget)
+{
+    forEachTarget([] {
+        for (int width : pointtest::kAwkwardWidths) {
+            SCOPED_TRACE(testing::Message() << "width " << width);
+            PixelRows image = pointtest::randomImage(width, 2, 31u * width);
+            PixelRows plain = image.clone();
+            complement(image);
+            complementPlain(plain);
+            ASSERT_EQ(pointtest::bytesOf(image), pointtest::bytesOf(plain));
+        }
+    });
 }
 
 TEST(Complement, EmptyImagesAreLeftAlone)

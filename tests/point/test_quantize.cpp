@@ -1,7 +1,7 @@
 #include "ops/point/Quantize.h"
 
 #include "PointImages.h"
-#include "../TargetSweep.h"
+#include "TargetSweep.h"
 
 #include <gtest/gtest.h>
 

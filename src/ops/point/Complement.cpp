@@ -1,19 +1,23 @@
 #include "ops/point/Complement.h"
 
-#include "ops/point/PixelWord.h"
-
-#include <cstddef>
+#include "ops/point/ComplementHwy.h"
 
 namespace pixtarel {
 
+void complementPlain(PixelRows &cur)
+{
+    for (int y = 0; y < cur.height(); ++y)
+        for (int x = 0; x < cur.width(); ++x) {
+            std::uint8_t *pixel = cur[y] + 4 * x;
+            pixel[kBlue] = static_cast<std::uint8_t>(255 - pixel[kBlue]);
+            pixel[kGreen] = static_cast<std::uint8_t>(255 - pixel[kGreen]);
+            pixel[kRed] = static_cast<std::uint8_t>(255 - pixel[kRed]);
+        }
+}
+
 void complement(PixelRows &cur)
 {
-    const auto pixels = static_cast<std::size_t>(cur.width());
-    for (int y = 0; y < cur.height(); ++y) {
-        std::uint8_t *row = cur[y];
-        for (std::size_t i = 0; i < pixels; ++i) // 255 - v == ~v for a byte
-            detail::storePixel(row + 4 * i, detail::loadPixel(row + 4 * i) ^ detail::kColourBits);
-    }
+    detail::complementRows(cur);
 }
 
 } // namespace pixtarel

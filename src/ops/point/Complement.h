@@ -6,6 +6,10 @@
 
 namespace pixtarel {
 
+// The definition, a byte at a time.
+void complementPlain(PixelRows &cur);
+
+// The same bytes, several pixels at a time.
 void complement(PixelRows &cur);
 
 } // namespace pixtarel

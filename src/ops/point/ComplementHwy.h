@@ -1,0 +1,11 @@
+// Complement with vectors, for every instruction set Highway targets, the
+// best one chosen at run time. Complement.cpp holds the definition.
+#pragma once
+
+#include "core/PixelRows.h"
+
+namespace pixtarel::detail {
+
+void complementRows(PixelRows &cur);
+
+} // namespace pixtarel::detail
