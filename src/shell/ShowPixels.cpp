@@ -1,26 +1,11 @@
 #include "shell/ShowPixels.h"
 
+#include "core/OpaqueCopy.h"
 #include "shell/Unit1.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace pixtarel {
-namespace {
-
-// A canvas pixel is stored as blue, green, red, 0xFF: the table's bytes
-// with the fourth one replaced. The plain loop vectorizes.
-void paintLine(std::uint8_t *to, const std::uint8_t *from, int pixels)
-{
-    for (int x = 0; x < pixels; ++x) {
-        std::uint32_t word;
-        std::memcpy(&word, from + 4 * x, 4);
-        word |= 0xFF000000u;
-        std::memcpy(to + 4 * x, &word, 4);
-    }
-}
-
-} // namespace
 
 void showTable(TImage &view, const PixelRows &table, int width, int height, ViewSize size)
 {
@@ -32,7 +17,7 @@ void showTable(TImage &view, const PixelRows &table, int width, int height, View
     if (rows <= 0 || columns <= 0)
         return;
     for (int y = 0; y < rows; ++y)
-        paintLine(bitmap.ScanLine(y), table[y], columns);
+        copyOpaque(table[y], bitmap.ScanLine(y), static_cast<std::size_t>(columns));
     bitmap.Changed();
 }
 

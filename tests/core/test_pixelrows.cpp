@@ -1,10 +1,16 @@
 #include "core/PixelRows.h"
 
+#include "core/OpaqueCopy.h"
+
+#include "TargetSweep.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 using pixtarel::PixelRows;
 
@@ -50,4 +56,25 @@ TEST(PixelRows, RefusesSizesBeyondTheLimit)
     EXPECT_THROW(PixelRows(1, -1), std::length_error);
     EXPECT_THROW(PixelRows(pixtarel::kMaxImageSide + 1, 1), std::length_error);
     EXPECT_THROW(PixelRows(1 << 15, 1 << 15), std::length_error);
+}
+
+TEST(CopyOpaque, MatchesThePlainDefinitionOnEveryTarget)
+{
+    std::mt19937 random(5);
+    for (int pixels : {0, 1, 3, 7, 8, 9, 16, 17, 33, 100}) {
+        SCOPED_TRACE(testing::Message() << pixels << " pixels");
+        std::vector<std::uint8_t> from(4 * static_cast<std::size_t>(pixels));
+        for (std::uint8_t &byte : from)
+            byte = static_cast<std::uint8_t>(random());
+        // One more pixel than copied: the copy must stop where it is told.
+        std::vector<std::uint8_t> plain(from.size() + 4, 0x5A);
+        pixtarel::copyOpaquePlain(from.data(), plain.data(), static_cast<std::size_t>(pixels));
+        for (std::size_t i = 0; i < from.size(); ++i)
+            ASSERT_EQ(plain[i], i % 4 == 3 ? 0xFF : from[i]) << i;
+        forEachTarget([&] {
+            std::vector<std::uint8_t> fast(plain.size(), 0x5A);
+            pixtarel::copyOpaque(from.data(), fast.data(), static_cast<std::size_t>(pixels));
+            ASSERT_EQ(fast, plain);
+        });
+    }
 }

@@ -1,0 +1,16 @@
+// Copying pixels into a view's picture, which stores blue, green, red and an
+// opaque 0xFF where the table carries its fourth byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pixtarel {
+
+// The definition: each pixel's colour bytes copied, its fourth byte 0xFF.
+void copyOpaquePlain(const std::uint8_t *from, std::uint8_t *to, std::size_t pixels);
+
+// The same bytes, several pixels at a time.
+void copyOpaque(const std::uint8_t *from, std::uint8_t *to, std::size_t pixels);
+
+} // namespace pixtarel
