@@ -61,7 +61,7 @@ Bytes plainBmp(int width, int height, int bits, bool padLastRow = true)
 
 // Any bitmap, field by field: a header of the given version, what follows
 // it (masks, palette) and the pixel data, with the offset set to match.
-struct Spec {
+struct Layout {
     std::uint32_t headerBytes = 40;
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -73,7 +73,7 @@ struct Spec {
     Bytes pixels{};
 };
 
-Bytes build(const Spec &s)
+Bytes build(const Layout &s)
 {
     Bytes b(14 + s.headerBytes);
     b[0] = 'B';
@@ -213,7 +213,7 @@ TEST(BmpReader, ReadsEveryVariantWithItsExactColours)
 {
     struct Case {
         const char *what;
-        Spec spec;
+        Layout layout;
         std::vector<Colour> expected; // top line first
     };
     const Bytes four = palette({kA, kB, kC, kD});
@@ -268,7 +268,7 @@ TEST(BmpReader, ReadsEveryVariantWithItsExactColours)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(pixels(read(build(c.spec))), c.expected);
+        EXPECT_EQ(pixels(read(build(c.layout))), c.expected);
     }
 }
 
@@ -278,7 +278,7 @@ TEST(BmpReader, ReadsRunLengthData)
 {
     struct Case {
         const char *what;
-        Spec spec;
+        Layout layout;
         std::vector<Colour> expected;
     };
     const Bytes four = palette({kA, kB, kC, kD});
@@ -301,7 +301,7 @@ TEST(BmpReader, ReadsRunLengthData)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(pixels(read(build(c.spec))), c.expected);
+        EXPECT_EQ(pixels(read(build(c.layout))), c.expected);
     }
 }
 
@@ -309,16 +309,16 @@ TEST(BmpReader, ReadsRunLengthData)
 // indices beyond it: missing entries are black, every time.
 TEST(BmpReader, HandlesShortAndOversizedPalettes)
 {
-    Spec spec{.width = 4, .height = 1, .bits = 8, .coloursUsed = 2, .afterHeader = palette({kA, kB}),
+    Layout layout{.width = 4, .height = 1, .bits = 8, .coloursUsed = 2, .afterHeader = palette({kA, kB}),
               .pixels = {0, 1, 2, 255}};
-    EXPECT_EQ(pixels(read(build(spec))), (std::vector<Colour>{kA, kB, kBlack, kBlack}));
-    spec.coloursUsed = 200; // more than the file holds before its pixels
-    EXPECT_EQ(pixels(read(build(spec))), (std::vector<Colour>{kA, kB, kBlack, kBlack}));
-    spec.bits = 1;
-    spec.coloursUsed = 1000000; // more than one bit can address
-    spec.afterHeader = palette({kA, kB, kC});
-    spec.pixels = {0b01100000, 0, 0, 0};
-    EXPECT_EQ(pixels(read(build(spec))), (std::vector<Colour>{kA, kB, kB, kA}));
+    EXPECT_EQ(pixels(read(build(layout))), (std::vector<Colour>{kA, kB, kBlack, kBlack}));
+    layout.coloursUsed = 200; // more than the file holds before its pixels
+    EXPECT_EQ(pixels(read(build(layout))), (std::vector<Colour>{kA, kB, kBlack, kBlack}));
+    layout.bits = 1;
+    layout.coloursUsed = 1000000; // more than one bit can address
+    layout.afterHeader = palette({kA, kB, kC});
+    layout.pixels = {0b01100000, 0, 0, 0};
+    EXPECT_EQ(pixels(read(build(layout))), (std::vector<Colour>{kA, kB, kB, kA}));
 }
 
 TEST(BmpReader, EmbeddedPicturesAreHandedBack)
@@ -339,7 +339,7 @@ TEST(BmpReader, RefusesWhatItCannotReadNamingIt)
 {
     struct Case {
         const char *what;
-        Spec spec;
+        Layout layout;
         const char *reason;
     };
     const Bytes px(64, 0);
@@ -376,7 +376,7 @@ TEST(BmpReader, RefusesWhatItCannotReadNamingIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NE(refusal(build(c.spec)).find(c.reason), std::string::npos) << refusal(build(c.spec));
+        EXPECT_NE(refusal(build(c.layout)).find(c.reason), std::string::npos) << refusal(build(c.layout));
     }
 }
 
