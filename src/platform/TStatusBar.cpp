@@ -22,12 +22,22 @@ TStatusBar::TStatusBar(QWidget *parent, const char *name, int height, const std:
         panels_.push_back(TStatusPanel(this, style.width, style.ownerDrawn));
 }
 
+// A text panel other than the last widens to show its whole text: a number
+// cut short would read as another number.
+int TStatusBar::panelWidth(int index) const
+{
+    const TStatusPanel &panel = panels_.at(static_cast<std::size_t>(index));
+    if (panel.ownerDrawn_ || panel.text_.isEmpty())
+        return panel.width_;
+    return std::max(panel.width_, fontMetrics().horizontalAdvance(panel.text_) + kTextMargins);
+}
+
 QRect TStatusBar::panelRect(int index) const
 {
     int left = 0;
     for (int i = 0; i < index; ++i)
-        left += panels_[static_cast<std::size_t>(i)].width_;
-    int width = panels_.at(static_cast<std::size_t>(index)).width_;
+        left += panelWidth(i);
+    int width = panelWidth(index);
     if (index + 1 == static_cast<int>(panels_.size()))
         width = std::max(width, this->width() - left);
     return QRect(left, 2, width, height() - 3);
@@ -63,6 +73,7 @@ void TStatusBar::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(r.adjusted(0, 0, -2, -1));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, panel.text_);
+        painter.drawText(r.adjusted(kTextMargins / 2, 0, -kTextMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         panel.text_);
     }
 }

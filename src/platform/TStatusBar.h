@@ -1,5 +1,5 @@
-// A status bar of fixed-width text panels; the last panel reaches to the
-// right end. Owner-drawn panels raise OnDrawPanel each time they are drawn.
+// A status bar of panels of a set width; a text panel widens to fit its
+// text, and the last panel reaches to the right end. Owner-drawn panels raise OnDrawPanel each time they are drawn.
 #pragma once
 
 #include <QRect>
@@ -47,5 +47,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr int kTextMargins = 10; // both sides of the text, the frame included
+    int panelWidth(int index) const;
+
     std::vector<TStatusPanel> panels_;
 };

@@ -89,6 +89,25 @@ private slots:
         QVERIFY(kit::sameBytes(FormInspector::cur(w.form()), curBefore)); // only shown, never kept
     }
 
+    // A count wider than panel 0 widens the panel; panel 1 and the prompt's
+    // controls move along with it.
+    void theWholeCountIsAlwaysShown()
+    {
+        kit::Window w;
+        std::string row(2001, 'A'); // neighbours differ: 2001 regions
+        for (std::size_t x = 1; x < row.size(); x += 2)
+            row[x] = 'B';
+        w.open(w.write("in.bmp", picture({row})));
+        w.trigger("Labelingbinary1");
+        const QString text = w->StatusBar1->Panels(0)->Text();
+        QCOMPARE(text, QStringLiteral("Label number: 2000"));
+        const QRect panel0 = w->StatusBar1->panelRect(0);
+        QVERIFY(w->StatusBar1->fontMetrics().horizontalAdvance(text) + 8 <= panel0.width());
+        QCOMPARE(w->StatusBar1->panelRect(1).left(), panel0.right() + 1);
+        QTRY_COMPARE(w->Edit1->x(), w->StatusBar1->panelRect(1).left() + 263);
+        QCOMPARE(w->ProgressBar1->x(), w->StatusBar1->panelRect(1).left() + 2);
+    }
+
     void labelsBeyondThePaletteGetColoursOfTheirOwn()
     {
         // 30 pixels in a row, neighbours differing: labels 0 to 29.
