@@ -1,6 +1,7 @@
 #include "platform/TForm.h"
 
-#include <QScrollArea>
+#include "platform/ViewArea.h"
+
 #include <QVBoxLayout>
 
 TForm::TForm(QWidget *owner) : QMainWindow(owner)
@@ -9,16 +10,14 @@ TForm::TForm(QWidget *owner) : QMainWindow(owner)
     auto *layout = new QVBoxLayout(frame_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    scroll_ = new QScrollArea(frame_);
-    scroll_->setObjectName(QStringLiteral("ClientScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setBackgroundRole(QPalette::Window);
-    client_ = new QWidget;
-    client_->setObjectName(QStringLiteral("ClientArea"));
-    scroll_->setWidget(client_);
-    scroll_->setWidgetResizable(false);
-    layout->addWidget(scroll_, 1);
+    views_ = new ViewArea(frame_);
+    layout->addWidget(views_, 1);
     setCentralWidget(frame_);
+}
+
+QWidget *TForm::ClientArea() const
+{
+    return views_->client();
 }
 
 void TForm::SetBottomBar(QWidget *bar)

@@ -1,23 +1,23 @@
-// The base of the program's window: a main window whose client area
-// scrolls, so pictures larger than the window can be seen whole.
+// The base of the program's window: a main window whose client area holds
+// the two views, zoomed together and scrolled in step.
 #pragma once
 
 #include <QMainWindow>
 
-class QScrollArea;
+class ViewArea;
 
 class TForm : public QMainWindow {
 public:
     explicit TForm(QWidget *owner);
 
     // Where the views and controls are placed, in client coordinates.
-    QWidget *ClientArea() const { return client_; }
+    QWidget *ClientArea() const;
+    ViewArea *Views() const { return views_; }
     // Places a bar along the bottom edge, over the full width.
     void SetBottomBar(QWidget *bar);
     void Close() { close(); }
 
 private:
     QWidget *frame_;
-    QScrollArea *scroll_;
-    QWidget *client_;
+    ViewArea *views_;
 };

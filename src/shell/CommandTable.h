@@ -82,6 +82,7 @@ struct Prompt {
 struct Command {
     const char *item;          // the menu item's object name
     const char *caption;       // as the menu shows it
+    const char *title;         // what the right view then shows, %1 the typed value
     const Menu *menu;
     const char *batchWord;     // the pixtarel-batch step; null when there is none
     Reads reads;

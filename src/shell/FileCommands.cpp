@@ -53,6 +53,7 @@ void TForm1::OpenClick(TObject *)
     Image_Cur->SetVisible(true);
     pixtarel::showTable(*Image_Org, Pixels_Org, ImageWidth, ImageHeight);
     pixtarel::showTable(*Image_Cur, Pixels_Org, ImageWidth, ImageHeight);
+    rightViewChanged({.story = QStringLiteral("the image as loaded")});
 }
 
 void TForm1::Save1Click(TObject *)

@@ -30,6 +30,7 @@ void TForm1::runCommand(const Command &command, Typed typed)
         OpenClick(nullptr);
     const PixelRows &source = command.reads == Reads::LoadedImage ? Pixels_Org : Pixels_Cur;
     const OpInput in{source, typed, noiseSeed};
+    QString story = storyOf(command, typed);
     std::visit(Overloaded{
                    [](std::monostate) {},
                    [&](Rewrite rewrite) {
@@ -41,11 +42,31 @@ void TForm1::runCommand(const Command &command, Typed typed)
                        showTable(*Image_Cur, result, result.width(), result.height(),
                                  command.goes == Goes::SizedView ? ViewSize::Follow : ViewSize::Keep);
                    },
-                   [&](Label label) { showLabels(label(source)); },
+                   [&](Label label) {
+                       const LabelResult result = label(source);
+                       showLabels(result);
+                       story += QStringLiteral(": %1 regions").arg(result.regionCount());
+                   },
                },
                command.op);
     if (command.prompt)
         closePrompt();
+    if (!std::holds_alternative<std::monostate>(command.op))
+        rightViewChanged({.story = story,
+                          .read = command.reads,
+                          .readIsKept = !(command.goes == Goes::WorkingImage && command.reads == Reads::WorkingImage),
+                          .enlarged = command.goes == Goes::SizedView});
+}
+
+// "Median filter of the image as loaded", "Zero order ×3 of the working image".
+QString TForm1::storyOf(const Command &command, Typed typed)
+{
+    QString title = QString::fromUtf8(command.title);
+    if (title.contains(QLatin1String("%1")))
+        title = title.arg(typed.integer != 0 || typed.single == 0 ? QString::number(typed.integer)
+                                                                  : QString::number(typed.single));
+    return title + (command.reads == Reads::LoadedImage ? QStringLiteral(" of the image as loaded")
+                                                        : QStringLiteral(" of the working image"));
 }
 
 // Paints each region in its colour over the top-left of the right view and

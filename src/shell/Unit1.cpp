@@ -23,6 +23,7 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     QWidget *client = ClientArea();
     Image_Org = new TImage(client, "Image_Org", QRect(0, 0, 137, 105));
     Image_Cur = new TImage(client, "Image_Cur", QRect(288, 0, 105, 105));
+    Views()->setViews(Image_Org, Image_Cur);
     OpenDialog1 = std::make_unique<TOpenDialog>(this, TFileDialog::Kind::Open, QString());
     SaveDialog1 = std::make_unique<TSaveDialog>(this, TFileDialog::Kind::Save, QStringLiteral("*.bmp"));
 
@@ -42,6 +43,7 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     Edit1->setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
 
     buildMenu();
+    buildViewMenu();
 
     std::copy(std::begin(pixtarel::kLabelPalette), std::end(pixtarel::kLabelPalette), LabelPalette);
     noiseSeed = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };

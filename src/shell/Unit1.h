@@ -12,7 +12,9 @@
 #include "platform/TImage.h"
 #include "platform/TMenu.h"
 #include "platform/TStatusBar.h"
+#include "platform/ViewArea.h"
 #include "shell/CommandTable.h"
+#include "shell/PixelInspector.h"
 
 #include <chrono>
 #include <cstdint>
@@ -56,6 +58,14 @@ public:
     TMenuItem *Midpointfiliter1 = nullptr;
     TMenuItem *Histogramequalization1 = nullptr;
 
+    // The View menu: one zoom for both views, and the docks that show pixels.
+    QMenu *View1 = nullptr;
+    TMenuItem *ZoomIn1 = nullptr;
+    TMenuItem *ZoomOut1 = nullptr;
+    TMenuItem *ActualSize1 = nullptr;
+    TMenuItem *ZoomToFit1 = nullptr;
+    pixtarel::PixelInspector *Inspector = nullptr;
+
     // Menu and button handlers.
     void OpenClick(TObject *Sender);
     void Save1Click(TObject *Sender);
@@ -93,6 +103,10 @@ public:
 
 private:
     void buildMenu();
+    void buildViewMenu();
+    void zoomChanged();
+    // Tells the docks what the right view now shows; after every command.
+    void rightViewChanged(pixtarel::RightViewState state);
     QMenu *menuFor(const pixtarel::Menu &menu);
     // What a menu item does: arms the prompt, or runs its command at once.
     void perform(const pixtarel::Command &command);
@@ -100,6 +114,7 @@ private:
     // its row says; a prompted command closes the prompt as its last step.
     void runCommand(const pixtarel::Command &command, pixtarel::Typed typed);
     void showLabels(const pixtarel::LabelResult &result);
+    static QString storyOf(const pixtarel::Command &command, pixtarel::Typed typed);
     void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
     void armPrompt(const pixtarel::Command &command);
     void closePrompt();

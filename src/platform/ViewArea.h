@@ -1,0 +1,65 @@
+// The area the two views sit in. When both fit side by side they sit as they
+// always have, the right one 20 pixels after the left; otherwise each takes
+// half the width and both scroll in step, so that the same place of the two
+// pictures stays in sight together. Both views always share one zoom.
+#pragma once
+
+#include "platform/Zoom.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <optional>
+
+class TImage;
+
+class ViewArea : public QAbstractScrollArea {
+public:
+    static constexpr int kGap = 20;
+
+    explicit ViewArea(QWidget *parent);
+
+    // The widget the views are children of.
+    QWidget *client() const { return viewport(); }
+    void setViews(TImage *left, TImage *right);
+
+    Zoom zoom() const { return zoom_; }
+    // Keeps the picture point under `anchor` (client coordinates) where it
+    // is; by default the point at the centre of the left view's part.
+    void setZoom(Zoom zoom, std::optional<QPoint> anchor = std::nullopt);
+    // The largest zoom at which both pictures fit side by side, whole.
+    Zoom fittingZoom() const;
+    bool sideBySide() const { return sideBySide_; }
+
+    // Places both views for their pictures' sizes and the zoom.
+    void layoutViews();
+
+    std::function<void()> onZoomChanged;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    // One axis of one view: the picture's extent on screen, the part of it
+    // in sight, and where that part sits in the client.
+    struct Span {
+        int extent = 0;
+        int window = 0;
+        int offset = 0;
+    };
+    struct Placement {
+        Span x, y;
+    };
+    Placement placement(const TImage &view, bool left) const;
+    void applyScroll();
+    int scrollFor(bool left, bool horizontal, int pan) const;
+    Zoom largestZoomShown() const;
+
+    TImage *left_ = nullptr;
+    TImage *right_ = nullptr;
+    Zoom zoom_;
+    bool sideBySide_ = true;
+    int wheelSteps_ = 0; // eighths of a degree not yet turned into a zoom step
+};

@@ -1,0 +1,54 @@
+// The View menu: zoom for both views, and the docks.
+#include "shell/Unit1.h"
+
+#include <QKeySequence>
+
+using namespace pixtarel;
+
+void TForm1::buildViewMenu()
+{
+    View1 = MainMenu1->AddMenu("View1", QStringLiteral("View"));
+    const auto item = [this](const char *name, const QString &caption, QList<QKeySequence> keys, auto act) {
+        TMenuItem *added = MainMenu1->AddItem(View1, name, caption);
+        added->setShortcuts(keys);
+        added->OnClick = [act](TObject *) { act(); };
+        return added;
+    };
+    ZoomIn1 = item("ZoomIn1", QStringLiteral("Zoom In"),
+                   {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                   [this] { Views()->setZoom(Zoom::clamped(Views()->zoom().step + 1)); });
+    ZoomOut1 = item("ZoomOut1", QStringLiteral("Zoom Out"), {QKeySequence::ZoomOut},
+                    [this] { Views()->setZoom(Zoom::clamped(Views()->zoom().step - 1)); });
+    ActualSize1 = item("ActualSize1", QStringLiteral("Actual Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                       [this] { Views()->setZoom({0}); });
+    ZoomToFit1 = item("ZoomToFit1", QStringLiteral("Zoom to Fit"), {},
+                      [this] { Views()->setZoom(Views()->fittingZoom()); });
+    View1->addSeparator();
+
+    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, Pixels_Org, Pixels_Cur);
+    addDockWidget(Qt::RightDockWidgetArea, Inspector);
+    Inspector->hide();
+    QAction *inspector = Inspector->toggleViewAction();
+    inspector->setObjectName(QStringLiteral("PixelInspector1"));
+    View1->addAction(inspector);
+
+    Views()->onZoomChanged = [this] { zoomChanged(); };
+    zoomChanged();
+}
+
+// The zoom shows in the title when it is not 1:1; the items that cannot go
+// further are greyed.
+void TForm1::zoomChanged()
+{
+    const Zoom zoom = Views()->zoom();
+    ZoomIn1->setEnabled(zoom.step < Zoom::kMaxStep);
+    ZoomOut1->setEnabled(zoom.step > Zoom::kMinStep);
+    const QString factor = zoom.step >= 0 ? QStringLiteral("%1×").arg(1 << zoom.step)
+                                          : QStringLiteral("1/%1×").arg(1 << -zoom.step);
+    setWindowTitle(zoom.step == 0 ? QStringLiteral("Pixtarel") : QStringLiteral("Pixtarel — %1").arg(factor));
+}
+
+void TForm1::rightViewChanged(RightViewState state)
+{
+    Inspector->setState(std::move(state));
+}
