@@ -39,11 +39,8 @@ QString rgbText(std::optional<Rgb> value, const QString &separator = QStringLite
 {
     if (!value)
         return QStringLiteral("–");
-    return QStringLiteral("%1%4%2%4%3")
-        .arg(value->red, 3)
-        .arg(value->green, 3)
-        .arg(value->blue, 3)
-        .arg(separator);
+    const auto field = [](int v) { return QStringLiteral("%1").arg(v, 3); };
+    return field(value->red) + separator + field(value->green) + separator + field(value->blue);
 }
 
 QLabel *valueLabel(QWidget *parent, const char *name)

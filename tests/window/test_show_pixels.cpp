@@ -1,8 +1,6 @@
 // Painting a table into the right view.
 #include "WindowTestKit.h"
 
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 class ShowPixelsTest : public QObject {
@@ -44,27 +42,6 @@ private slots:
         QCOMPARE(bitmap->Height(), 3);
         QCOMPARE(bitmap->Canvas()->Pixel(2, 2), TColor{0x00FF00});
         QCOMPARE(bitmap->Canvas()->Pixel(3, 0), TColor{0}); // outside reads as 0
-    }
-
-    // The area the views scroll in must reach the right view's far edge after
-    // every Open, also the first, and shrink again for a smaller picture.
-    void theScrolledAreaFollowsTheViews()
-    {
-        kit::Window w;
-        const auto white = [](int, int) -> kit::Pixel { return {255, 255, 255, 0}; };
-        auto *area = w->findChild<QWidget *>(QStringLiteral("ClientArea"));
-        auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("ClientScroll"));
-        QVERIFY(area && scroll);
-
-        w.open(w.write("wide.bmp", kit::makePicture(640, 48, white)));
-        QCOMPARE(w->Image_Cur->Left(), 660);
-        QCOMPARE(area->width(), 1300);
-        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
-
-        w.open(w.write("small.bmp", kit::makePicture(64, 48, white)));
-        QCOMPARE(area->width(), 64 + 20 + 64);
-        QCOMPARE(area->height(), 48);
-        QCOMPARE(scroll->horizontalScrollBar()->value(), 0);
     }
 
     void theViewTakesTheSizeOfItsPicture()

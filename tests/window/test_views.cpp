@@ -1,0 +1,379 @@
+// The views at every zoom: where they sit, which pixel is under the cursor,
+// what they paint, and what the Pixel Inspector reports.
+#include "WindowTestKit.h"
+
+#include "ops/segment/LabelRegions.h"
+#include "platform/ViewArea.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+// Every pixel a different colour, so a wrong mapping shows.
+PixelRows pattern(int width, int height)
+{
+    return kit::makePicture(width, height, [](int x, int y) -> kit::Pixel {
+        return {static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 13 + x / 3),
+                static_cast<std::uint8_t>(x * y + 40), 0};
+    });
+}
+
+QRgb pictureColour(const PixelRows &picture, int x, int y)
+{
+    const std::uint8_t *p = picture[y] + 4 * x;
+    return qRgb(p[2], p[1], p[0]);
+}
+
+QRgb tableColour(const PixelRows &table, QPoint p)
+{
+    return pictureColour(table, p.x(), p.y());
+}
+
+QRgb viewColour(TImage *view, QPoint p)
+{
+    const TColor c = view->Picture()->Bitmap()->Canvas()->Pixel(p.x(), p.y());
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The numbers a label shows, in order.
+QList<int> numbers(const QWidget &form, const char *label)
+{
+    auto *found = form.findChild<QLabel *>(QString::fromLatin1(label));
+    if (!found)
+        qFatal("no label %s", label);
+    QList<int> values;
+    for (const QString &word : found->text().split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts))
+        values.append(word.toInt());
+    return values;
+}
+
+QList<int> rgbOf(QRgb c)
+{
+    return {qRed(c), qGreen(c), qBlue(c)};
+}
+
+QString labelText(const QWidget &form, const char *label)
+{
+    return form.findChild<QLabel *>(QString::fromLatin1(label))->text();
+}
+
+// Both views wholly inside the area, each showing a part of its picture
+// that exists, the right one after the left.
+void checkInSight(kit::Window &w, const char *when)
+{
+    const QRect client = w->ClientArea()->rect();
+    for (TImage *view : {w->Image_Org, w->Image_Cur}) {
+        QVERIFY2(view->isVisible(), when);
+        QVERIFY2(!view->geometry().isEmpty(), when);
+        QVERIFY2(client.contains(view->geometry()), when);
+        const QSize extent = view->zoomedSize();
+        QVERIFY2(view->pan().x() >= 0 && view->pan().x() + view->width() <= extent.width(), when);
+        QVERIFY2(view->pan().y() >= 0 && view->pan().y() + view->height() <= extent.height(), when);
+    }
+    QVERIFY2(w->Image_Cur->x() >= w->Image_Org->geometry().right() + ViewArea::kGap, when);
+}
+
+} // namespace
+
+class ViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // After every Open, also the first, and after an enlargement followed by
+    // a smaller picture, both views are in sight and the scroll position
+    // shows them.
+    void bothViewsAreAlwaysInSight()
+    {
+        kit::Window w;
+        ViewArea *area = w->Views();
+        for (QSize size : {QSize(64, 48), QSize(640, 480), QSize(3000, 40), QSize(40, 3000), QSize(1, 1)}) {
+            w.open(w.write(QStringLiteral("p.bmp"), pattern(size.width(), size.height())));
+            checkInSight(w, "after Open");
+            area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            checkInSight(w, "scrolled to the far end");
+            QCOMPARE(w->Image_Org->pan(), w->Image_Cur->pan()); // in step
+        }
+
+        w.open(w.write(QStringLiteral("small.bmp"), pattern(64, 48)));
+        w.trigger("ZeroOrder1");
+        w.typeAndStart(QStringLiteral("16"));
+        QVERIFY(w->Image_Cur->Width() > 1000);
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        checkInSight(w, "after the enlargement, scrolled");
+        w.open(w.write(QStringLiteral("small.bmp"), pattern(64, 48)));
+        checkInSight(w, "after a smaller Open");
+        QCOMPARE(w->Image_Cur->pan(), QPoint(0, 0));
+
+        // At actual size, pictures that fit sit as they always have, whole.
+        QVERIFY(area->sideBySide());
+        QCOMPARE(w->Image_Org->geometry(), QRect(0, 0, 64, 48));
+        QCOMPARE(w->Image_Cur->geometry(), QRect(64 + 20, 0, 64, 48));
+        QCOMPARE(w->Image_Cur->Left(), 64 + 20);
+    }
+
+    // Pictures too wide to sit side by side share the width and scroll in
+    // step: the same place of both stays in sight, also when the right one
+    // is an enlargement.
+    void theViewsScrollInStep()
+    {
+        kit::Window w;
+        ViewArea *area = w->Views();
+        w.open(w.write(QStringLiteral("wide.bmp"), pattern(2000, 30)));
+        QVERIFY(!area->sideBySide());
+        area->horizontalScrollBar()->setValue(700);
+        QCOMPARE(w->Image_Org->pan().x(), 700);
+        QCOMPARE(w->Image_Cur->pan().x(), 700);
+
+        w.open(w.write(QStringLiteral("small.bmp"), pattern(300, 20)));
+        w.trigger("ZeroOrder1");
+        w.typeAndStart(QStringLiteral("4"));
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 2);
+        const auto centreFraction = [](TImage *view) {
+            return (view->pan().x() + view->width() / 2.0) / view->zoomedSize().width();
+        };
+        QVERIFY(std::abs(centreFraction(w->Image_Org) - centreFraction(w->Image_Cur)) < 0.01);
+    }
+
+    // At every zoom, the pixel a point of either view shows is the pixel
+    // the cursor there reports, also when scrolled.
+    void theCursorFindsThePixelUnderIt()
+    {
+        kit::Window w;
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(50, 30)));
+        ViewArea *area = w->Views();
+        for (int step = Zoom::kMinStep; step <= Zoom::kMaxStep; ++step) {
+            area->setZoom({step});
+            QCOMPARE(area->zoom().step, step);
+            area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 3);
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 3);
+            const int block = step < 0 ? 1 << -step : 1;
+            for (TImage *view : {w->Image_Org, w->Image_Cur}) {
+                for (QPoint p : {QPoint(0, 0), QPoint(17, 9), QPoint(48, 28), QPoint(49, 29)}) {
+                    const QPoint shown(p.x() / block * block, p.y() / block * block);
+                    const QRect cell = view->cellOf(shown);
+                    if (!view->rect().contains(cell.center()))
+                        continue; // scrolled out of sight
+                    for (QPoint corner : {cell.center(), cell.topLeft(), cell.bottomRight()})
+                        if (view->rect().contains(corner) && (step > 0 || corner == cell.topLeft()))
+                            QCOMPARE(view->pixelAt(corner), std::optional<QPoint>(shown));
+                }
+            }
+        }
+        area->setZoom({0});
+        QCOMPARE(w->Image_Org->pixelAt(QPoint(50, 0)), std::nullopt);
+    }
+
+    // A picture enlarged on screen shows each pixel as a whole square, in
+    // its own colour; a reduced one shows the first pixel of each block.
+    void zoomedPaintingIsNearestNeighbour()
+    {
+        kit::Window w;
+        const PixelRows nine = pattern(3, 3);
+        w.open(w.write(QStringLiteral("nine.bmp"), nine));
+        for (int step = 0; step <= 4; ++step) {
+            w->Views()->setZoom({step});
+            const QImage shot = w->Image_Org->grab().toImage();
+            const int cell = 1 << step;
+            QCOMPARE(shot.size(), QSize(3 * cell, 3 * cell));
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (step >= 3 && (x % cell == 0 || y % cell == 0))
+                        continue; // the grid
+                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, pictureColour(nine, x / cell, y / cell));
+                }
+        }
+
+        const PixelRows sixteen = pattern(16, 13);
+        w.open(w.write(QStringLiteral("sixteen.bmp"), sixteen));
+        for (int step : {-1, -2}) {
+            w->Views()->setZoom({step});
+            const QImage shot = w->Image_Cur->grab().toImage();
+            const int block = 1 << -step;
+            QCOMPARE(shot.size(), QSize((16 + block - 1) / block, (13 + block - 1) / block));
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, pictureColour(sixteen, x * block, y * block));
+        }
+    }
+
+    // From 32 times, each cell prints its values in black on a light pixel
+    // and in white on a dark one.
+    void valuesArePrintedInAContrastingColour()
+    {
+        kit::Window w;
+        const PixelRows two = kit::makePicture(2, 1, [](int x, int) -> kit::Pixel {
+            return x == 0 ? kit::Pixel{240, 240, 240, 0} : kit::Pixel{10, 20, 30, 0};
+        });
+        w.open(w.write(QStringLiteral("two.bmp"), two));
+        w->Views()->setZoom({5});
+        const QImage shot = w->Image_Org->grab().toImage();
+        const auto count = [&](int cellX, auto isText) {
+            int n = 0;
+            for (int y = 1; y < 32; ++y)
+                for (int x = 1; x < 32; ++x)
+                    n += isText(qGray(shot.pixel(cellX * 32 + x, y)));
+            return n;
+        };
+        QVERIFY(count(0, [](int grey) { return grey < 60; }) > 20);
+        QVERIFY(count(1, [](int grey) { return grey > 200; }) > 20);
+    }
+
+    // Ctrl and the wheel zoom about the cursor: the pixel under it stays.
+    void theWheelZoomsAboutTheCursor()
+    {
+        kit::Window w;
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(200, 150)));
+        ViewArea *area = w->Views();
+        area->setZoom({1});
+        const QPoint at = w->Image_Cur->geometry().topLeft() + QPoint(61, 33);
+        const std::optional<QPoint> before = w->Image_Cur->pixelAt(at - w->Image_Cur->pos());
+        QVERIFY(before);
+        QWheelEvent wheel(QPointF(at), QPointF(area->viewport()->mapToGlobal(at)), QPoint(), QPoint(0, 240),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area->viewport(), &wheel);
+        QCOMPARE(area->zoom().step, 3);
+        QCOMPARE(w->Image_Cur->pixelAt(at - w->Image_Cur->pos()), before);
+    }
+
+    void theKeysZoom()
+    {
+        kit::Window w;
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(20, 10)));
+        ViewArea *area = w->Views();
+        QTest::keyClick(&w.form(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(area->zoom().step, 1);
+        QTest::keyClick(&w.form(), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(&w.form(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(area->zoom().step, -1);
+        QTest::keyClick(&w.form(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(area->zoom().step, 0);
+        w.trigger("ZoomToFit1");
+        QCOMPARE(area->zoom(), area->fittingZoom());
+        QVERIFY(area->sideBySide());
+        QVERIFY(w->Image_Org->width() == w->Image_Org->zoomedSize().width());
+        area->setZoom({Zoom::kMaxStep});
+        QVERIFY(!w->ZoomIn1->isEnabled());
+        w.trigger("ZoomIn1");
+        QCOMPARE(area->zoom().step, Zoom::kMaxStep);
+    }
+
+    // The right view's line names what it shows and from which picture.
+    void theInspectorSaysWhatTheRightViewShows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("story");
+        QTest::newRow("median") << "Mediamfilter1" << "" << "Median filter of the image as loaded";
+        QTest::newRow("mean") << "Meanfilter1" << "" << "Mean filter of the working image";
+        QTest::newRow("complement") << "Complement1" << "" << "Complement of the working image";
+        QTest::newRow("threshold") << "Thresholding1" << "128" << "Thresholding at 128 of the working image";
+        QTest::newRow("noise") << "Addnoise1" << "5" << "Impulse noise, 5 points of the working image";
+        QTest::newRow("zero order") << "ZeroOrder1" << "3" << "Zero order ×3 of the working image";
+        QTest::newRow("first order") << "FirstOrder1" << "2" << "First order ×2 of the working image";
+        QTest::newRow("IGS") << "IGSquantization1" << "" << "IGS quantization of the image as loaded";
+        QTest::newRow("equalize") << "Histogramequalization1" << "" << "Histogram equalization of the working image";
+        QTest::newRow("prewitt") << "Prewitt1" << "" << "Prewitt edges of the working image";
+    }
+    void theInspectorSaysWhatTheRightViewShows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(QString, story);
+        kit::Window w;
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(9, 7)));
+        QCOMPARE(w->Inspector->state().story, QStringLiteral("the image as loaded"));
+        w.trigger(item.toLatin1().constData());
+        if (!typed.isEmpty())
+            w.typeAndStart(typed);
+        QCOMPARE(w->Inspector->state().story, story);
+    }
+
+    // The three buffers and the neighbourhood the last command read, after
+    // commands that follow each buffer rule.
+    void theInspectorShowsEveryBuffer()
+    {
+        kit::Window w;
+        const PixelRows picture = pattern(9, 7);
+        w.open(w.write(QStringLiteral("p.bmp"), picture));
+        w.trigger("PixelInspector1");
+        QVERIFY(w->Inspector->isVisible());
+        const PixelRows &loaded = FormInspector::org(w.form());
+        const PixelRows &working = FormInspector::cur(w.form());
+
+        const auto checkAt = [&](QPoint p, const PixelRows &read) {
+            w->Inspector->inspect(p);
+            QCOMPARE(numbers(w.form(), "InspectorLoaded"), rgbOf(tableColour(loaded, p)));
+            QCOMPARE(numbers(w.form(), "InspectorWorking"), rgbOf(tableColour(working, p)));
+            const QPoint q = w->Inspector->rightPixelOf(p);
+            QCOMPARE(numbers(w.form(), "InspectorRight"), rgbOf(viewColour(w->Image_Cur, q)));
+            QCOMPARE(numbers(w.form(), "InspectorCentre"), rgbOf(viewColour(w->Image_Cur, q)));
+            for (int i = 0; i < 9; ++i) {
+                const QPoint n = p + QPoint(i % 3 - 1, i / 3 - 1);
+                const QByteArray name = QStringLiteral("Neighbour%1%2").arg(i / 3).arg(i % 3).toLatin1();
+                QCOMPARE(numbers(w.form(), name.constData()), rgbOf(tableColour(read, n)));
+            }
+        };
+
+        w.trigger("Thresholding1");
+        w.typeAndStart(QStringLiteral("100"));
+        w.trigger("Mediamfilter1"); // reads the image as loaded, shows only
+        checkAt(QPoint(4, 3), loaded);
+        QVERIFY(labelText(w.form(), "InspectorNeighbourhood").contains(QStringLiteral("image as loaded")));
+
+        w.trigger("Histogramequalization1"); // reads the working image, shows only
+        checkAt(QPoint(1, 1), working);
+        QVERIFY(labelText(w.form(), "InspectorNeighbourhood").contains(QStringLiteral("which the last command read")));
+
+        w.trigger("Complement1"); // rewrites the picture it read
+        checkAt(QPoint(7, 5), working);
+        QVERIFY(labelText(w.form(), "InspectorNeighbourhood").contains(QStringLiteral("as it is now")));
+
+        w.trigger("Labelingbinary1");
+        const int regions = pixtarel::labelRegions(loaded).regionCount();
+        QCOMPARE(w->Inspector->state().story,
+                 QStringLiteral("Labeling of the image as loaded: %1 regions").arg(regions));
+        checkAt(QPoint(2, 5), loaded);
+
+        w.trigger("ZeroOrder1");
+        w.typeAndStart(QStringLiteral("3"));
+        QCOMPARE(w->Inspector->rightPixelOf(QPoint(2, 1)), QPoint(6, 3));
+        checkAt(QPoint(2, 1), working);
+        // Hovering the enlarged view inspects the pixel it was enlarged from.
+        const QPoint over = w->Image_Cur->cellOf(QPoint(7, 4)).center();
+        QTest::mouseMove(w->Image_Cur, over);
+        QCOMPARE(w->Inspector->inspected(), std::optional<QPoint>(QPoint(2, 1)));
+    }
+
+    // A click pins a pixel, marked in both views; the arrow keys move it and
+    // Escape lets it go.
+    void aClickPinsAPixel()
+    {
+        kit::Window w;
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(9, 7)));
+        w.trigger("PixelInspector1");
+        w->Views()->setZoom({3});
+        QTest::mouseClick(w->Image_Org, Qt::LeftButton, {}, w->Image_Org->cellOf(QPoint(3, 2)).center());
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(3, 2)));
+        QTest::mouseMove(w->Image_Org, w->Image_Org->cellOf(QPoint(6, 6)).center());
+        QCOMPARE(w->Inspector->inspected(), std::optional<QPoint>(QPoint(3, 2))); // pinned holds
+        QTest::keyClick(w->Image_Org, Qt::Key_Right);
+        QTest::keyClick(w->Image_Org, Qt::Key_Down);
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(4, 3)));
+        QVERIFY(labelText(w.form(), "InspectorPosition").startsWith(QStringLiteral("x 4, y 3")));
+        // The mark: a white ring around the pinned cell in both views.
+        for (TImage *view : {w->Image_Org, w->Image_Cur}) {
+            const QImage shot = view->grab().toImage();
+            const QRect cell = view->cellOf(QPoint(4, 3));
+            QCOMPARE(shot.pixel(cell.left() - 2, cell.center().y()) | 0xFF000000, qRgb(255, 255, 255));
+        }
+        QTest::keyClick(w->Image_Org, Qt::Key_Escape);
+        QCOMPARE(w->Inspector->pinned(), std::nullopt);
+    }
+};
+
+QTEST_MAIN(ViewsTest)
+#include "test_views.moc"
