@@ -2,8 +2,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QStaticText>
+#include <QFontMetrics>
 
+#include <algorithm>
 #include <cstring>
 
 TImage::TImage(QWidget *parent, const char *name, QRect bounds) : QWidget(parent), bounds_(bounds)
@@ -81,9 +82,9 @@ void TImage::setMarkedPixel(std::optional<QPoint> pixel)
         update(cellOf(*marked_).adjusted(-4, -4, 4, 4));
 }
 
-// Only the exposed part is painted, straight from the bitmap: enlarged by
-// Qt's nearest-neighbour blit, which is exact for whole-number factors, or
-// reduced by taking one pixel of each block, never smoothed.
+// Only the exposed part is painted, straight from the bitmap: at 1:1 by
+// Qt's blit; enlarged or reduced into a reused buffer first, nearest
+// neighbour, never smoothed, with the grid and the values drawn in.
 void TImage::paintEvent(QPaintEvent *event)
 {
     TBitmap *bitmap = picture_.Bitmap();
@@ -96,18 +97,16 @@ void TImage::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect() & QRect(-pan_, zoomedSize());
     if (exposed.isEmpty())
         return;
-    if (zoom_.step < 0) {
-        paintReduced(painter, exposed);
+    if (zoom_.step == 0) {
+        painter.drawImage(exposed.topLeft(), bitmap->image(), exposed.translated(pan_));
     } else {
-        const int s = zoom_.step;
-        const QRect area = exposed.translated(pan_);
-        const QRect pixels(QPoint(area.left() >> s, area.top() >> s), QPoint(area.right() >> s, area.bottom() >> s));
-        const QRect target(QPoint(pixels.left() << s, pixels.top() << s) - pan_, pixels.size() * (1 << s));
-        painter.drawImage(target, bitmap->image(), pixels);
-        if (s >= 3)
-            paintGrid(painter, pixels);
-        if (s >= 5)
-            paintValues(painter, pixels);
+        if (buffer_.width() < exposed.width() || buffer_.height() < exposed.height())
+            buffer_ = QImage(exposed.size().expandedTo(buffer_.size()), QImage::Format_RGB32);
+        if (zoom_.step < 0)
+            paintReduced(exposed);
+        else
+            paintEnlarged(exposed);
+        painter.drawImage(exposed.topLeft(), buffer_, QRect(QPoint(0, 0), exposed.size()));
     }
     if (marked_) {
         const QRect cell = cellOf(*marked_);
@@ -120,74 +119,134 @@ void TImage::paintEvent(QPaintEvent *event)
     }
 }
 
-void TImage::paintReduced(QPainter &painter, QRect exposed)
+void TImage::paintReduced(QRect exposed)
 {
     const int k = -zoom_.step;
-    if (reduced_.width() < exposed.width() || reduced_.height() < exposed.height())
-        reduced_ = QImage(exposed.size().expandedTo(reduced_.size()), QImage::Format_RGB32);
     const TBitmap *bitmap = picture_.Bitmap();
     const int x0 = exposed.left() + pan_.x();
     for (int row = 0; row < exposed.height(); ++row) {
         const auto *source = reinterpret_cast<const std::uint32_t *>(
             bitmap->ScanLine((exposed.top() + row + pan_.y()) << k));
-        auto *out = reinterpret_cast<std::uint32_t *>(reduced_.scanLine(row));
+        auto *out = reinterpret_cast<std::uint32_t *>(buffer_.scanLine(row));
         for (int column = 0; column < exposed.width(); ++column)
             out[column] = source[static_cast<std::ptrdiff_t>(x0 + column) << k];
     }
-    painter.drawImage(exposed.topLeft(), reduced_, QRect(QPoint(0, 0), exposed.size()));
 }
 
-// A thin line between pixels, grey and half transparent so that it shows on
-// light and dark pictures alike.
-void TImage::paintGrid(QPainter &painter, QRect pixels)
+namespace {
+
+// Half the pixel, half middle grey: a grid line that shows on light and dark
+// pictures alike.
+std::uint32_t gridded(std::uint32_t pixel)
+{
+    return ((pixel & 0xFEFEFEu) >> 1) + 0xFF404040u;
+}
+
+} // namespace
+
+// Each picture row is widened once; the screen rows it covers are copies, the
+// first of them (from 8 times) a grid line.
+void TImage::paintEnlarged(QRect exposed)
 {
     const int s = zoom_.step;
-    painter.setPen(QPen(QColor(128, 128, 128, 140), 0));
-    const int top = (pixels.top() << s) - pan_.y();
-    const int bottom = ((pixels.bottom() + 1) << s) - pan_.y();
-    const int left = (pixels.left() << s) - pan_.x();
-    const int right = ((pixels.right() + 1) << s) - pan_.x();
-    for (int x = pixels.left(); x <= pixels.right() + 1; ++x)
-        painter.drawLine((x << s) - pan_.x(), top, (x << s) - pan_.x(), bottom);
-    for (int y = pixels.top(); y <= pixels.bottom() + 1; ++y)
-        painter.drawLine(left, (y << s) - pan_.y(), right, (y << s) - pan_.y());
+    const int cell = 1 << s;
+    const bool grid = s >= 3;
+    const TBitmap *bitmap = picture_.Bitmap();
+    const QRect area = exposed.translated(pan_);
+    const int width = exposed.width();
+    const int firstPixel = area.left() >> s;
+    int widenedRow = -1;
+    for (int row = 0; row < exposed.height(); ++row) {
+        const int y = area.top() + row;
+        auto *out = reinterpret_cast<std::uint32_t *>(buffer_.scanLine(row));
+        const bool gridRow = grid && (y & (cell - 1)) == 0;
+        if ((y >> s) != widenedRow || gridRow || row == 0) {
+            const auto *source = reinterpret_cast<const std::uint32_t *>(bitmap->ScanLine(y >> s));
+            if (s <= 2) { // runs too short to fill: a pixel at a time
+                for (int c = 0; c < width; ++c)
+                    out[c] = source[(area.left() + c) >> s] | 0xFF000000u;
+            } else { // runs of one picture pixel, the first maybe cut by the edge
+                int column = 0;
+                for (int pixel = firstPixel; column < width; ++pixel) {
+                    const int runEnd = std::min(width, ((pixel + 1) << s) - area.left());
+                    std::fill(out + column, out + runEnd, source[pixel] | 0xFF000000u);
+                    if (grid && ((column + area.left()) & (cell - 1)) == 0)
+                        out[column] = gridded(out[column]);
+                    column = runEnd;
+                }
+            }
+            if (gridRow)
+                for (int c = 0; c < width; ++c)
+                    out[c] = gridded(source[(area.left() + c) >> s] | 0xFF000000u);
+            widenedRow = gridRow ? -1 : y >> s;
+        } else {
+            std::memcpy(out, buffer_.scanLine(row - 1), static_cast<std::size_t>(width) * 4);
+        }
+    }
+    if (s >= 5)
+        paintValues(exposed);
 }
 
 // Red, green and blue values, one line each, in black on light pixels and
-// white on dark ones. The 256 texts are laid out once per size.
-void TImage::paintValues(QPainter &painter, QRect pixels)
+// white on dark ones: the 256 texts are rendered once per size as coverage
+// masks and blended into the buffer.
+void TImage::paintValues(QRect exposed)
 {
     const int cell = 1 << zoom_.step;
     const int pixelSize = cell * 9 / 32;
-    auto &texts = valueTexts_;
-    if (valueTextsPixelSize_ != pixelSize) {
-        valueFont_ = font();
-        valueFont_.setPixelSize(pixelSize);
-        valueFont_.setStyleHint(QFont::Monospace);
+    if (valueMasksPixelSize_ != pixelSize) {
+        QFont font = this->font();
+        font.setPixelSize(pixelSize);
+        font.setStyleHint(QFont::Monospace);
+        const QFontMetrics metrics(font);
         for (int v = 0; v < 256; ++v) {
-            texts[v].setText(QString::number(v));
-            texts[v].setTextFormat(Qt::PlainText);
-            texts[v].prepare(QTransform(), valueFont_);
+            // Only the inked box, so that blending touches few pixels.
+            const QString text = QString::number(v);
+            const QRect box = metrics.tightBoundingRect(text).adjusted(-1, -1, 1, 1);
+            QImage mask(box.size(), QImage::Format_ARGB32_Premultiplied);
+            mask.fill(Qt::transparent);
+            QPainter painter(&mask);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(-box.topLeft(), text);
+            painter.end();
+            valueMasks_[v] = mask.convertToFormat(QImage::Format_Alpha8);
         }
-        valueTextsPixelSize_ = pixelSize;
+        valueMasksPixelSize_ = pixelSize;
     }
-    painter.setFont(valueFont_);
+    const QRect area = exposed.translated(pan_);
+    const QRect pixels(QPoint(area.left() >> zoom_.step, area.top() >> zoom_.step),
+                       QPoint(area.right() >> zoom_.step, area.bottom() >> zoom_.step));
     const int line = cell / 3;
     const TBitmap *bitmap = picture_.Bitmap();
+    const QRect bufferRect(QPoint(0, 0), exposed.size());
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         const std::uint8_t *row = bitmap->ScanLine(y);
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
             const int blue = p[0], green = p[1], red = p[2];
             const bool light = 299 * red + 587 * green + 114 * blue > 128 * 1000;
-            painter.setPen(light ? Qt::black : Qt::white);
-            const QPoint corner = QPoint(x * cell, y * cell) - pan_;
+            const int ink = light ? 0 : 255;
+            const QPoint corner = QPoint(x * cell, y * cell) - area.topLeft();
             const int values[3] = {red, green, blue};
             for (int i = 0; i < 3; ++i) {
-                const QStaticText &text = texts[values[i]];
-                const int dx = (cell - static_cast<int>(text.size().width())) / 2;
-                const int dy = i * line + (line - static_cast<int>(text.size().height())) / 2;
-                painter.drawStaticText(corner + QPoint(dx, dy), text);
+                const QImage &mask = valueMasks_[values[i]];
+                const QPoint at = corner + QPoint((cell - mask.width()) / 2, i * line + (line - mask.height()) / 2);
+                const QRect drawn = QRect(at, mask.size()) & bufferRect;
+                for (int my = drawn.top(); my <= drawn.bottom(); ++my) {
+                    const std::uint8_t *coverage = mask.constScanLine(my - at.y());
+                    auto *out = reinterpret_cast<std::uint8_t *>(buffer_.scanLine(my));
+                    for (int mx = drawn.left(); mx <= drawn.right(); ++mx) {
+                        const int a = coverage[mx - at.x()];
+                        if (a == 0)
+                            continue;
+                        std::uint8_t *o = out + 4 * mx;
+                        for (int c = 0; c < 3; ++c) {
+                            const int mixed = o[c] * (255 - a) + ink * a + 128; // / 255, rounded
+                            o[c] = static_cast<std::uint8_t>((mixed + (mixed >> 8)) >> 8);
+                        }
+                    }
+                }
             }
         }
     }

@@ -5,9 +5,7 @@
 #include "platform/TBitmap.h"
 #include "platform/Zoom.h"
 
-#include <QFont>
 #include <QImage>
-#include <QStaticText>
 #include <QWidget>
 
 #include <array>
@@ -63,17 +61,16 @@ protected:
 
 private:
     void pictureChanged();
-    void paintReduced(QPainter &painter, QRect exposed);
-    void paintGrid(QPainter &painter, QRect pixels);
-    void paintValues(QPainter &painter, QRect pixels);
+    void paintReduced(QRect exposed);
+    void paintEnlarged(QRect exposed);
+    void paintValues(QRect exposed);
 
     TPicture picture_;
     QRect bounds_;
     Zoom zoom_;
     QPoint pan_;
     std::optional<QPoint> marked_;
-    QImage reduced_; // reused for reductions, so a repaint allocates nothing
-    QFont valueFont_;
-    std::array<QStaticText, 256> valueTexts_;
-    int valueTextsPixelSize_ = 0;
+    QImage buffer_; // the zoomed part, reused so that a repaint allocates nothing
+    std::array<QImage, 256> valueMasks_;
+    int valueMasksPixelSize_ = 0;
 };

@@ -181,9 +181,12 @@ private slots:
             QCOMPARE(shot.size(), QSize(3 * cell, 3 * cell));
             for (int y = 0; y < shot.height(); ++y)
                 for (int x = 0; x < shot.width(); ++x) {
-                    if (step >= 3 && (x % cell == 0 || y % cell == 0))
-                        continue; // the grid
-                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, pictureColour(nine, x / cell, y / cell));
+                    const QRgb colour = pictureColour(nine, x / cell, y / cell);
+                    const bool grid = step >= 3 && (x % cell == 0 || y % cell == 0);
+                    // The grid: half the pixel, half middle grey.
+                    const QRgb expected = grid ? qRgb(qRed(colour) / 2 + 64, qGreen(colour) / 2 + 64, qBlue(colour) / 2 + 64)
+                                               : colour;
+                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, expected);
                 }
         }
 
