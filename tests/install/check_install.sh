@@ -8,6 +8,8 @@ set -uo pipefail
 src=${1:?usage: check_install.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR}
 build=${2:?}
 scratch=${3:?}
+cmake=${CMAKE:-cmake}
+cpack=${CPACK:-cpack}
 app_id=io.github.pixtarel.Pixtarel
 sizes=(16 22 24 32 48 64 128 256)
 
@@ -16,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 2
 root=$scratch/root
-if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log" 2>&1; then
+if ! DESTDIR=$root "$cmake" --install "$build" --prefix /usr >"$scratch/install.log" 2>&1; then
     cat "$scratch/install.log" >&2
     echo "FAIL: cmake --install" >&2
     exit 1
@@ -112,7 +114,7 @@ for step in $steps; do
 done
 
 # --- Debian package -----------------------------------------------------------
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1; then
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1; then
     cat "$scratch/cpack.log" >&2
     echo "FAIL: cpack" >&2
     exit 1
