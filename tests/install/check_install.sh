@@ -52,11 +52,15 @@ for size in "${sizes[@]}"; do
     got=$(png_size "$png")
     [ "$got" = "${size}x${size}" ] || fail "${size}x${size}/apps/pixtarel.png is $got pixels"
     # The same drawing as the SVG, so that an edited SVG cannot ship beside
-    # stale PNGs. A little tolerance allows for another renderer version.
+    # stale PNGs. Rendered as render-icons.sh does; the tolerance (slightly
+    # different colours, as many pixels as a side is long) allows for another
+    # renderer version smoothing the edges its own way, while one cell of a
+    # grid changed still shows at the larger sizes.
     fresh=$scratch/render-$size.png
     if convert -background none -density $((3 * size)) "$src/data/icons/pixtarel.svg" "PNG32:$fresh" 2>"$scratch/render.log"; then
         differing=$(compare -metric AE -fuzz 10% "$fresh" "$png" null: 2>&1)
-        [ "$differing" = 0 ] || fail "${size}x${size} icon is not a render of pixtarel.svg ($differing pixels differ; run data/icons/render-icons.sh)"
+        [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -le "$size" ] ||
+            fail "${size}x${size} icon is not a render of pixtarel.svg ($differing pixels differ; run data/icons/render-icons.sh)"
     else
         cat "$scratch/render.log" >&2
         fail "cannot render pixtarel.svg (ImageMagick needs its SVG coder)"
