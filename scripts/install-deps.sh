@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what Pixtarel needs on Debian: `app` to build and run it,
-# `test` for the tests as well, `bench` for the benchmarks.
+# `test` for the tests as well, `bench` for the benchmarks, `package` to build
+# the Debian package.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libhwy-dev fonts-noto-cjk)
 for need in "$@"; do
     case "$need" in
         app) ;;
-        test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick) ;;
+        test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick libmagickcore-6.q16-6-extra
+                         desktop-file-utils appstream groff-base dpkg-dev file) ;;
         bench) packages+=(libbenchmark-dev libopencv-dev) ;;
-        *) echo "install-deps.sh: unknown set '$need' (app, test, bench)" >&2; exit 2 ;;
+        package) packages+=(dpkg-dev file) ;;
+        *) echo "install-deps.sh: unknown set '$need' (app, test, bench, package)" >&2; exit 2 ;;
     esac
 done
 
