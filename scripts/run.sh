@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh app
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXTAREL_BUILD_TESTS=OFF
 cmake --build build/release
-exec build/release/src/shell/pixtarel "$@"
+exec build/release/src/app/pixtarel "$@"
