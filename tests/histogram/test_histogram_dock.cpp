@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -199,6 +200,31 @@ private slots:
             QCOMPARE(plot->marker(), std::nullopt);
             QCOMPARE(markerPixels(*plot, 200), 0);
         }
+
+        // Values beyond the bytes' range stand at the nearer end.
+        s.dock.setThresholdMarker(-5);
+        QCOMPARE(s.left().marker(), std::optional<int>(0));
+        s.dock.setThresholdMarker(1000);
+        QCOMPARE(s.right().marker(), std::optional<int>(255));
+        QVERIFY(markerPixels(s.right(), 255) > tall * 3 / 4);
+    }
+
+    void sideBySideBelowTheViewsStackedBesideThem()
+    {
+        QMainWindow window;
+        window.setCentralWidget(new QWidget);
+        auto *dock = new HistogramDock;
+        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(dock->leftPlot()->y(), dock->rightPlot()->y());
+        QVERIFY(dock->leftPlot()->x() < dock->rightPlot()->x());
+
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        QApplication::processEvents();
+        QCOMPARE(dock->leftPlot()->x(), dock->rightPlot()->x());
+        QVERIFY(dock->leftPlot()->y() < dock->rightPlot()->y());
     }
 
     void theCumulativeOptionDrawsOverBothPlots()
