@@ -1,0 +1,112 @@
+#include "ops/histogram/ChannelHistogram.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+namespace pixtarel {
+
+ChannelHistograms channelHistogramsPlain(const PixelRows &picture)
+{
+    ChannelHistograms h;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const std::uint8_t *pixel = picture[y] + 4 * x;
+            ++h.blue[pixel[kBlue]];
+            ++h.green[pixel[kGreen]];
+            ++h.red[pixel[kRed]];
+        }
+    return h;
+}
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "a pixel word holds blue in its low byte");
+
+using Part = std::array<std::array<std::uint32_t, 256>, 3>;
+
+// Two pixels from one load, which measured faster than a load per pixel.
+inline void countPair(Part &part, const std::uint8_t *bytes)
+{
+    std::uint64_t pair;
+    std::memcpy(&pair, bytes, sizeof pair);
+    ++part[kBlue][pair & 0xFF];
+    ++part[kGreen][pair >> 8 & 0xFF];
+    ++part[kRed][pair >> 16 & 0xFF];
+    ++part[kBlue][pair >> 32 & 0xFF];
+    ++part[kGreen][pair >> 40 & 0xFF];
+    ++part[kRed][pair >> 48 & 0xFF];
+}
+
+inline void countOne(Part &part, const std::uint8_t *pixel)
+{
+    ++part[kBlue][pixel[kBlue]];
+    ++part[kGreen][pixel[kGreen]];
+    ++part[kRed][pixel[kRed]];
+}
+
+} // namespace
+
+void ChannelCounter::addRow(const std::uint8_t *bgrx, int width)
+{
+    if (width <= 0)
+        return;
+    // A part's counter gains at most one per pixel, so 32 bits are enough
+    // until this many pixels have gone by.
+    if (pending_ + static_cast<std::uint64_t>(width) > std::numeric_limits<std::uint32_t>::max())
+        flush();
+    pending_ += static_cast<std::uint64_t>(width);
+
+    static_assert(kParts == 2);
+    Part &first = parts_[0];
+    Part &second = parts_[1];
+    const auto pixels = static_cast<std::size_t>(width);
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        countPair(first, bgrx + 4 * i);
+        countPair(second, bgrx + 4 * i + 8);
+    }
+    for (; i < pixels; ++i)
+        countOne(first, bgrx + 4 * i);
+}
+
+void ChannelCounter::flush()
+{
+    BinCounts *channel[3] = {&totals_.blue, &totals_.green, &totals_.red};
+    for (Part &part : parts_)
+        for (int c = 0; c < 3; ++c) {
+            for (std::size_t v = 0; v < 256; ++v)
+                (*channel[c])[v] += part[static_cast<std::size_t>(c)][v];
+            part[static_cast<std::size_t>(c)].fill(0);
+        }
+    pending_ = 0;
+}
+
+ChannelHistograms ChannelCounter::totals()
+{
+    flush();
+    return totals_;
+}
+
+ChannelHistograms channelHistograms(const PixelRows &picture)
+{
+    ChannelCounter counter;
+    for (int y = 0; y < picture.height(); ++y)
+        counter.addRow(picture[y], picture.width());
+    return counter.totals();
+}
+
+void addRow(ChannelHistograms &h, const std::uint8_t *bgrx, int width)
+{
+    ChannelCounter counter;
+    counter.addRow(bgrx, width);
+    const ChannelHistograms row = counter.totals();
+    for (std::size_t v = 0; v < 256; ++v) {
+        h.blue[v] += row.blue[v];
+        h.green[v] += row.green[v];
+        h.red[v] += row.red[v];
+    }
+}
+
+} // namespace pixtarel

@@ -1,0 +1,110 @@
+// The Histogram dock: the red, green and blue histograms of both views, and
+// their mean, so that one can see what equalization and thresholding do.
+// The counts are taken once per showViews; pointing at a plot only reads them.
+#pragma once
+
+#include "ops/histogram/ChannelHistogram.h"
+
+#include <QDockWidget>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class TBitmap;
+
+namespace pixtarel {
+
+// "1 234 567": digits in groups of three, as the dock shows counts.
+QString groupedCount(std::uint64_t count);
+
+// The line the dock shows for one value of one plot, e.g.
+// "Result, value 128: R 1 234  G 567  B 89  mean 630"; the mean to one
+// decimal when it is not whole.
+QString binReadout(const QString &title, int value, const ChannelHistograms &counts);
+
+// One view's histograms: four 256-bin curves on a linear scale from 0 at the
+// bottom to the largest channel count at the top, which is labelled.
+class HistogramPlot : public QWidget {
+    Q_OBJECT
+
+public:
+    HistogramPlot(const QString &title, QWidget *parent = nullptr);
+
+    const QString &title() const { return title_; }
+    // nullopt: no picture, nothing drawn.
+    void setCounts(std::optional<ChannelHistograms> counts);
+    const std::optional<ChannelHistograms> &counts() const { return counts_; }
+    // Overlays each channel's share of pixels at or below every value.
+    void setCumulative(bool on);
+    bool cumulative() const { return cumulative_; }
+    void setMarker(std::optional<int> value);
+    const std::optional<int> &marker() const { return marker_; }
+
+    // The rectangle the curves fill, in this widget's logical coordinates;
+    // value v occupies 1/256 of its width, its centre at centreOf(v).
+    QRectF chartArea() const;
+    double centreOf(int value) const;
+    // The value whose bin lies under x, nullopt beside the chart.
+    std::optional<int> valueAt(QPointF point) const;
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+    static const QColor &markerColour();
+
+signals:
+    // The value under the mouse, -1 when it left the chart.
+    void hovered(int value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString maxLabel() const;
+    void hover(std::optional<int> value);
+
+    QString title_;
+    std::optional<ChannelHistograms> counts_;
+    std::uint64_t largest_ = 0; // the top of the scale
+    bool cumulative_ = false;
+    std::optional<int> marker_;
+    std::optional<int> hovered_;
+};
+
+class HistogramDock : public QDockWidget {
+    Q_OBJECT
+
+public:
+    explicit HistogramDock(QWidget *parent = nullptr);
+
+    // Recounts both views: left the picture as loaded, right the result. An
+    // empty bitmap shows no histogram.
+    void showViews(const TBitmap &left, const TBitmap &right);
+    // A vertical line at value in both plots; nullopt takes it away.
+    void setThresholdMarker(std::optional<int> value);
+
+    HistogramPlot *leftPlot() const { return left_; }
+    HistogramPlot *rightPlot() const { return right_; }
+    QString readout() const;
+
+private:
+    void showReadout(const HistogramPlot &plot, int value);
+    void followArea(Qt::DockWidgetArea area);
+
+    HistogramPlot *left_;
+    HistogramPlot *right_;
+    QCheckBox *cumulative_;
+    QLabel *readout_;
+    QBoxLayout *plots_;
+    // The plot and value the readout shows, to follow a recount.
+    const HistogramPlot *readoutPlot_ = nullptr;
+    int readoutValue_ = -1;
+};
+
+} // namespace pixtarel
