@@ -103,6 +103,7 @@ void TForm1::armPrompt(const Command &command)
     Edit1->Show();
     Button1->Show();
     PromptMode = &command;
+    thresholdMarkerChanged();
 }
 
 void TForm1::closePrompt()
@@ -110,6 +111,7 @@ void TForm1::closePrompt()
     Edit1->Hide();
     Button1->Hide();
     StatusBar1->Panels(2)->SetText(QString());
+    thresholdMarkerChanged();
 }
 
 void TForm1::Button1Click(TObject *)

@@ -21,6 +21,10 @@
 #include <functional>
 #include <memory>
 
+namespace pixtarel {
+class HistogramDock;
+}
+
 class TForm1 : public TForm {
 public:
     explicit TForm1(QWidget *Owner);
@@ -65,6 +69,7 @@ public:
     TMenuItem *ActualSize1 = nullptr;
     TMenuItem *ZoomToFit1 = nullptr;
     pixtarel::PixelInspector *Inspector = nullptr;
+    pixtarel::HistogramDock *Histograms = nullptr;
 
     // Menu and button handlers.
     void OpenClick(TObject *Sender);
@@ -105,6 +110,7 @@ private:
     void buildMenu();
     void buildViewMenu();
     void zoomChanged();
+    void thresholdMarkerChanged();
     // Tells the docks what the right view now shows; after every command.
     void rightViewChanged(pixtarel::RightViewState state);
     QMenu *menuFor(const pixtarel::Menu &menu);

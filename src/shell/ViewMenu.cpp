@@ -1,6 +1,9 @@
 // The View menu: zoom for both views, and the docks.
 #include "shell/Unit1.h"
 
+#include "platform/StrToInt.h"
+#include "shell/HistogramDock.h"
+
 #include <QKeySequence>
 
 using namespace pixtarel;
@@ -32,6 +35,19 @@ void TForm1::buildViewMenu()
     inspector->setObjectName(QStringLiteral("PixelInspector1"));
     View1->addAction(inspector);
 
+    Histograms = new HistogramDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, Histograms);
+    Histograms->hide();
+    QAction *histogram = Histograms->toggleViewAction();
+    histogram->setObjectName(QStringLiteral("Histogram1"));
+    View1->addAction(histogram);
+    // Counting is the one cost that grows with the picture: only when shown.
+    QObject::connect(Histograms, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            Histograms->showViews(*Image_Org->Picture()->Bitmap(), *Image_Cur->Picture()->Bitmap());
+    });
+    QObject::connect(Edit1, &QLineEdit::textChanged, this, [this] { thresholdMarkerChanged(); });
+
     Views()->onZoomChanged = [this] { zoomChanged(); };
     zoomChanged();
 }
@@ -51,4 +67,20 @@ void TForm1::zoomChanged()
 void TForm1::rightViewChanged(RightViewState state)
 {
     Inspector->setState(std::move(state));
+    if (Histograms->isVisible())
+        Histograms->showViews(*Image_Org->Picture()->Bitmap(), *Image_Cur->Picture()->Bitmap());
+}
+
+// While the threshold prompt is open, the value typed so far is marked in
+// the histograms.
+void TForm1::thresholdMarkerChanged()
+{
+    std::optional<int> marker;
+    if (PromptMode == commandByItem(QStringLiteral("Thresholding1")) && Edit1->isVisibleTo(StatusBar1)) {
+        try {
+            marker = StrToInt(Edit1->Text());
+        } catch (const std::exception &) {
+        }
+    }
+    Histograms->setThresholdMarker(marker);
 }

@@ -2,7 +2,9 @@
 // what they paint, and what the Pixel Inspector reports.
 #include "WindowTestKit.h"
 
+#include "ops/histogram/ChannelHistogram.h"
 #include "ops/segment/LabelRegions.h"
+#include "shell/HistogramDock.h"
 #include "platform/ViewArea.h"
 
 #include <QLabel>
@@ -349,6 +351,35 @@ private slots:
         const QPoint over = w->Image_Cur->cellOf(QPoint(7, 4)).center();
         QTest::mouseMove(w->Image_Cur, over);
         QCOMPARE(w->Inspector->inspected(), std::optional<QPoint>(QPoint(2, 1)));
+    }
+
+    // The histograms follow every command while shown, and the threshold
+    // typed so far is marked while the threshold prompt is open.
+    void theHistogramsFollowTheViews()
+    {
+        kit::Window w;
+        const PixelRows picture = pattern(31, 17);
+        w.open(w.write(QStringLiteral("p.bmp"), picture));
+        w.trigger("Histogram1");
+        QVERIFY(w->Histograms->isVisible());
+        const auto counted = [](TImage *view) {
+            return pixtarel::channelHistograms(kit::viewPixels(view)).red;
+        };
+        QCOMPARE(w->Histograms->leftPlot()->counts()->red, counted(w->Image_Org));
+        w.trigger("Complement1");
+        QCOMPARE(w->Histograms->rightPlot()->counts()->red, counted(w->Image_Cur));
+        QVERIFY(w->Histograms->rightPlot()->counts()->red != w->Histograms->leftPlot()->counts()->red);
+
+        QCOMPARE(w->Histograms->rightPlot()->marker(), std::nullopt);
+        w.trigger("Thresholding1");
+        w->Edit1->setText(QStringLiteral("97"));
+        QCOMPARE(w->Histograms->rightPlot()->marker(), std::optional<int>(97));
+        QCOMPARE(w->Histograms->leftPlot()->marker(), std::optional<int>(97));
+        w->Edit1->setText(QStringLiteral("9x"));
+        QCOMPARE(w->Histograms->rightPlot()->marker(), std::nullopt);
+        w.typeAndStart(QStringLiteral("120"));
+        QCOMPARE(w->Histograms->rightPlot()->marker(), std::nullopt); // the prompt closed
+        QCOMPARE(w->Histograms->rightPlot()->counts()->red, counted(w->Image_Cur));
     }
 
     // A click pins a pixel, marked in both views; the arrow keys move it and
