@@ -100,15 +100,15 @@ bool TFileDialog::Execute()
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             // The form asks itself, once it knows the final name.
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
-            // A name typed without an extension takes the chosen format's.
-            dialog.setDefaultSuffix(firstExtension(Filters().constFirst()));
-            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                             [&dialog](const QString &filter) { dialog.setDefaultSuffix(firstExtension(filter)); });
             if (!fileName_.isEmpty())
                 dialog.selectFile(QFileInfo(fileName_).fileName());
         }
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().constFirst();
+            // A name without the extension of a format Qt writes takes the
+            // chosen format's.
+            if (kind_ == Kind::Save && !WritesExtension(QFileInfo(*chosen).suffix()))
+                *chosen += QLatin1Char('.') + firstExtension(dialog.selectedNameFilter());
             QSettings().setValue(folderKey(kind_), QFileInfo(*chosen).absolutePath());
         }
     }
