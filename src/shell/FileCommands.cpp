@@ -1,4 +1,4 @@
-// File, Open, Save and Close.
+// File, Open, Save and Close, and pictures dropped onto the window.
 #include "shell/Unit1.h"
 
 #include "fileio/ImageFile.h"

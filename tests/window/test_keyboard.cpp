@@ -70,6 +70,19 @@ private slots:
         QTRY_VERIFY(!w->Nfile->isVisible());
     }
 
+    // Qt's own way, kept working: Alt alone, then Down, opens File.
+    void altReachesTheMenuBar()
+    {
+        kit::Window w;
+        ready(w);
+        QTest::keyPress(&w.form(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&w.form(), Qt::Key_Alt);
+        QTRY_VERIFY(w->menuBar()->hasFocus());
+        QTest::keyClick(w->menuBar(), Qt::Key_Down);
+        QTRY_VERIFY(w->Nfile->isVisible());
+        QTest::keyClick(w->Nfile, Qt::Key_Escape);
+    }
+
     // Arming takes the focus and selects the last value, which typing then
     // replaces; the program itself never changes the text.
     void theArmedPromptTakesTheFocus()
