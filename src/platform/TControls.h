@@ -2,6 +2,7 @@
 // Qt's widget and adds the placement calls the form uses.
 #pragma once
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,7 +10,12 @@
 
 #include <functional>
 
-// Placement shared by the controls: position and visibility.
+// Runs a control's event handler as every handler runs: what it throws is
+// shown, and the program goes on.
+void CallHandler(const std::function<void(QObject *)> &handler, QObject *sender);
+
+// Placement shared by the controls: position and visibility; and Escape,
+// which the control hands to OnEscape while it has the focus.
 template <class Widget>
 class TControl : public Widget {
 public:
@@ -26,6 +32,18 @@ public:
     void SetVisible(bool visible) { this->setVisible(visible); }
     void Show() { this->setVisible(true); }
     void Hide() { this->setVisible(false); }
+
+    std::function<void(QObject *)> OnEscape; // unset, Escape goes on to the parent
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (OnEscape && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            CallHandler(OnEscape, this);
+            return;
+        }
+        Widget::keyPressEvent(event);
+    }
 };
 
 class TProgressBar : public TControl<QProgressBar> {
@@ -40,8 +58,9 @@ public:
 
 class TEdit : public TControl<QLineEdit> {
 public:
-    using TControl::TControl;
+    TEdit(QWidget *parent, const char *name, QRect bounds);
     QString Text() const { return text(); }
+    std::function<void(QObject *)> OnReturn; // Return or Enter pressed in the box
 };
 
 class TButton : public TControl<QPushButton> {

@@ -29,22 +29,29 @@ namespace {
 
 // The prompts: enter the magnification factor, the threshold value, the
 // number of noise points.
-constexpr Prompt kFactorPrompt{"輸入倍數大小:", true};
-constexpr Prompt kThresholdPrompt{"輸入分界值:", false};
-constexpr Prompt kNoisePrompt{"輸入雜訊點數:", false};
+constexpr Prompt kFactorPrompt{"輸入倍數大小:", true,
+                               "Factor: a whole number, 2 or more, to enlarge by (1 leaves the picture as it is)"};
+constexpr Prompt kThresholdPrompt{"輸入分界值:", false,
+                                  "Threshold: a whole number; pixels whose mean of red, green and blue is above it "
+                                  "turn white, the others black"};
+constexpr Prompt kNoisePrompt{"輸入雜訊點數:", false,
+                              "Noise: how many points to set to black or white, at random places "
+                              "(a place drawn twice keeps its last colour)"};
 
 constexpr Command kCommands[] = {
     {.item = "Nopen", .caption = "Open", .title = "", .menu = &kFileMenu, .batchWord = "open",
      .reads = Reads::Nothing, .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr, .op = {},
-     .summary = "opens FILE as File, Open does", .handler = &TForm1::OpenClick, .field = &TForm1::Nopen},
+     .summary = "opens FILE as File, Open does", .handler = &TForm1::OpenClick, .field = &TForm1::Nopen,
+     .standardKey = QKeySequence::Open, .keys = "Ctrl+O"},
     {.item = "Save1", .caption = "Save", .title = "", .menu = &kFileMenu, .batchWord = "save",
      .reads = Reads::Nothing, .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr, .op = {},
      .summary = "saves what the result view shows; FILE's extension picks the format\n"
                 "(.bmp, .png, ...), and none is added",
-     .handler = &TForm1::Save1Click, .field = &TForm1::Save1},
+     .handler = &TForm1::Save1Click, .field = &TForm1::Save1, .standardKey = QKeySequence::Save, .keys = "Ctrl+S"},
     {.item = "N3", .caption = "Close", .title = "", .menu = &kFileMenu, .batchWord = nullptr,
      .reads = Reads::Nothing, .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr, .op = {},
-     .summary = "", .handler = &TForm1::CloseClick, .field = &TForm1::N3},
+     .summary = "", .handler = &TForm1::CloseClick, .field = &TForm1::N3,
+     .standardKey = QKeySequence::Quit, .keys = "Ctrl+Q"},
 
     {.item = "Addnoise1", .caption = "Add gausian noise", .title = "Impulse noise, %1 points", .menu = &kPreprocessMenu, .batchWord = "noise",
      .reads = Reads::WorkingImage, .goes = Goes::WorkingImage, .opensFirst = false, .prompt = &kNoisePrompt,
@@ -130,6 +137,14 @@ static_assert(std::all_of(std::begin(kCommands), std::end(kCommands), consistent
 std::span<const Command> commands()
 {
     return kCommands;
+}
+
+QList<QKeySequence> shortcuts(const Command &command)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command.standardKey);
+    if (keys.isEmpty() && command.keys)
+        keys << QKeySequence(QString::fromLatin1(command.keys), QKeySequence::PortableText);
+    return keys;
 }
 
 const Command *commandByItem(const QString &item)

@@ -7,6 +7,8 @@
 #include "ops/segment/LabelRegions.h"
 #include "platform/TMenu.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -77,6 +79,7 @@ using Op = std::variant<std::monostate, Rewrite, Compute, Label>;
 struct Prompt {
     const char *text;        // shown in status panel 2
     bool oneDoesNothing;     // a typed 1 only hides the edit box and Start
+    const char *tooltip;     // what to type, on the edit box and Start
 };
 
 struct Command {
@@ -93,9 +96,16 @@ struct Command {
     const char *summary;       // what it does, for the batch tool's usage text
     void (TForm1::*handler)(TObject *);  // the form's handler; null runs the row itself
     TMenuItem *TForm1::*field;           // the form's field for the item, if it has one
+    // The item's shortcut: the platform's standard key, or keys when the
+    // platform has none for it.
+    QKeySequence::StandardKey standardKey = QKeySequence::UnknownKey;
+    const char *keys = nullptr;
 };
 
 std::span<const Command> commands();
+
+// The keys that trigger a command's menu item; empty when none do.
+QList<QKeySequence> shortcuts(const Command &command);
 
 // The row of a menu item or a batch step; null when there is none.
 const Command *commandByItem(const QString &item);

@@ -1,20 +1,30 @@
-// File, Open, Save and Close.
+// File, Open, Save and Close, and pictures dropped onto the window.
 #include "shell/Unit1.h"
 
 #include "fileio/ImageFile.h"
 #include "platform/Exception.h"
 #include "shell/ShowPixels.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 
 #include <new>
+#include <utility>
 
 void TForm1::OpenClick(TObject *)
 {
     if (!OpenDialog1->Execute())
         return;
+    openPicture(OpenDialog1->FileName());
+}
+
+void TForm1::openPicture(const QString &path)
+{
+    clearSavedNote();
     ImageLoaded = true;
-    const QString path = OpenDialog1->FileName();
 
     // Everything new is had before anything old is let go, so a refused
     // file or exhausted memory leaves the previous image whole.
@@ -46,6 +56,7 @@ void TForm1::OpenClick(TObject *)
     ImageHeight = height;
     Pixels_Org = std::move(org);
     Pixels_Cur = std::move(cur);
+    OpenedPath = path;
 
     Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
     Image_Cur->SetVisible(false);
@@ -56,12 +67,45 @@ void TForm1::OpenClick(TObject *)
     rightViewChanged({.story = QStringLiteral("the image as loaded")});
 }
 
+namespace {
+
+// The local files among dropped URLs, in their order.
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (data && data->hasUrls())
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QStringList files = localFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    TApplication::Call([&] { openPicture(files.constFirst()); });
+}
+
 void TForm1::Save1Click(TObject *)
 {
+    if (!OpenedPath.isEmpty())
+        SaveDialog1->SetFileName(QFileInfo(OpenedPath).completeBaseName());
     if (!SaveDialog1->Execute())
         return;
+    // A name in a format Qt writes is saved in it; any other becomes a bitmap.
     QString path = SaveDialog1->FileName();
-    if (!path.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive))
+    if (!TFileDialog::WritesExtension(QFileInfo(path).suffix()))
         path += QStringLiteral(".bmp");
     if (Image_Cur->Picture()->Bitmap()->Empty())
         return; // the right view has never shown anything
@@ -71,6 +115,17 @@ void TForm1::Save1Click(TObject *)
                                   QStringLiteral("Save")))
         return;
     SaveRightView(path);
+    // An armed prompt keeps the panel: its text says what the edit box beside it wants.
+    if (!Edit1->Visible()) {
+        StatusBar1->Panels(2)->SetText(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
+        SavedNoteShown = true;
+    }
+}
+
+void TForm1::clearSavedNote()
+{
+    if (std::exchange(SavedNoteShown, false))
+        StatusBar1->Panels(2)->SetText(QString());
 }
 
 void TForm1::SaveRightView(const QString &path)

@@ -4,6 +4,8 @@
 #include "platform/StrToInt.h"
 
 #include <QFont>
+#include <QMenuBar>
+#include <QShortcut>
 
 #include <algorithm>
 #include <ctime>
@@ -24,8 +26,11 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     Image_Org = new TImage(client, "Image_Org", QRect(0, 0, 137, 105));
     Image_Cur = new TImage(client, "Image_Cur", QRect(288, 0, 105, 105));
     Views()->setViews(Image_Org, Image_Cur);
-    OpenDialog1 = std::make_unique<TOpenDialog>(this, TFileDialog::Kind::Open, QString());
-    SaveDialog1 = std::make_unique<TSaveDialog>(this, TFileDialog::Kind::Save, QStringLiteral("*.bmp"));
+    OpenDialog1 = std::make_unique<TOpenDialog>(this, TFileDialog::Kind::Open,
+                                                TFileDialog::PictureFilter(TFileDialog::Kind::Open));
+    SaveDialog1 = std::make_unique<TSaveDialog>(this, TFileDialog::Kind::Save,
+                                                TFileDialog::PictureFilter(TFileDialog::Kind::Save));
+    setAcceptDrops(true);
 
     StatusBar1 = new TStatusBar(this, "StatusBar1", 29, {{150, false}, {158, true}, {50, false}});
     SetBottomBar(StatusBar1);
@@ -41,9 +46,17 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     Edit1 = new TEdit(StatusBar1, "Edit1", QRect(320, 352, 121, 24));
     Edit1->Hide();
     Edit1->setFont(QFont(QStringLiteral("MS Sans Serif"), 10));
+    // The prompt from the keyboard: Return presses Start, Escape closes the
+    // prompt without running anything, Tab goes from the box to Start.
+    Edit1->OnReturn = [this](TObject *) { Button1Click(Button1); };
+    Edit1->OnEscape = Button1->OnEscape = [this](TObject *) { closePrompt(); };
+    setTabOrder(Edit1, Button1);
 
     buildMenu();
     buildViewMenu();
+    // F10 opens the first menu, as on other desktops; Qt itself only has Alt.
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(Nfile->menuAction()); });
 
     std::copy(std::begin(pixtarel::kLabelPalette), std::end(pixtarel::kLabelPalette), LabelPalette);
     noiseSeed = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
@@ -60,7 +73,9 @@ void TForm1::buildMenu()
         TMenuItem *item = MainMenu1->AddItem(menuFor(*command.menu), command.item, QString::fromUtf8(command.caption));
         if (command.field)
             this->*command.field = item;
+        item->setShortcuts(shortcuts(command));
         item->OnClick = [this, &command](TObject *sender) {
+            clearSavedNote();
             if (command.handler)
                 (this->*command.handler)(sender);
             else
@@ -100,8 +115,14 @@ void TForm1::perform(const Command &command)
 void TForm1::armPrompt(const Command &command)
 {
     StatusBar1->Panels(2)->SetText(QString::fromUtf8(command.prompt->text));
+    const QString tooltip = QString::fromUtf8(command.prompt->tooltip);
+    Edit1->setToolTip(tooltip);
+    Button1->setToolTip(tooltip);
     Edit1->Show();
     Button1->Show();
+    // Ready for typing: the old text selected, so a new value replaces it.
+    Edit1->setFocus(Qt::OtherFocusReason);
+    Edit1->selectAll();
     PromptMode = &command;
     thresholdMarkerChanged();
 }

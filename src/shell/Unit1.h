@@ -101,10 +101,19 @@ public:
     // selects; nothing when the view has never shown a picture.
     void SaveRightView(const QString &path);
 
+    // Loads the file as File, Open does once its dialog is confirmed; throws
+    // what Open would show (start-up, dropped files).
+    void openPicture(const QString &path);
+
     // Seams for tests and the command line: the noise seed (the time in
     // whole seconds by default) and the pause after labeling.
     std::function<std::uint32_t()> noiseSeed;
     std::chrono::milliseconds labelingPause{1000};
+
+protected:
+    // Dropped files: the first local file opens.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildMenu();
@@ -124,6 +133,7 @@ private:
     void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
     void armPrompt(const pixtarel::Command &command);
     void closePrompt();
+    void clearSavedNote(); // "Saved ..." lasts until the next command
 
     TColor LabelPalette[17];
     pixtarel::PixelRows Pixels_Org;
@@ -133,6 +143,8 @@ private:
     bool ImageLoaded = false;
     float PromptValue = 0;                           // the last value typed at the prompt
     const pixtarel::Command *PromptMode = nullptr;   // what Start runs
+    QString OpenedPath;                              // the picture last opened, for Save's suggested name
+    bool SavedNoteShown = false;                     // panel 2 says what was saved
 
     friend struct FormInspector; // read access for the tests
 };

@@ -127,13 +127,6 @@ private slots:
             if (!step.startsWith(QLatin1String("save=")))
                 continue;
             const QString name = step.section('=', 1);
-            if (!name.endsWith(QLatin1String(".bmp"))) {
-                // The window saves bitmaps only: compare the pictures.
-                const QImage fromWindow(w.path(name + ".bmp"));
-                QVERIFY(!fromWindow.isNull());
-                QCOMPARE(QImage(w.path("batch-" + name)).convertToFormat(fromWindow.format()), fromWindow);
-                continue;
-            }
             const QByteArray fromWindow = bytesOf(w.path(name));
             QVERIFY2(!fromWindow.isEmpty(), qPrintable(name));
             QVERIFY2(fromWindow == bytesOf(w.path("batch-" + name)), qPrintable(name + " differs"));

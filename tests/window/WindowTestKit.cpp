@@ -1,8 +1,13 @@
 #include "WindowTestKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -85,7 +90,43 @@ bool sameBytes(const PixelRows &a, const PixelRows &b)
     return true;
 }
 
-Window::Window() : form_(std::make_unique<TForm1>(nullptr))
+void useTestSettings()
+{
+    static QTemporaryDir *folder = nullptr;
+    if (folder)
+        return;
+    folder = new QTemporaryDir; // lives as long as the test program
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("Pixtarel"));
+    QApplication::setApplicationName(QStringLiteral("Pixtarel"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder->path());
+    if (!QSettings().fileName().startsWith(folder->path()))
+        qFatal("the settings are not in the test's folder: %s", qPrintable(QSettings().fileName()));
+}
+
+void clearSettings()
+{
+    useTestSettings();
+    QSettings().clear();
+}
+
+void answerDialog(std::function<void(QFileDialog &dialog)> answer)
+{
+    // Polls, as the dialog shows only once its own event loop runs.
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(*dialog);
+    });
+    timer->start(10);
+}
+
+Window::Window() : form_((useTestSettings(), std::make_unique<TForm1>(nullptr)))
 {
     Form1 = form_.get();
     form_->labelingPause = std::chrono::milliseconds(0);
@@ -94,7 +135,10 @@ Window::Window() : form_(std::make_unique<TForm1>(nullptr))
         ++openDialogRuns_;
         return std::exchange(nextOpen_, std::nullopt);
     });
-    form_->SaveDialog1->setScript([this] { return std::exchange(nextSave_, std::nullopt); });
+    form_->SaveDialog1->setScript([this] {
+        ++saveDialogRuns_;
+        return std::exchange(nextSave_, std::nullopt);
+    });
     TApplication::hooks().message = [this](const QString &text, const QString &) { messages_.append(text); };
     TApplication::hooks().confirm = [this](const QString &) { return replace_; };
     form_->showMaximized();
@@ -106,6 +150,12 @@ Window::~Window()
 {
     TApplication::hooks() = {};
     Form1 = nullptr;
+}
+
+void Window::useRealDialogs()
+{
+    form_->OpenDialog1->setScript({});
+    form_->SaveDialog1->setScript({});
 }
 
 void Window::trigger(const char *itemName)

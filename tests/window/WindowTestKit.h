@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QFileDialog;
+
 using pixtarel::PixelRows;
 
 struct FormInspector {
@@ -58,6 +60,15 @@ PixelRows viewPixels(TImage *view);
 bool sameColours(const PixelRows &a, const PixelRows &b); // bytes 0..2 of every pixel
 bool sameBytes(const PixelRows &a, const PixelRows &b);   // all four bytes
 
+// Settings (the dialogs' folders) go to a temporary folder of this test
+// run, never to the user's; the first Window does this by itself.
+void useTestSettings();
+void clearSettings();
+
+// Answers the next real file dialog when it shows: `answer` may inspect it,
+// then accept (after selectFile) or reject it.
+void answerDialog(std::function<void(QFileDialog &dialog)> answer);
+
 // A form that answers its dialogs from scripts and collects the messages it
 // would show. The form is shown (offscreen) so its status bar is painted.
 class Window {
@@ -86,6 +97,9 @@ public:
     // Messages shown since the last call.
     QStringList takeMessages();
     int openDialogRuns() const { return openDialogRuns_; }
+    int saveDialogRuns() const { return saveDialogRuns_; }
+    // The dialogs as the user gets them, from here on.
+    void useRealDialogs();
 
 private:
     QTemporaryDir dir_;
@@ -93,6 +107,7 @@ private:
     std::optional<QString> nextOpen_;
     std::optional<QString> nextSave_;
     int openDialogRuns_ = 0;
+    int saveDialogRuns_ = 0;
     bool replace_ = true;
     QStringList messages_;
 };

@@ -166,26 +166,39 @@ private slots:
         QCOMPARE(FormInspector::width(w.form()), 0);
     }
 
+    // A name in a format Qt writes is written in that format, any other as a
+    // bitmap with ".bmp" added; the file's own bytes say which it became.
     void saveNamesTheFile_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no extension") << "result" << "result.bmp";
-        QTest::newRow("already .bmp") << "result.bmp" << "result.bmp";
-        QTest::newRow("any case") << "RESULT.BMP" << "RESULT.BMP";
-        QTest::newRow("another extension") << "result.png" << "result.png.bmp";
+        QTest::addColumn<QByteArray>("magic");
+        const QByteArray bmp("BM");
+        const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        QTest::newRow("no extension") << "result" << "result.bmp" << bmp;
+        QTest::newRow("already .bmp") << "result.bmp" << "result.bmp" << bmp;
+        QTest::newRow("any case") << "RESULT.BMP" << "RESULT.BMP" << bmp;
+        QTest::newRow("a written format") << "result.png" << "result.png" << png;
+        QTest::newRow("a written format in capitals") << "RESULT.PNG" << "RESULT.PNG" << png;
+        QTest::newRow("JPEG") << "result.jpg" << "result.jpg" << QByteArray("\xff\xd8\xff", 3);
+        QTest::newRow("an extension of no written format") << "result.txt" << "result.txt.bmp" << bmp;
+        QTest::newRow("a dot inside the name") << "result.v2" << "result.v2.bmp" << bmp;
     }
 
     void saveNamesTheFile()
     {
         QFETCH(QString, typed);
         QFETCH(QString, written);
+        QFETCH(QByteArray, magic);
         kit::Window w;
         const PixelRows picture = kit::makePicture(3, 2, gradient);
         w.open(w.write("in.bmp", picture));
         w.save(w.path(typed));
         QVERIFY(w.takeMessages().isEmpty());
         QCOMPARE(QDir(w.path(".")).entryList({"result*", "RESULT*"}, QDir::Files), QStringList{written});
+        QVERIFY(readAll(w.path(written)).startsWith(magic));
+        if (written.endsWith(QLatin1String(".jpg")))
+            return; // lossy: its colours are not the picture's
         kit::Window reader;
         reader.open(w.path(written));
         QVERIFY(kit::sameColours(FormInspector::org(reader.form()), picture));

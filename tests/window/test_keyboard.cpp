@@ -1,0 +1,215 @@
+// The window from the keyboard: shortcuts, the menu bar, and the prompt,
+// which can be answered without the mouse.
+#include "WindowTestKit.h"
+
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+kit::Pixel ramp(int x, int y)
+{
+    return {static_cast<std::uint8_t>(30 * x), static_cast<std::uint8_t>(50 * y), static_cast<std::uint8_t>(x * y), 0};
+}
+
+// A shown window with a picture, ready for keys.
+void ready(kit::Window &w)
+{
+    w.open(w.write("in.bmp", kit::makePicture(6, 4, ramp)));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+}
+
+} // namespace
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileShortcuts_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Open") << "Nopen" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Save") << "Save1" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("Close") << "N3" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+    }
+
+    void fileShortcuts()
+    {
+        QFETCH(QString, item);
+        QFETCH(QKeySequence, keys);
+        kit::Window w;
+        ready(w);
+        QCOMPARE(w->findChild<QAction *>(item)->shortcut(), keys);
+        const int opens = w.openDialogRuns();
+        const int saves = w.saveDialogRuns();
+        QTest::keySequence(&w.form(), keys);
+        QCOMPARE(w.openDialogRuns() - opens, item == "Nopen" ? 1 : 0);
+        QCOMPARE(w.saveDialogRuns() - saves, item == "Save1" ? 1 : 0);
+        QCOMPARE(w->isVisible(), item != "N3");
+    }
+
+    void theOtherCommandsHaveNoShortcut()
+    {
+        kit::Window w;
+        for (const pixtarel::Command &command : pixtarel::commands())
+            if (command.reads != pixtarel::Reads::Nothing)
+                QVERIFY2(w->findChild<QAction *>(command.item)->shortcuts().isEmpty(), command.item);
+    }
+
+    void f10OpensTheFirstMenu()
+    {
+        kit::Window w;
+        ready(w);
+        QVERIFY(!w->Nfile->isVisible());
+        QTest::keyClick(&w.form(), Qt::Key_F10);
+        QTRY_VERIFY(w->Nfile->isVisible());
+        QCOMPARE(w->menuBar()->activeAction(), w->Nfile->menuAction());
+        QTest::keyClick(w->Nfile, Qt::Key_Escape);
+        QTRY_VERIFY(!w->Nfile->isVisible());
+    }
+
+    // Qt's own way, kept working: Alt alone, then Down, opens File.
+    void altReachesTheMenuBar()
+    {
+        kit::Window w;
+        ready(w);
+        QTest::keyPress(&w.form(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&w.form(), Qt::Key_Alt);
+        QTRY_VERIFY(w->menuBar()->hasFocus());
+        QTest::keyClick(w->menuBar(), Qt::Key_Down);
+        QTRY_VERIFY(w->Nfile->isVisible());
+        QTest::keyClick(w->Nfile, Qt::Key_Escape);
+    }
+
+    // Arming takes the focus and selects the last value, which typing then
+    // replaces; the program itself never changes the text.
+    void theArmedPromptTakesTheFocus()
+    {
+        kit::Window w;
+        ready(w);
+        w->Edit1->setText(QStringLiteral("128"));
+        w.trigger("Thresholding1");
+        QTRY_VERIFY(w->Edit1->hasFocus());
+        QCOMPARE(w->Edit1->text(), QStringLiteral("128"));
+        QCOMPARE(w->Edit1->selectedText(), QStringLiteral("128"));
+        QTest::keyClicks(w->Edit1, QStringLiteral("90"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("90"));
+    }
+
+    void returnPressesStart_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+
+    void returnPressesStart()
+    {
+        QFETCH(int, key);
+        kit::Window w;
+        ready(w);
+        kit::Window clicked;
+        clicked.open(clicked.write("in.bmp", kit::makePicture(6, 4, ramp)));
+        clicked.trigger("Thresholding1");
+        clicked.typeAndStart(QStringLiteral("40"));
+
+        w.trigger("Thresholding1");
+        QTest::keyClicks(w->Edit1, QStringLiteral("40"));
+        QTest::keyClick(w->Edit1, Qt::Key(key));
+        QVERIFY(w.takeMessages().isEmpty());
+        QVERIFY(kit::sameBytes(FormInspector::cur(w.form()), FormInspector::cur(clicked.form())));
+        QVERIFY(!w->Edit1->Visible());
+        QCOMPARE(w->StatusBar1->Panels(2)->Text(), QString());
+    }
+
+    void returnWithARefusedValueKeepsThePrompt()
+    {
+        kit::Window w;
+        ready(w);
+        const PixelRows before = FormInspector::cur(w.form()).clone();
+        w.trigger("Addnoise1");
+        QTest::keyClicks(w->Edit1, QStringLiteral("lots"));
+        QTest::keyClick(w->Edit1, Qt::Key_Return);
+        QCOMPARE(w.takeMessages(), QStringList{"'lots' is not a valid integer value"});
+        QVERIFY(w->Edit1->Visible());
+        QCOMPARE(w->StatusBar1->Panels(2)->Text(), kit::promptText("Addnoise1"));
+        QVERIFY(kit::sameBytes(FormInspector::cur(w.form()), before));
+    }
+
+    void tabGoesFromTheBoxToStart()
+    {
+        kit::Window w;
+        ready(w);
+        w.trigger("ZeroOrder1");
+        QTRY_VERIFY(w->Edit1->hasFocus());
+        QTest::keyClicks(w->Edit1, QStringLiteral("2"));
+        QTest::keyClick(w->Edit1, Qt::Key_Tab);
+        QTRY_VERIFY(w->Button1->hasFocus());
+        QTest::keyClick(w->Button1, Qt::Key_Return); // Start, as a click
+        QVERIFY(w.takeMessages().isEmpty());
+        QVERIFY(!w->Button1->Visible());
+        QCOMPARE(w->Image_Cur->Picture()->Bitmap()->Width(), 2 * (6 + 1) - 1);
+    }
+
+    // Escape closes the prompt as a finished command does, and runs nothing.
+    void escapeClosesThePrompt_data()
+    {
+        QTest::addColumn<bool>("fromStart");
+        QTest::newRow("in the edit box") << false;
+        QTest::newRow("on Start") << true;
+    }
+
+    void escapeClosesThePrompt()
+    {
+        QFETCH(bool, fromStart);
+        kit::Window w;
+        ready(w);
+        const PixelRows before = FormInspector::cur(w.form()).clone();
+        w.trigger("Thresholding1");
+        QTest::keyClicks(w->Edit1, QStringLiteral("100"));
+        QWidget *target = w->Edit1;
+        if (fromStart) {
+            QTest::keyClick(w->Edit1, Qt::Key_Tab);
+            QTRY_VERIFY(w->Button1->hasFocus());
+            target = w->Button1;
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(!w->Edit1->Visible());
+        QVERIFY(!w->Button1->Visible());
+        QCOMPARE(w->StatusBar1->Panels(2)->Text(), QString());
+        QVERIFY(kit::sameBytes(FormInspector::cur(w.form()), before));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), before));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("100"));
+        QVERIFY(w.takeMessages().isEmpty());
+    }
+
+    void tooltipsSayWhatToType_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("begins");
+        QTest::newRow("Zero Order") << "ZeroOrder1" << "Factor: a whole number, 2 or more, to enlarge by";
+        QTest::newRow("First Order") << "FirstOrder1" << "Factor: a whole number, 2 or more, to enlarge by";
+        QTest::newRow("Thresholding") << "Thresholding1" << "Threshold: a whole number;";
+        QTest::newRow("Add gausian noise") << "Addnoise1" << "Noise: how many points to set to black or white";
+    }
+
+    void tooltipsSayWhatToType()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, begins);
+        kit::Window w;
+        w.trigger("Thresholding1");
+        w.trigger("Addnoise1");
+        w.trigger(qPrintable(item)); // the last armed command's tooltip shows
+        const QString tooltip =
+            QString::fromUtf8(pixtarel::commandByItem(item)->prompt->tooltip);
+        QVERIFY2(tooltip.startsWith(begins), qPrintable(tooltip));
+        QCOMPARE(w->Edit1->toolTip(), tooltip);
+        QCOMPARE(w->Button1->toolTip(), tooltip);
+    }
+};
+
+QTEST_MAIN(KeyboardTest)
+#include "test_keyboard.moc"
