@@ -309,6 +309,15 @@ void savePicture(const QImage &image, const QString &path)
         file.cancelWriting();
         throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
     }
+    // What the file still buffers is written here: commit() ignores a failure
+    // to write it and would put a short file in place of the one replaced.
+    errno = 0;
+    if (!file.flush()) {
+        const int error = errno;
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
+    }
     errno = 0;
     if (!file.commit()) {
         const int error = errno;
