@@ -178,7 +178,10 @@ bool reachesItsEnd(const QByteArray &format, const QByteArray &bytes)
 PixelRows toRows(QImage image)
 {
     // ARGB32 stores blue, green, red, alpha: the alpha becomes the fourth byte.
-    image.convertTo(QImage::Format_ARGB32);
+    {
+        DecoderNotes quiet; // Qt's own word on a copy it has no memory for; the refusal says it
+        image.convertTo(QImage::Format_ARGB32);
+    }
     if (image.isNull())
         throw std::bad_alloc();
     PixelRows rows(image.width(), image.height());

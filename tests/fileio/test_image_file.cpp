@@ -298,7 +298,6 @@ TEST(LoadPicture, ALarge16BitPngWithinTheLimitOpens)
             }
         }
         QImageWriter writer(path, "png");
-        writer.setCompression(1);
         ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
     }
     ASSERT_EQ(pngDepthAndColourType(path), std::make_pair(16, 2)); // 16-bit RGB
