@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -64,6 +65,11 @@ std::string refusal(const QString &path)
     }
 }
 
+QString sample(const char *name)
+{
+    return QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
+}
+
 // Standard error, diverted to a file while the object lives.
 class StandardErrorCapture {
 public:
@@ -103,6 +109,44 @@ private:
     std::FILE *file_;
     int saved_;
 };
+
+// ---- Paths that lead to no picture ----
+
+TEST(LoadPicture, PathsThatLeadToNoPictureAreNamedWithTheirReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QByteArray picture = contents(sample("picture.png"));
+    put(at("picture.png"), picture);
+    put(at("empty.png"), {});
+    put(at("locked.png"), picture);
+    QFile::setPermissions(at("locked.png"), QFileDevice::Permissions{});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("pipe.png")).constData(), 0600), 0); // opening would wait for a writer
+    ASSERT_TRUE(QFile::link(at("loop-b.png"), at("loop-a.png")));
+    ASSERT_TRUE(QFile::link(at("loop-a.png"), at("loop-b.png")));
+
+    struct Case { QString path; std::string message; };
+    std::vector<Case> cases = {
+        {at("missing.png"), "Cannot open \"missing.png\": the file does not exist."},
+        {at("empty.png"), "Cannot open \"empty.png\": the file is empty."},
+        {at("folder.png"), "Cannot open \"folder.png\": it is not a regular file."},
+        {at("pipe.png"), "Cannot open \"pipe.png\": it is not a regular file."},
+        {"/dev/zero", "Cannot open \"zero\": it is not a regular file."},
+        {at("loop-a.png"), "Cannot open \"loop-a.png\": its path runs in a loop of symbolic links."},
+        {at("picture.png") + "/inside.png", "Cannot open \"inside.png\": not a directory."},
+        {at(std::string(300, 'n').c_str()), "Cannot open \"" + std::string(300, 'n') + "\": file name too long."},
+    };
+    if (::geteuid() != 0) // the superuser reads whatever the permissions say
+        cases.push_back({at("locked.png"),
+                         "Cannot open \"locked.png\": the file cannot be read (permission to read it is denied)."});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(refusal(c.path), c.message);
+    }
+    EXPECT_TRUE(refusal(at("picture.png")).empty()); // the same directory still serves
+}
 
 // ---- A disk that is full ----
 
@@ -315,11 +359,6 @@ TEST(LoadPicture, ALarge16BitPngWithinTheLimitOpens)
 }
 
 // ---- Cut and damaged PNG ----
-
-QString sample(const char *name)
-{
-    return QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
-}
 
 std::uint32_t crc32(const QByteArray &bytes)
 {
