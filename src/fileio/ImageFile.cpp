@@ -178,7 +178,10 @@ bool reachesItsEnd(const QByteArray &format, const QByteArray &bytes)
 PixelRows toRows(QImage image)
 {
     // ARGB32 stores blue, green, red, alpha: the alpha becomes the fourth byte.
-    image.convertTo(QImage::Format_ARGB32);
+    {
+        DecoderNotes quiet; // Qt's own word on a copy it has no memory for; the refusal says it
+        image.convertTo(QImage::Format_ARGB32);
+    }
     if (image.isNull())
         throw std::bad_alloc();
     PixelRows rows(image.width(), image.height());
@@ -306,6 +309,15 @@ void savePicture(const QImage &image, const QString &path)
         const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
             : error != 0                                              ? systemReason(error)
                                                                       : writer.errorString();
+        file.cancelWriting();
+        throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
+    }
+    // What the file still buffers is written here: commit() ignores a failure
+    // to write it and would put a short file in place of the one replaced.
+    errno = 0;
+    if (!file.flush()) {
+        const int error = errno;
+        const QString reason = file.errorString();
         file.cancelWriting();
         throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
     }

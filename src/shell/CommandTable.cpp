@@ -92,7 +92,9 @@ constexpr Command kCommands[] = {
      .summary = "zero-order enlargement by N", .handler = &TForm1::ZeroOrder1Click, .field = &TForm1::ZeroOrder1},
     {.item = "FirstOrder1", .caption = "First Order", .title = "First order ×%1", .menu = &kEnlargementMenu, .batchWord = "first-order",
      .reads = Reads::WorkingImage, .goes = Goes::SizedView, .opensFirst = false, .prompt = &kFactorPrompt,
-     .op = Compute{[](const OpInput &in) { return enlargeFirstOrder(in.source, in.typed.single); }},
+     .op = Compute{[](const OpInput &in) {
+         return enlargeFirstOrder(in.source, in.typed.single, in.typed.whole);
+     }},
      .summary = "first-order enlargement by N", .handler = &TForm1::FirstOrder1Click,
      .field = &TForm1::FirstOrder1},
     {.item = "Thresholding1", .caption = "Thresholding", .title = "Thresholding at %1", .menu = &kPreprocessMenu, .batchWord = "threshold",

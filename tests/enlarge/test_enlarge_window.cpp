@@ -216,7 +216,13 @@ private slots:
             QTest::newRow(qPrintable(name + " most negative")) << name << "-2147483648" << "2 or more";
             QTest::newRow(qPrintable(name + " beyond the limit")) << name << "40000" << "larger than";
             QTest::newRow(qPrintable(name + " largest")) << name << "2147483647" << "larger than";
+            QTest::newRow(qPrintable(name + " largest, quoted as typed"))
+                << name << "2147483647" << "image by 2147483647 would make";
         }
+        // First order computes with the factor in single precision, which
+        // rounds 16777217 down; the refusal still quotes what was typed.
+        QTest::newRow("FirstOrder1 past 2^24, quoted as typed")
+            << "FirstOrder1" << "16777217" << "image by 16777217 would make";
     }
 
     void refusedFactorsKeepThePromptAndChangeNothing()

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using pixtarel::PixelRows;
@@ -247,4 +248,38 @@ TEST(EnlargeFirstOrder, RefusesFactorsThatAreNotWholeOrTooLarge)
             EXPECT_THROW(entry.enlarge(in, b), std::length_error);
         }
     }
+}
+
+// A typed integer past 2^24 reaches the arithmetic rounded; the refusal must
+// still speak of the number the user typed, and its sizes must follow from it.
+TEST(EnlargeFirstOrder, RefusalQuotesTheTypedFactor)
+{
+    const PixelRows in = randomPicture(5, 3, 1);
+    struct Case { std::int32_t typed; const char *message; };
+    const Case cases[] = {
+        {2147483647, "Enlarging a 5 \u00d7 3 image by 2147483647 would make a 12884901881 \u00d7 8589934587 picture, "
+                     "larger than the 65536-pixel side or 536870912-pixel limit."},
+        {16777217, "Enlarging a 5 \u00d7 3 image by 16777217 would make a 100663301 \u00d7 67108867 picture, "
+                   "larger than the 65536-pixel side or 536870912-pixel limit."},
+        {40000, "Enlarging a 5 \u00d7 3 image by 40000 would make a 239999 \u00d7 159999 picture, "
+                "larger than the 65536-pixel side or 536870912-pixel limit."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        try {
+            enlargeFirstOrder(in, static_cast<float>(c.typed), c.typed);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::length_error &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+// Only the refusal's words come from the typed factor.
+TEST(EnlargeFirstOrder, TheSinglePrecisionFactorDecidesAndComputes)
+{
+    const PixelRows in = randomPicture(6, 4, 2);
+    expectSamePixels(enlargeFirstOrder(in, 3.0f, 3), enlargeFirstOrder(in, 3.0f));
+    expectSamePixels(enlargeFirstOrder(in, 3.0f, 2), enlargeFirstOrder(in, 3.0f));
+    EXPECT_THROW(enlargeFirstOrder(in, 2.5f, 2), std::invalid_argument);
 }

@@ -354,7 +354,14 @@ detail::FirstOrderWay chooseWay(const PixelRows &cur, int b)
 
 PixelRows enlargeFirstOrder(const PixelRows &cur, float b)
 {
+    return enlargeFirstOrder(cur, b, wholeFactor(b));
+}
+
+PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed)
+{
     const std::int64_t factor = wholeFactor(b);
+    if (typed != factor)
+        enlargedSize(cur.width(), cur.height(), typed); // refuses in the user's own number
     enlargedSize(cur.width(), cur.height(), factor); // refuses before the factor is narrowed
     // Within the size limit the factor is at most kMaxImageSide + 1.
     const int whole = static_cast<int>(factor);

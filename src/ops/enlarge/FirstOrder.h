@@ -9,6 +9,8 @@
 #include "ops/enlarge/EnlargedSize.h"
 #include "core/PixelRows.h"
 
+#include <cstdint>
+
 namespace pixtarel {
 
 // The definition above, place by place: slow, the reference for the fast entry.
@@ -19,5 +21,11 @@ PixelRows enlargeFirstOrderPlain(const PixelRows &cur, float b);
 // enlargedSize), as does the plain one. A factor of 1 copies the three colour
 // bytes.
 PixelRows enlargeFirstOrder(const PixelRows &cur, float b);
+
+// The same for a factor the user typed as an integer and that reaches the
+// arithmetic as b, its single-precision value. Past 2^24 the two can differ
+// (2147483647 becomes 2^31), and only there, far beyond any picture: the
+// refusal then quotes the typed factor, while b still decides and computes.
+PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed);
 
 } // namespace pixtarel

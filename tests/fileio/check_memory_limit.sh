@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Opens a 16384 x 16384 picture (2^28 pixels, within the size limit) under
+# address-space limits that run out at different steps: while Qt decodes a
+# PNG, while it converts it, while the table is made, and in the bitmap
+# reader. Each must be refused as a lack of memory, with nothing on standard
+# error, and the same process must then open a small picture as before.
+# Usage: check_memory_limit.sh PICTURE_DIGEST MAKE_GREY_PNG SMALL_PICTURE
+set -euo pipefail
+digest=$1
+make_png=$2
+small=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$make_png" "$work/big.png" 16384 16384
+
+# A run-length bitmap that ends at once: every pixel skipped, the file 1 kB.
+le32() {
+    local v=$1
+    printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $(((v >> 8) & 255)))"
+    printf "\\x$(printf %02x $(((v >> 16) & 255)))\\x$(printf %02x $(((v >> 24) & 255)))"
+}
+{
+    printf 'BM'; le32 1080; le32 0; le32 1078
+    le32 40; le32 16384; le32 16384; printf '\x01\x00\x08\x00'; le32 1; le32 2; le32 0; le32 0; le32 0; le32 0
+    head -c 1024 /dev/zero
+    printf '\x00\x01'
+} >"$work/big-rle8.bmp"
+
+expected_small=$("$digest" "$small")
+status=0
+runs=0
+check() { # LIMIT_MB FILE...
+    local limit=$1
+    shift
+    runs=$((runs + 1))
+    local rc=0
+    prlimit --as=$((limit * 1024 * 1024)) "$digest" "$@" "$small" >"$work/out" 2>"$work/err" || rc=$?
+    local expected=""
+    for file in "$@"; do
+        expected+="$file: Cannot open \"$(basename "$file")\": there is not enough memory for the picture."$'\n'
+    done
+    expected+="$expected_small"
+    if [ $rc -ne 0 ] || [ -s "$work/err" ] || [ "$(cat "$work/out")" != "$expected" ]; then
+        echo "under ${limit} MB (status $rc):"
+        cat "$work/out" "$work/err"
+        status=1
+    fi
+}
+check 250 "$work/big.png" "$work/big-rle8.bmp"  # Qt has no memory to decode into; the table fails at once
+check 800 "$work/big.png" "$work/big-rle8.bmp"  # decoded 8-bit grey, no memory for 32 bits a pixel
+check 1700 "$work/big.png"                      # converted, no memory for the table beside it
+echo "$runs limits, each picture refused as a lack of memory, the small one opened after"
+exit $status

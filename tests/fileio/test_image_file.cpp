@@ -1,0 +1,438 @@
+// Opening and saving through Qt: the refusals a user meets with real files,
+// each on the path the program takes, and the pictures that must open.
+#include "fileio/ImageFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+using pixtarel::FileError;
+using pixtarel::loadPicture;
+using pixtarel::PixelRows;
+using pixtarel::savePicture;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The message a load is refused with; empty when the picture opened.
+std::string refusal(const QString &path)
+{
+    try {
+        loadPicture(path);
+        return {};
+    } catch (const FileError &error) {
+        return error.what();
+    }
+}
+
+QString sample(const char *name)
+{
+    return QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Standard error, diverted to a file while the object lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() : file_(std::tmpfile()), saved_(::dup(2))
+    {
+        std::fflush(stderr);
+        ::dup2(::fileno(file_), 2);
+    }
+    ~StandardErrorCapture()
+    {
+        restore();
+        std::fclose(file_);
+    }
+    StandardErrorCapture(const StandardErrorCapture &) = delete;
+    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+
+    std::string text()
+    {
+        restore();
+        std::string all;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;)
+            all += static_cast<char>(c);
+        return all;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE *file_;
+    int saved_;
+};
+
+// ---- Paths that lead to no picture ----
+
+TEST(LoadPicture, PathsThatLeadToNoPictureAreNamedWithTheirReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QByteArray picture = contents(sample("picture.png"));
+    put(at("picture.png"), picture);
+    put(at("empty.png"), {});
+    put(at("locked.png"), picture);
+    QFile::setPermissions(at("locked.png"), QFileDevice::Permissions{});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("pipe.png")).constData(), 0600), 0); // opening would wait for a writer
+    ASSERT_TRUE(QFile::link(at("loop-b.png"), at("loop-a.png")));
+    ASSERT_TRUE(QFile::link(at("loop-a.png"), at("loop-b.png")));
+
+    struct Case { QString path; std::string message; };
+    std::vector<Case> cases = {
+        {at("missing.png"), "Cannot open \"missing.png\": the file does not exist."},
+        {at("empty.png"), "Cannot open \"empty.png\": the file is empty."},
+        {at("folder.png"), "Cannot open \"folder.png\": it is not a regular file."},
+        {at("pipe.png"), "Cannot open \"pipe.png\": it is not a regular file."},
+        {"/dev/zero", "Cannot open \"zero\": it is not a regular file."},
+        {at("loop-a.png"), "Cannot open \"loop-a.png\": its path runs in a loop of symbolic links."},
+        {at("picture.png") + "/inside.png", "Cannot open \"inside.png\": not a directory."},
+        {at(std::string(300, 'n').c_str()), "Cannot open \"" + std::string(300, 'n') + "\": file name too long."},
+    };
+    if (::geteuid() != 0) // the superuser reads whatever the permissions say
+        cases.push_back({at("locked.png"),
+                         "Cannot open \"locked.png\": the file cannot be read (permission to read it is denied)."});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(refusal(c.path), c.message);
+    }
+    EXPECT_TRUE(refusal(at("picture.png")).empty()); // the same directory still serves
+}
+
+// ---- A disk that is full ----
+
+// From here on every write to descriptor `target` fails as on a full disk,
+// with ENOSPC from the kernel. A seccomp filter needs no privileges and no
+// mount; it cannot tell files apart, only descriptors, so only the one the
+// save's file will take is made to fail (the sanitizers write to pipes of
+// their own while they check a type).
+bool fillTheDisk(int target)
+{
+    const std::uint32_t writes[] = {
+        SYS_write, SYS_writev, SYS_pwrite64, SYS_pwritev, SYS_fallocate,
+#ifdef SYS_pwritev2
+        SYS_pwritev2,
+#endif
+    };
+    const auto n = static_cast<std::uint8_t>(std::size(writes));
+    std::vector<sock_filter> program;
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+    for (std::uint8_t i = 0; i < n; ++i) // to the descriptor check below
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, writes[i], static_cast<std::uint8_t>(n - i), 0));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    // The descriptor is the first argument; its low half is all an int holds.
+    const std::uint32_t low = offsetof(seccomp_data, args) + (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 4);
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low));
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(target), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSPC));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+struct FullDiskSave {
+    bool filterRefused = false;
+    bool saved = false;
+    std::string message;
+};
+
+// Saves in a child process whose disk is full, so that this one writes on.
+FullDiskSave saveOnAFullDisk(const QImage &image, const QString &path)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("no pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const auto say = [&](char outcome, const std::string &text) {
+            const std::string report = outcome + text;
+            [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
+            ::_exit(0);
+        };
+        // The save opens its file on the lowest free descriptor; should
+        // anything else take it, the save succeeds and the test says so.
+        QImageWriter::supportedImageFormats(); // looks for plugins once, beforehand
+        const int next = ::open("/dev/null", O_RDONLY);
+        ::close(next);
+        if (!fillTheDisk(next))
+            say('-', std::strerror(errno));
+        try {
+            savePicture(image, path);
+            say('s', "");
+        } catch (const FileError &error) {
+            say('r', error.what());
+        } catch (const std::exception &error) {
+            say('x', error.what());
+        }
+    }
+    ::close(pipeEnds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty())
+        throw std::runtime_error("the saving process failed: " + report);
+    if (report[0] == 'x')
+        throw std::runtime_error("an unexpected error: " + report.substr(1));
+    return {report[0] == '-', report[0] == 's', report.substr(1)};
+}
+
+QImage noisePicture(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    std::mt19937 random(side);
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = static_cast<std::uint32_t>(random()) | 0xFF000000u;
+    }
+    return image;
+}
+
+TEST(SavePicture, AFullDiskIsNamedAndTheFileBeingReplacedStays)
+{
+    // A small picture waits in the file's buffer and fails when the save is
+    // committed; a large one fails while the writer is still writing.
+    struct Case { const char *why; const char *name; int side; };
+    const Case cases[] = {
+        {"small PNG", "out.png", 4},
+        {"large PNG", "out.png", 600},
+        {"small bitmap", "out.bmp", 4},
+        {"large bitmap", "out.bmp", 600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        savePicture(noisePicture(3), path); // the file a save replaces
+        const QByteArray before = contents(path);
+        ASSERT_FALSE(before.isEmpty());
+
+        const FullDiskSave outcome = saveOnAFullDisk(noisePicture(c.side), path);
+        if (outcome.filterRefused)
+            GTEST_SKIP() << "this system refuses seccomp filters: " << outcome.message;
+        ASSERT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.message, "Cannot save \"" + std::string(c.name) + "\": the disk is full.");
+        EXPECT_EQ(contents(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QString::fromLatin1(c.name)});
+    }
+}
+
+// ---- 16-bit PNG ----
+
+// Bit depth and colour type from the header, to be sure what a test wrote.
+std::pair<int, int> pngDepthAndColourType(const QString &path)
+{
+    const QByteArray bytes = contents(path);
+    if (bytes.size() < 26)
+        return {0, 0};
+    return {static_cast<unsigned char>(bytes[24]), static_cast<unsigned char>(bytes[25])};
+}
+
+int narrowed(int v) { return static_cast<int>(std::lround(v / 257.0)); }
+
+TEST(LoadPicture, SixteenBitChannelsNarrowToTheNearestByte)
+{
+    // Every 16-bit value once in each channel, alpha included.
+    QImage image(256, 256, QImage::Format_RGBA64);
+    const auto red = [](int v) { return v; };
+    const auto green = [](int v) { return 65535 - v; };
+    const auto blue = [](int v) { return static_cast<int>((v * 40503u) & 0xFFFFu); };
+    const auto alpha = [](int v) { return v ^ 0xA5A5; };
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int v = y * 256 + x;
+            image.setPixelColor(x, y, QColor::fromRgba64(static_cast<quint16>(red(v)), static_cast<quint16>(green(v)),
+                                                         static_cast<quint16>(blue(v)), static_cast<quint16>(alpha(v))));
+        }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep.png");
+    ASSERT_TRUE(image.save(path));
+    ASSERT_EQ(pngDepthAndColourType(path), std::make_pair(16, 6)); // 16-bit RGBA
+
+    const PixelRows rows = loadPicture(path);
+    ASSERT_EQ(rows.width(), 256);
+    ASSERT_EQ(rows.height(), 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int v = y * 256 + x;
+            const std::uint8_t *p = rows[y] + 4 * x;
+            ASSERT_EQ(p[0], narrowed(blue(v))) << "value " << v;
+            ASSERT_EQ(p[1], narrowed(green(v))) << "value " << v;
+            ASSERT_EQ(p[2], narrowed(red(v))) << "value " << v;
+            ASSERT_EQ(p[3], narrowed(alpha(v))) << "value " << v;
+        }
+}
+
+TEST(LoadPicture, ALarge16BitPngWithinTheLimitOpens)
+{
+    // 8192 x 8192 x 16-bit RGB: 2^26 pixels, 512 MB once decoded.
+    constexpr int kSide = 8192;
+    const auto red = [](int x, int) { return x * 8; };
+    const auto green = [](int, int y) { return 65535 - y * 8; };
+    const auto blue = [](int x, int y) { return ((x ^ y) * 8 + 3) & 0xFFFF; };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large16.png");
+    {
+        QImage image(kSide, kSide, QImage::Format_RGBX64);
+        ASSERT_FALSE(image.isNull());
+        for (int y = 0; y < kSide; ++y) {
+            auto *line = reinterpret_cast<quint16 *>(image.scanLine(y));
+            for (int x = 0; x < kSide; ++x) {
+                line[4 * x] = static_cast<quint16>(red(x, y));
+                line[4 * x + 1] = static_cast<quint16>(green(x, y));
+                line[4 * x + 2] = static_cast<quint16>(blue(x, y));
+                line[4 * x + 3] = 0xFFFF;
+            }
+        }
+        QImageWriter writer(path, "png");
+        ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    }
+    ASSERT_EQ(pngDepthAndColourType(path), std::make_pair(16, 2)); // 16-bit RGB
+
+    const PixelRows rows = loadPicture(path);
+    ASSERT_EQ(rows.width(), kSide);
+    ASSERT_EQ(rows.height(), kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const std::uint8_t *p = rows[y] + 4 * x;
+            ASSERT_TRUE(p[0] == narrowed(blue(x, y)) && p[1] == narrowed(green(x, y)) && p[2] == narrowed(red(x, y))
+                        && p[3] == 255)
+                << "x " << x << " y " << y;
+        }
+}
+
+// ---- Cut and damaged PNG ----
+
+std::uint32_t crc32(const QByteArray &bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+TEST(LoadPicture, EveryCutPngIsRefusedWithoutAWordOnStandardError)
+{
+    QTemporaryDir dir;
+    const QString cut = dir.filePath("cut.png");
+    for (const char *name : {"picture.png", "picture16.png"}) {
+        SCOPED_TRACE(name);
+        const QByteArray whole = contents(sample(name));
+        ASSERT_GT(whole.size(), 8);
+        ASSERT_TRUE(refusal(sample(name)).empty());
+        StandardErrorCapture standardError;
+        for (qsizetype length = 1; length < whole.size(); ++length) {
+            put(cut, whole.first(length));
+            // Without its whole signature the file is no PNG at all.
+            const char *reason = length < 8 ? "it is not a picture file that can be read"
+                                            : "the file ends before its picture does";
+            ASSERT_EQ(refusal(cut), "Cannot open \"cut.png\": " + std::string(reason) + ".") << length << " bytes";
+        }
+        EXPECT_EQ(standardError.text(), "");
+    }
+}
+
+TEST(LoadPicture, DamagedPngDataIsRefused)
+{
+    const QByteArray whole = contents(sample("picture.png"));
+    const qsizetype idat = whole.indexOf("IDAT");
+    ASSERT_GT(idat, 4);
+    const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(whole.constData() + idat - 4));
+    ASSERT_GT(length, 16);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.png");
+
+    {
+        // A chunk whose check sum does not match its bytes is found before
+        // libpng meets it, so nothing reaches standard error.
+        QByteArray badSum = whole;
+        badSum[idat + 4 + length / 2] = static_cast<char>(badSum[idat + 4 + length / 2] ^ 0x40);
+        put(path, badSum);
+        StandardErrorCapture standardError;
+        EXPECT_EQ(refusal(path), "Cannot open \"bad.png\": its compressed data is damaged.");
+        EXPECT_EQ(standardError.text(), "");
+    }
+
+    // Damage inside the compressed data, the chunk's sum made to match, so
+    // that only the decoder can find it (libpng then speaks on standard
+    // error itself).
+    for (const qsizetype at : {qsizetype{2}, length / 3, length - 5}) {
+        SCOPED_TRACE(at);
+        QByteArray bad = whole;
+        for (int i = 0; i < 4; ++i)
+            bad[idat + 4 + at + i] = static_cast<char>(~bad[idat + 4 + at + i]);
+        const quint32 sum = crc32(bad.mid(idat, 4 + length));
+        qToBigEndian(sum, bad.data() + idat + 4 + length);
+        put(path, bad);
+        EXPECT_EQ(refusal(path), "Cannot open \"bad.png\": its picture data is incomplete or damaged.");
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
