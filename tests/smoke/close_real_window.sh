@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real program on a virtual X display, closes it through File,
-# Close with the mouse, and expects a clean exit with status 0.
+# Starts the real program on a virtual X display with a picture named on its
+# command line, checks that the picture is shown, closes the program through
+# File, Close with the mouse, and expects a clean exit with status 0.
 # Usage: close_real_window.sh PROGRAM [SCREENSHOT.png]
 set -uo pipefail
 program=$1
@@ -9,7 +10,12 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
-"$program" &
+# A flat green picture: where the left view sits, the screen must be green.
+picture=$(mktemp --suffix=.bmp)
+trap 'rm -f "$picture" "$picture.png"' EXIT
+convert -size 200x150 xc:'rgb(0,200,0)' BMP3:"$picture"
+
+"$program" "$picture" &
 pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pixtarel$' | head -n 1)
 if [ -z "$window" ]; then
@@ -20,6 +26,13 @@ fi
 sleep 1
 [ -n "$shot" ] && import -window root "$shot"
 eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root "$picture.png"
+seen=$(convert "$picture.png" -format "%[pixel:p{$((X + 100)),$((Y + 100))}]" info:)
+case "$seen" in
+    *"0,200,0"*) ;;
+    *) echo "the picture named on the command line is not shown (saw $seen)" >&2
+       kill "$pid"; exit 1 ;;
+esac
 # A loaded machine may open the menu late: try the clicks a few times.
 for attempt in 1 2 3 4 5; do
     xdotool key --window "$window" Escape Escape
