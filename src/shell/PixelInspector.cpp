@@ -174,12 +174,13 @@ void PixelInspector::hideEvent(QHideEvent *event)
 // Only the few labels change: nothing here grows with the picture.
 bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *view = static_cast<TImage *>(watched);
+    // Compared, never cast: events also arrive while a view is being destroyed.
+    const bool overRight = watched == &right_;
     const auto tablePixelAt = [&](QPointF position) -> std::optional<QPoint> {
-        const std::optional<QPoint> pixel = view->pixelAt(position.toPoint());
+        const std::optional<QPoint> pixel = (overRight ? right_ : left_).pixelAt(position.toPoint());
         if (!pixel)
             return std::nullopt;
-        return view == &right_ ? tablePixelOf(*pixel) : *pixel;
+        return overRight ? tablePixelOf(*pixel) : *pixel;
     };
     switch (event->type()) {
     case QEvent::MouseMove:
