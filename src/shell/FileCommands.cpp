@@ -65,6 +65,7 @@ void TForm1::openPicture(const QString &path)
     pixtarel::showTable(*Image_Org, Pixels_Org, ImageWidth, ImageHeight);
     pixtarel::showTable(*Image_Cur, Pixels_Org, ImageWidth, ImageHeight);
     rightViewChanged({.story = QStringLiteral("the image as loaded")});
+    loadedViewChanged();
 }
 
 namespace {

@@ -327,6 +327,18 @@ HistogramDock::HistogramDock(QWidget *parent)
 void HistogramDock::showViews(const TBitmap &left, const TBitmap &right)
 {
     left_->setCounts(countsOf(left));
+    showRight(right);
+}
+
+void HistogramDock::showLeft(const TBitmap &left)
+{
+    left_->setCounts(countsOf(left));
+    if (readoutPlot_)
+        showReadout(*readoutPlot_, readoutValue_);
+}
+
+void HistogramDock::showRight(const TBitmap &right)
+{
     right_->setCounts(countsOf(right));
     if (readoutPlot_)
         showReadout(*readoutPlot_, readoutValue_);

@@ -86,6 +86,9 @@ public:
     // Recounts both views: left the picture as loaded, right the result. An
     // empty bitmap shows no histogram.
     void showViews(const TBitmap &left, const TBitmap &right);
+    // Recounts one view: the left one changes only when a picture is opened.
+    void showLeft(const TBitmap &left);
+    void showRight(const TBitmap &right);
     // A vertical line at value in both plots; nullopt takes it away.
     void setThresholdMarker(std::optional<int> value);
 

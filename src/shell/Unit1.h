@@ -122,6 +122,7 @@ private:
     void thresholdMarkerChanged();
     // Tells the docks what the right view now shows; after every command.
     void rightViewChanged(pixtarel::RightViewState state);
+    void loadedViewChanged(); // after Open
     QMenu *menuFor(const pixtarel::Menu &menu);
     // What a menu item does: arms the prompt, or runs its command at once.
     void perform(const pixtarel::Command &command);

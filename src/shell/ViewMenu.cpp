@@ -68,7 +68,13 @@ void TForm1::rightViewChanged(RightViewState state)
 {
     Inspector->setState(std::move(state));
     if (Histograms->isVisible())
-        Histograms->showViews(*Image_Org->Picture()->Bitmap(), *Image_Cur->Picture()->Bitmap());
+        Histograms->showRight(*Image_Cur->Picture()->Bitmap());
+}
+
+void TForm1::loadedViewChanged()
+{
+    if (Histograms->isVisible())
+        Histograms->showLeft(*Image_Org->Picture()->Bitmap());
 }
 
 // While the threshold prompt is open, the value typed so far is marked in

@@ -43,10 +43,10 @@ TEST(ChannelHistograms, EveryWayMatchesThePlainDefinition)
             const ChannelHistograms plain = channelHistogramsPlain(picture);
             EXPECT_EQ(channelHistograms(picture), plain);
 
-            ChannelHistograms rowByRow;
+            ChannelCounter rowByRow;
             for (int y = 0; y < height; ++y)
-                addRow(rowByRow, picture[y], width);
-            EXPECT_EQ(rowByRow, plain);
+                rowByRow.addRow(picture[y], width);
+            EXPECT_EQ(rowByRow.totals(), plain);
 
             const auto pixels = static_cast<std::uint64_t>(width) * height;
             EXPECT_EQ(total(plain.blue), pixels);
@@ -82,9 +82,9 @@ TEST(ChannelHistograms, PicturesWithoutPixelsCountNothing)
     EXPECT_EQ(channelHistograms(PixelRows(0, 0)), none);
     EXPECT_EQ(channelHistograms(PixelRows(5, 0)), none);
     EXPECT_EQ(channelHistograms(PixelRows(0, 5)), none);
-    ChannelHistograms h;
+    ChannelCounter counter;
     const std::uint8_t pixel[4] = {1, 2, 3, 4};
-    addRow(h, pixel, 0);
-    addRow(h, pixel, -3);
-    EXPECT_EQ(h, none);
+    counter.addRow(pixel, 0);
+    counter.addRow(pixel, -3);
+    EXPECT_EQ(counter.totals(), none);
 }

@@ -380,6 +380,11 @@ private slots:
         w.typeAndStart(QStringLiteral("120"));
         QCOMPARE(w->Histograms->rightPlot()->marker(), std::nullopt); // the prompt closed
         QCOMPARE(w->Histograms->rightPlot()->counts()->red, counted(w->Image_Cur));
+
+        // Another picture: the left view is counted again, only now.
+        w.open(w.write(QStringLiteral("q.bmp"), pattern(13, 40)));
+        QCOMPARE(w->Histograms->leftPlot()->counts()->red, counted(w->Image_Org));
+        QCOMPARE(w->Histograms->rightPlot()->counts()->red, counted(w->Image_Cur));
     }
 
     // A click pins a pixel, marked in both views; the arrow keys move it and

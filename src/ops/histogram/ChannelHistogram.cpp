@@ -97,16 +97,4 @@ ChannelHistograms channelHistograms(const PixelRows &picture)
     return counter.totals();
 }
 
-void addRow(ChannelHistograms &h, const std::uint8_t *bgrx, int width)
-{
-    ChannelCounter counter;
-    counter.addRow(bgrx, width);
-    const ChannelHistograms row = counter.totals();
-    for (std::size_t v = 0; v < 256; ++v) {
-        h.blue[v] += row.blue[v];
-        h.green[v] += row.green[v];
-        h.red[v] += row.red[v];
-    }
-}
-
 } // namespace pixtarel

@@ -57,7 +57,4 @@ ChannelHistograms channelHistogramsPlain(const PixelRows &picture);
 // The same counts from ChannelCounter.
 ChannelHistograms channelHistograms(const PixelRows &picture);
 
-// Adds width pixels from bgrx to h.
-void addRow(ChannelHistograms &h, const std::uint8_t *bgrx, int width);
-
 } // namespace pixtarel
