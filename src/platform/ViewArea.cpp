@@ -116,12 +116,10 @@ int ViewArea::scrollFor(bool left, bool horizontal, int pan) const
     const bool leftIsReference = lSpan.extent >= rSpan.extent;
     if (left == leftIsReference)
         return pan;
+    // The reference follows the view as the view would follow it.
     const Span &own = left ? lSpan : rSpan;
     const Span &ref = left ? rSpan : lSpan;
-    if (own.extent <= 0)
-        return 0;
-    const double centre = (pan + own.window / 2.0) / own.extent;
-    return static_cast<int>(std::lround(centre * ref.extent - ref.window / 2.0));
+    return followingPan(pan, own.extent, own.window, ref.extent, ref.window);
 }
 
 Zoom ViewArea::largestZoomShown() const
