@@ -144,6 +144,30 @@ std::uint32_t gridded(std::uint32_t pixel)
 
 } // namespace
 
+namespace {
+
+// out[c] = source[(offset + c) >> s] for c < width, s being 1 or 2: the cut
+// run at each end a pixel at a time, the whole runs between as plain stores.
+void widenShortRuns(const std::uint32_t *source, int offset, int width, int s, std::uint32_t *out)
+{
+    const int cell = 1 << s;
+    int c = 0;
+    for (; c < width && ((offset + c) & (cell - 1)) != 0; ++c)
+        out[c] = source[(offset + c) >> s] | 0xFF000000u;
+    const std::uint32_t *pixel = source + ((offset + c) >> s);
+    if (s == 1) {
+        for (; c + 2 <= width; c += 2, ++pixel)
+            out[c] = out[c + 1] = *pixel | 0xFF000000u;
+    } else {
+        for (; c + 4 <= width; c += 4, ++pixel)
+            out[c] = out[c + 1] = out[c + 2] = out[c + 3] = *pixel | 0xFF000000u;
+    }
+    for (; c < width; ++c)
+        out[c] = source[(offset + c) >> s] | 0xFF000000u;
+}
+
+} // namespace
+
 // Each picture row is widened once; the screen rows it covers are copies, the
 // first of them (from 8 times) a grid line.
 void TImage::paintEnlarged(QRect exposed)
@@ -162,9 +186,8 @@ void TImage::paintEnlarged(QRect exposed)
         const bool gridRow = grid && (y & (cell - 1)) == 0;
         if ((y >> s) != widenedRow || gridRow || row == 0) {
             const auto *source = reinterpret_cast<const std::uint32_t *>(bitmap->ScanLine(y >> s));
-            if (s <= 2) { // runs too short to fill: a pixel at a time
-                for (int c = 0; c < width; ++c)
-                    out[c] = source[(area.left() + c) >> s] | 0xFF000000u;
+            if (s <= 2) { // runs too short for fill: whole runs stored directly
+                widenShortRuns(source, area.left(), width, s, out);
             } else { // runs of one picture pixel, the first maybe cut by the edge
                 int column = 0;
                 for (int pixel = firstPixel; column < width; ++pixel) {
@@ -210,7 +233,15 @@ void TImage::paintValues(QRect exposed)
             painter.setPen(Qt::white);
             painter.drawText(-box.topLeft(), text);
             painter.end();
-            valueMasks_[v] = mask.convertToFormat(QImage::Format_Alpha8);
+            // Kept as the inked pixels alone: most of a box is empty.
+            ValueMask &kept = valueMasks_[v];
+            kept.size = box.size();
+            kept.inks.clear();
+            for (int y = 0; y < mask.height(); ++y)
+                for (int x = 0; x < mask.width(); ++x)
+                    if (const int alpha = qAlpha(mask.pixel(x, y)))
+                        kept.inks.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                                             static_cast<std::uint8_t>(alpha)});
         }
         valueMasksPixelSize_ = pixelSize;
     }
@@ -230,21 +261,18 @@ void TImage::paintValues(QRect exposed)
             const QPoint corner = QPoint(x * cell, y * cell) - area.topLeft();
             const int values[3] = {red, green, blue};
             for (int i = 0; i < 3; ++i) {
-                const QImage &mask = valueMasks_[values[i]];
-                const QPoint at = corner + QPoint((cell - mask.width()) / 2, i * line + (line - mask.height()) / 2);
-                const QRect drawn = QRect(at, mask.size()) & bufferRect;
-                for (int my = drawn.top(); my <= drawn.bottom(); ++my) {
-                    const std::uint8_t *coverage = mask.constScanLine(my - at.y());
-                    auto *out = reinterpret_cast<std::uint8_t *>(buffer_.scanLine(my));
-                    for (int mx = drawn.left(); mx <= drawn.right(); ++mx) {
-                        const int a = coverage[mx - at.x()];
-                        if (a == 0)
-                            continue;
-                        std::uint8_t *o = out + 4 * mx;
-                        for (int c = 0; c < 3; ++c) {
-                            const int mixed = o[c] * (255 - a) + ink * a + 128; // / 255, rounded
-                            o[c] = static_cast<std::uint8_t>((mixed + (mixed >> 8)) >> 8);
-                        }
+                const ValueMask &mask = valueMasks_[values[i]];
+                const QPoint at = corner + QPoint((cell - mask.size.width()) / 2,
+                                                  i * line + (line - mask.size.height()) / 2);
+                const bool whole = bufferRect.contains(QRect(at, mask.size));
+                for (const ValueMask::Ink &dot : mask.inks) {
+                    const int x = at.x() + dot.x, y = at.y() + dot.y;
+                    if (!whole && !bufferRect.contains(x, y))
+                        continue;
+                    std::uint8_t *o = buffer_.scanLine(y) + 4 * x;
+                    for (int c = 0; c < 3; ++c) {
+                        const int mixed = o[c] * (255 - dot.alpha) + ink * dot.alpha + 128; // / 255, rounded
+                        o[c] = static_cast<std::uint8_t>((mixed + (mixed >> 8)) >> 8);
                     }
                 }
             }

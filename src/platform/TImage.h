@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TPicture {
 public:
@@ -71,6 +72,14 @@ private:
     QPoint pan_;
     std::optional<QPoint> marked_;
     QImage buffer_; // the zoomed part, reused so that a repaint allocates nothing
-    std::array<QImage, 256> valueMasks_;
+    // A value's text as the pixels it inks: offset in its box, and coverage.
+    struct ValueMask {
+        struct Ink {
+            std::uint8_t x, y, alpha;
+        };
+        QSize size;
+        std::vector<Ink> inks;
+    };
+    std::array<ValueMask, 256> valueMasks_;
     int valueMasksPixelSize_ = 0;
 };

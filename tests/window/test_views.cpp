@@ -192,6 +192,25 @@ private slots:
                 }
         }
 
+        // Scrolled by an odd amount, the runs at both edges are cut.
+        const PixelRows wide = pattern(700, 300);
+        w.open(w.write(QStringLiteral("wide.bmp"), wide));
+        for (int step : {1, 2, 4}) {
+            w->Views()->setZoom({step});
+            w->Views()->horizontalScrollBar()->setValue(333);
+            w->Views()->verticalScrollBar()->setValue(77);
+            const QImage shot = w->Image_Cur->grab().toImage();
+            const QPoint pan = w->Image_Cur->pan();
+            QVERIFY(pan.x() % (1 << step) != 0);
+            for (int y = 0; y < shot.height(); y += 3)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const int vx = x + pan.x(), vy = y + pan.y();
+                    if (step >= 3 && (vx % (1 << step) == 0 || vy % (1 << step) == 0))
+                        continue; // the grid, checked above
+                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, pictureColour(wide, vx >> step, vy >> step));
+                }
+        }
+
         const PixelRows sixteen = pattern(16, 13);
         w.open(w.write(QStringLiteral("sixteen.bmp"), sixteen));
         for (int step : {-1, -2}) {
