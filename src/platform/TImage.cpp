@@ -211,8 +211,8 @@ void TImage::paintEnlarged(QRect exposed)
 }
 
 // Red, green and blue values, one line each, in black on light pixels and
-// white on dark ones: the 256 texts are rendered once per size as coverage
-// masks and blended into the buffer.
+// white on dark ones: the 256 texts are rendered once per size, and their
+// inked pixels are set in the buffer.
 void TImage::paintValues(QRect exposed)
 {
     const int cell = 1 << zoom_.step;
@@ -221,6 +221,8 @@ void TImage::paintValues(QRect exposed)
         QFont font = this->font();
         font.setPixelSize(pixelSize);
         font.setStyleHint(QFont::Monospace);
+        // Crisp digits: every inked pixel is wholly ink, so painting one is a store.
+        font.setStyleStrategy(QFont::NoAntialias);
         const QFontMetrics metrics(font);
         for (int v = 0; v < 256; ++v) {
             // Only the inked box, so that blending touches few pixels.
@@ -239,9 +241,8 @@ void TImage::paintValues(QRect exposed)
             kept.inks.clear();
             for (int y = 0; y < mask.height(); ++y)
                 for (int x = 0; x < mask.width(); ++x)
-                    if (const int alpha = qAlpha(mask.pixel(x, y)))
-                        kept.inks.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                             static_cast<std::uint8_t>(alpha)});
+                    if (qAlpha(mask.pixel(x, y)) >= 128)
+                        kept.inks.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)});
         }
         valueMasksPixelSize_ = pixelSize;
     }
@@ -251,13 +252,16 @@ void TImage::paintValues(QRect exposed)
     const int line = cell / 3;
     const TBitmap *bitmap = picture_.Bitmap();
     const QRect bufferRect(QPoint(0, 0), exposed.size());
+    // Taken once: QImage::scanLine checks for sharing at every call.
+    std::uint8_t *const bits = buffer_.bits();
+    const qsizetype stride = buffer_.bytesPerLine();
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         const std::uint8_t *row = bitmap->ScanLine(y);
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
             const int blue = p[0], green = p[1], red = p[2];
             const bool light = 299 * red + 587 * green + 114 * blue > 128 * 1000;
-            const int ink = light ? 0 : 255;
+            const std::uint32_t ink = light ? 0xFF000000u : 0xFFFFFFFFu;
             const QPoint corner = QPoint(x * cell, y * cell) - area.topLeft();
             const int values[3] = {red, green, blue};
             for (int i = 0; i < 3; ++i) {
@@ -269,11 +273,7 @@ void TImage::paintValues(QRect exposed)
                     const int x = at.x() + dot.x, y = at.y() + dot.y;
                     if (!whole && !bufferRect.contains(x, y))
                         continue;
-                    std::uint8_t *o = buffer_.scanLine(y) + 4 * x;
-                    for (int c = 0; c < 3; ++c) {
-                        const int mixed = o[c] * (255 - dot.alpha) + ink * dot.alpha + 128; // / 255, rounded
-                        o[c] = static_cast<std::uint8_t>((mixed + (mixed >> 8)) >> 8);
-                    }
+                    std::memcpy(bits + y * stride + 4 * x, &ink, 4);
                 }
             }
         }

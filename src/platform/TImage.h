@@ -72,10 +72,10 @@ private:
     QPoint pan_;
     std::optional<QPoint> marked_;
     QImage buffer_; // the zoomed part, reused so that a repaint allocates nothing
-    // A value's text as the pixels it inks: offset in its box, and coverage.
+    // A value's text as the pixels it inks, by their offset in its box.
     struct ValueMask {
         struct Ink {
-            std::uint8_t x, y, alpha;
+            std::uint8_t x, y;
         };
         QSize size;
         std::vector<Ink> inks;
