@@ -119,17 +119,31 @@ void TImage::paintEvent(QPaintEvent *event)
     }
 }
 
+namespace {
+
+// The first pixel of each block of 2^k: a constant stride the compiler can
+// unroll, where a variable one would leave a load per pixel in a loop.
+template <int k>
+void firstOfEachBlock(const std::uint32_t *source, int count, std::uint32_t *out)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = source[static_cast<std::ptrdiff_t>(i) << k];
+}
+
+} // namespace
+
 void TImage::paintReduced(QRect exposed)
 {
+    static_assert(Zoom::kMinStep == -4, "a reduction for every step");
     const int k = -zoom_.step;
+    void (*const reduce)(const std::uint32_t *, int, std::uint32_t *) =
+        k == 1 ? firstOfEachBlock<1> : k == 2 ? firstOfEachBlock<2> : k == 3 ? firstOfEachBlock<3> : firstOfEachBlock<4>;
     const TBitmap *bitmap = picture_.Bitmap();
-    const int x0 = exposed.left() + pan_.x();
+    const std::ptrdiff_t x0 = static_cast<std::ptrdiff_t>(exposed.left() + pan_.x()) << k;
     for (int row = 0; row < exposed.height(); ++row) {
         const auto *source = reinterpret_cast<const std::uint32_t *>(
             bitmap->ScanLine((exposed.top() + row + pan_.y()) << k));
-        auto *out = reinterpret_cast<std::uint32_t *>(buffer_.scanLine(row));
-        for (int column = 0; column < exposed.width(); ++column)
-            out[column] = source[static_cast<std::ptrdiff_t>(x0 + column) << k];
+        reduce(source + x0, exposed.width(), reinterpret_cast<std::uint32_t *>(buffer_.scanLine(row)));
     }
 }
 
