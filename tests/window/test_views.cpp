@@ -213,7 +213,7 @@ private slots:
 
         const PixelRows sixteen = pattern(16, 13);
         w.open(w.write(QStringLiteral("sixteen.bmp"), sixteen));
-        for (int step : {-1, -2}) {
+        for (int step : {-1, -2, -3, -4}) {
             w->Views()->setZoom({step});
             const QImage shot = w->Image_Cur->grab().toImage();
             const int block = 1 << -step;
