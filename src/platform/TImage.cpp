@@ -193,6 +193,7 @@ void TImage::paintEnlarged(QRect exposed)
     const QRect area = exposed.translated(pan_);
     const int width = exposed.width();
     const int firstPixel = area.left() >> s;
+    const int firstGridColumn = (cell - (area.left() & (cell - 1))) & (cell - 1);
     int widenedRow = -1;
     for (int row = 0; row < exposed.height(); ++row) {
         const int y = area.top() + row;
@@ -207,14 +208,16 @@ void TImage::paintEnlarged(QRect exposed)
                 for (int pixel = firstPixel; column < width; ++pixel) {
                     const int runEnd = std::min(width, ((pixel + 1) << s) - area.left());
                     std::fill(out + column, out + runEnd, source[pixel] | 0xFF000000u);
-                    if (grid && ((column + area.left()) & (cell - 1)) == 0)
-                        out[column] = gridded(out[column]);
                     column = runEnd;
                 }
             }
-            if (gridRow)
+            if (gridRow) {
                 for (int c = 0; c < width; ++c)
-                    out[c] = gridded(source[(area.left() + c) >> s] | 0xFF000000u);
+                    out[c] = gridded(out[c]);
+            } else if (grid) {
+                for (int c = firstGridColumn; c < width; c += cell)
+                    out[c] = gridded(out[c]);
+            }
             widenedRow = gridRow ? -1 : y >> s;
         } else {
             std::memcpy(out, buffer_.scanLine(row - 1), static_cast<std::size_t>(width) * 4);

@@ -29,6 +29,12 @@ QRgb pictureColour(const PixelRows &picture, int x, int y)
     return qRgb(p[2], p[1], p[0]);
 }
 
+// A grid line: half the pixel, half middle grey.
+QRgb gridded(QRgb colour)
+{
+    return qRgb(qRed(colour) / 2 + 64, qGreen(colour) / 2 + 64, qBlue(colour) / 2 + 64);
+}
+
 QRgb tableColour(const PixelRows &table, QPoint p)
 {
     return pictureColour(table, p.x(), p.y());
@@ -185,10 +191,7 @@ private slots:
                 for (int x = 0; x < shot.width(); ++x) {
                     const QRgb colour = pictureColour(nine, x / cell, y / cell);
                     const bool grid = step >= 3 && (x % cell == 0 || y % cell == 0);
-                    // The grid: half the pixel, half middle grey.
-                    const QRgb expected = grid ? qRgb(qRed(colour) / 2 + 64, qGreen(colour) / 2 + 64, qBlue(colour) / 2 + 64)
-                                               : colour;
-                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, expected);
+                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, grid ? gridded(colour) : colour);
                 }
         }
 
@@ -205,9 +208,9 @@ private slots:
             for (int y = 0; y < shot.height(); y += 3)
                 for (int x = 0; x < shot.width(); ++x) {
                     const int vx = x + pan.x(), vy = y + pan.y();
-                    if (step >= 3 && (vx % (1 << step) == 0 || vy % (1 << step) == 0))
-                        continue; // the grid, checked above
-                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, pictureColour(wide, vx >> step, vy >> step));
+                    const QRgb colour = pictureColour(wide, vx >> step, vy >> step);
+                    const bool grid = step >= 3 && (vx % (1 << step) == 0 || vy % (1 << step) == 0);
+                    QCOMPARE(shot.pixel(x, y) | 0xFF000000, grid ? gridded(colour) : colour);
                 }
         }
 
