@@ -52,6 +52,10 @@ void choose(kit::Window &w, const char *item, const QString &file, const QString
     kit::answerDialog([file, filter](QFileDialog &dialog) {
         if (!filter.isEmpty())
             dialog.selectNameFilter(filter);
+        // selectFile leaves the name field alone while it has the focus, which
+        // it gets once the dialog is activated: sooner or later than this.
+        if (QWidget *focused = dialog.focusWidget())
+            focused->clearFocus();
         dialog.selectFile(file);
         static_cast<QDialog &>(dialog).accept(); // QFileDialog hides it; it checks the name as OK does
     });
