@@ -10,7 +10,11 @@ namespace pixtarel {
 // The definition: each pixel's colour bytes copied, its fourth byte 0xFF.
 void copyOpaquePlain(const std::uint8_t *from, std::uint8_t *to, std::size_t pixels);
 
-// The same bytes, several pixels at a time.
+// The same bytes, several pixels at a time; from may equal to.
 void copyOpaque(const std::uint8_t *from, std::uint8_t *to, std::size_t pixels);
+
+// True when every pixel's fourth byte is already 0xFF, so that the pixels can
+// be shown as they are, without an opaque copy.
+bool allOpaque(const std::uint8_t *pixels, std::size_t count);
 
 } // namespace pixtarel

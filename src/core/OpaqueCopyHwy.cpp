@@ -26,6 +26,24 @@ void copyOpaqueKernel(const std::uint8_t *from, std::uint8_t *to, std::size_t pi
         hn::StoreU(hn::Or(hn::LoadU(d1, in + x), hn::Set(d1, 0xFF000000u)), d1, out + x);
 }
 
+bool allOpaqueKernel(const std::uint8_t *pixels, std::size_t count)
+{
+    const hn::ScalableTag<std::uint32_t> d;
+    const hn::CappedTag<std::uint32_t, 1> d1;
+    const auto *in = reinterpret_cast<const std::uint32_t *>(pixels);
+    const std::size_t lanes = hn::Lanes(d);
+    auto all = hn::Set(d, 0xFFFFFFFFu);
+    auto rest = hn::Set(d1, 0xFFFFFFFFu);
+    std::size_t x = 0;
+    for (; x + lanes <= count; x += lanes)
+        all = hn::And(all, hn::LoadU(d, in + x));
+    for (; x < count; ++x)
+        rest = hn::And(rest, hn::LoadU(d1, in + x));
+    const std::uint32_t fourth = 0xFF000000u;
+    return hn::AllTrue(d, hn::Eq(hn::And(all, hn::Set(d, fourth)), hn::Set(d, fourth)))
+        && (hn::GetLane(rest) & fourth) == fourth;
+}
+
 } // namespace pixtarel::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -33,11 +51,17 @@ HWY_AFTER_NAMESPACE();
 namespace pixtarel {
 namespace detail {
 HWY_EXPORT(copyOpaqueKernel);
+HWY_EXPORT(allOpaqueKernel);
 } // namespace detail
 
 void copyOpaque(const std::uint8_t *from, std::uint8_t *to, std::size_t pixels)
 {
     HWY_DYNAMIC_DISPATCH(detail::copyOpaqueKernel)(from, to, pixels);
+}
+
+bool allOpaque(const std::uint8_t *pixels, std::size_t count)
+{
+    return HWY_DYNAMIC_DISPATCH(detail::allOpaqueKernel)(pixels, count);
 }
 
 } // namespace pixtarel

@@ -1,5 +1,7 @@
 #include "core/PixelRows.h"
 
+#include "core/PixelBlock.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -9,22 +11,22 @@ PixelRows::PixelRows(int width, int height)
 {
     if (!fitsImageLimit(width, height))
         throw std::length_error("picture size out of range");
-    const auto count = static_cast<std::size_t>(height);
-    const std::size_t bytes = static_cast<std::size_t>(width) * kBytesPerPixel;
-    auto rows = std::make_unique<std::unique_ptr<std::uint8_t[]>[]>(count);
-    for (std::size_t y = 0; y < count; ++y)
-        rows[y].reset(new std::uint8_t[bytes]); // left unset: every op writes before it reads
-    rows_ = std::move(rows);
     width_ = width;
     height_ = height;
+    block_ = allocatePixelBlock(bytes()); // left unset: every op writes before it reads
 }
 
 PixelRows PixelRows::clone() const
 {
     PixelRows copy(width_, height_);
-    for (int y = 0; y < height_; ++y)
-        std::memcpy(copy[y], (*this)[y], rowBytes());
+    if (bytes() > 0)
+        std::memcpy(copy.block_.get(), block_.get(), bytes());
     return copy;
+}
+
+void PixelRows::detach()
+{
+    *this = clone();
 }
 
 } // namespace pixtarel

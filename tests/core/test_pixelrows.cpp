@@ -1,6 +1,7 @@
 #include "core/PixelRows.h"
 
 #include "core/OpaqueCopy.h"
+#include "core/PixelBlock.h"
 
 #include "TargetSweep.h"
 
@@ -8,23 +9,84 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using pixtarel::PixelRows;
 
-TEST(PixelRows, RowsAreSeparateBlocksOfFourBytesPerPixel)
+TEST(PixelRows, RowsOfFourBytesPerPixelLieEndToEnd)
 {
     PixelRows rows(3, 2);
     ASSERT_EQ(rows.width(), 3);
     ASSERT_EQ(rows.height(), 2);
     EXPECT_EQ(rows.rowBytes(), 12u);
+    EXPECT_EQ(rows.bytes(), 24u);
     std::memset(rows[0], 0x11, rows.rowBytes());
     std::memset(rows[1], 0x22, rows.rowBytes());
     EXPECT_NE(rows[0], rows[1]);
+    EXPECT_EQ(rows[1], rows[0] + rows.rowBytes());
     EXPECT_EQ(rows[0][11], 0x11);
     EXPECT_EQ(rows[1][0], 0x22);
+}
+
+// Shared tables read the same bytes; a write through one gives it a copy and
+// leaves the others as they were, whichever of them writes.
+TEST(PixelRows, SharedTablesCopyOnTheFirstWrite)
+{
+    for (const int writer : {0, 1}) {
+        SCOPED_TRACE(writer == 0 ? "the original writes" : "the share writes");
+        PixelRows original(2, 2);
+        std::memset(original[0], 7, original.bytes());
+        PixelRows share = std::as_const(original).share();
+        ASSERT_TRUE(share.sharesWith(original));
+        EXPECT_EQ(std::as_const(share)[1], std::as_const(original)[1]); // no copy for reading
+
+        PixelRows &written = writer == 0 ? original : share;
+        const PixelRows &kept = writer == 0 ? share : original;
+        written[1][3] = 9;
+        EXPECT_FALSE(share.sharesWith(original));
+        EXPECT_EQ(written[1][3], 9);
+        EXPECT_EQ(kept[1][3], 7);
+        EXPECT_EQ(written[0][0], 7); // the copy holds every other byte
+    }
+}
+
+TEST(PixelRows, AnOwnerKeepsTheBytesOfATableThatIsGone)
+{
+    std::shared_ptr<const void> owner;
+    const std::uint8_t *bytes = nullptr;
+    {
+        PixelRows rows(2, 1);
+        std::memset(rows[0], 5, rows.bytes());
+        owner = rows.owner();
+        bytes = std::as_const(rows)[0];
+        rows[0][0] = 6; // still shared with the owner: written into a copy
+        EXPECT_NE(std::as_const(rows)[0], bytes);
+    }
+    EXPECT_EQ(bytes[0], 5);
+    EXPECT_EQ(bytes[7], 5);
+}
+
+// Large tables start on a 2 MiB boundary, where huge pages can back them,
+// and the block of the last large table gone serves the next of its size.
+TEST(PixelRows, LargeTablesAreAlignedAndTheirBlocksReused)
+{
+    const std::uint8_t *first = nullptr;
+    {
+        PixelRows large(1024, 1024);
+        first = std::as_const(large)[0];
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (std::uintptr_t{2} << 20), 0u);
+        std::memset(large[0], 1, large.bytes());
+    }
+    PixelRows again(1024, 1024);
+    EXPECT_EQ(std::as_const(again)[0], first);
+    std::memset(again[0], 2, again.bytes()); // the whole block is there to write
+    PixelRows another(1024, 1024);           // while the first is in use: a block of its own
+    EXPECT_NE(std::as_const(another)[0], first);
+    pixtarel::releaseKeptPixelBlock();
 }
 
 TEST(PixelRows, CloneCopiesEveryByteIncludingTheFourth)
@@ -75,6 +137,31 @@ TEST(CopyOpaque, MatchesThePlainDefinitionOnEveryTarget)
             std::vector<std::uint8_t> fast(plain.size(), 0x5A);
             pixtarel::copyOpaque(from.data(), fast.data(), static_cast<std::size_t>(pixels));
             ASSERT_EQ(fast, plain);
+            std::vector<std::uint8_t> inPlace = from;
+            inPlace.resize(plain.size(), 0x5A);
+            pixtarel::copyOpaque(inPlace.data(), inPlace.data(), static_cast<std::size_t>(pixels));
+            ASSERT_EQ(inPlace, plain);
+        });
+    }
+}
+
+// A single pixel that is not opaque, wherever it lies, keeps a table from
+// being shown as it is.
+TEST(AllOpaque, FindsAnyPixelWhoseFourthByteIsNotFull)
+{
+    for (int pixels : {0, 1, 7, 8, 9, 16, 17, 33, 100}) {
+        SCOPED_TRACE(testing::Message() << pixels << " pixels");
+        std::vector<std::uint8_t> opaque(4 * static_cast<std::size_t>(pixels) + 4, 0xFF);
+        opaque.back() = 0; // one pixel past the end: never looked at
+        forEachTarget([&] {
+            ASSERT_TRUE(pixtarel::allOpaque(opaque.data(), static_cast<std::size_t>(pixels)));
+            for (int at = 0; at < pixels; ++at)
+                for (std::uint8_t fourth : {0x00, 0x7F, 0xFE}) {
+                    std::vector<std::uint8_t> one = opaque;
+                    one[4 * static_cast<std::size_t>(at) + 3] = fourth;
+                    one[4 * static_cast<std::size_t>(at)] = 0; // colour bytes do not matter
+                    ASSERT_FALSE(pixtarel::allOpaque(one.data(), static_cast<std::size_t>(pixels))) << at;
+                }
         });
     }
 }

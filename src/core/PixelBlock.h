@@ -1,0 +1,23 @@
+// Memory for a pixel table: one block for all its rows.
+//
+// Large blocks are mapped on 2 MiB boundaries and offered to transparent huge
+// pages, so that first touching a fresh picture costs a fault per 2 MiB
+// instead of one per 4 KiB. The last large block given back is kept for the
+// next table of the same size: a command repeated on one picture then writes
+// into memory that is already there instead of mapping it afresh.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace pixtarel {
+
+// At least bytes of unset memory, 64-byte aligned. Throws std::bad_alloc.
+std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes);
+
+// Gives the kept block back to the system (tests, and before a large request
+// of another size).
+void releaseKeptPixelBlock();
+
+} // namespace pixtarel
