@@ -20,8 +20,13 @@ void TBitmap::SetSize(int width, int height)
             std::copy_n(image_.constScanLine(y), bytes, resized.scanLine(y));
     }
     image_ = std::move(resized);
-    bits_ = image_.isNull() ? nullptr : image_.bits();
-    stride_ = image_.bytesPerLine();
     pendingRepaint_ = false; // a new size must always reach the view
+    Changed();
+}
+
+void TBitmap::Share(QImage image)
+{
+    image_ = std::move(image);
+    pendingRepaint_ = false;
     Changed();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 using TColor = std::uint32_t; // red + green * 256 + blue * 65536
 
@@ -35,9 +36,15 @@ public:
     // makes the rest black. Throws std::bad_alloc when the memory cannot be had.
     void SetSize(int width, int height);
 
+    // Shows pixels kept elsewhere (an image over read-only memory, or another
+    // bitmap's image) without copying them; the first write makes a copy.
+    // Every fourth byte must be 0xFF, as in any RGB32 image.
+    void Share(QImage image);
+
     // Line y, top line 0, of Width() pixels of 4 bytes. Writers call Changed().
-    std::uint8_t *ScanLine(int y) { return bits_ + static_cast<std::ptrdiff_t>(y) * stride_; }
-    const std::uint8_t *ScanLine(int y) const { return bits_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+    // Lines are looked up on every call: a write may have moved them.
+    std::uint8_t *ScanLine(int y) { return image_.scanLine(y); }
+    const std::uint8_t *ScanLine(int y) const { return image_.constScanLine(y); }
     void Changed()
     {
         if (!pendingRepaint_ && onChange_) {
@@ -55,8 +62,6 @@ public:
 
 private:
     QImage image_;
-    std::uint8_t *bits_ = nullptr;
-    std::ptrdiff_t stride_ = 0;
     bool pendingRepaint_ = false;
     std::function<void()> onChange_;
     TCanvas canvas_;
@@ -66,7 +71,7 @@ TColor TCanvas::Pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height())
         return 0;
-    const std::uint8_t *p = bitmap_.ScanLine(y) + 4 * static_cast<std::ptrdiff_t>(x);
+    const std::uint8_t *p = std::as_const(bitmap_).ScanLine(y) + 4 * static_cast<std::ptrdiff_t>(x);
     return TColor{p[2]} | TColor{p[1]} << 8 | TColor{p[0]} << 16;
 }
 

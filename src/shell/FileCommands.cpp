@@ -27,43 +27,31 @@ void TForm1::openPicture(const QString &path)
     ImageLoaded = true;
 
     // Everything new is had before anything old is let go, so a refused
-    // file or exhausted memory leaves the previous image whole.
+    // file or exhausted memory leaves the previous image whole. The working
+    // image and both views share the loaded picture until one is written.
     pixtarel::PixelRows org = pixtarel::loadPicture(path);
-    pixtarel::PixelRows cur;
-    try {
-        cur = org.clone();
-    } catch (const std::bad_alloc &) {
-        throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory for the picture.")
-                            .arg(QFileInfo(path).fileName()));
-    }
     TBitmap *left = Image_Org->Picture()->Bitmap();
     TBitmap *right = Image_Cur->Picture()->Bitmap();
     const int width = org.width();
     const int height = org.height();
-    const int oldLeftWidth = left->Width();
-    const int oldLeftHeight = left->Height();
     try {
-        left->SetSize(width, height);
-        right->SetSize(width, height);
+        pixtarel::showTable(*Image_Org, org, width, height, pixtarel::ViewSize::Follow);
     } catch (const std::bad_alloc &) {
-        left->SetSize(oldLeftWidth, oldLeftHeight);
-        pixtarel::showTable(*Image_Org, Pixels_Org, ImageWidth, ImageHeight);
         throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
                             .arg(QFileInfo(path).fileName()));
     }
+    right->Share(left->image());
 
     ImageWidth = width;
     ImageHeight = height;
+    Pixels_Cur = org.share();
     Pixels_Org = std::move(org);
-    Pixels_Cur = std::move(cur);
     OpenedPath = path;
 
     Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
     Image_Cur->SetVisible(false);
     ProgressBar1->SetMax(ImageWidth * ImageHeight);
     Image_Cur->SetVisible(true);
-    pixtarel::showTable(*Image_Org, Pixels_Org, ImageWidth, ImageHeight);
-    pixtarel::showTable(*Image_Cur, Pixels_Org, ImageWidth, ImageHeight);
     rightViewChanged({.story = QStringLiteral("the image as loaded")});
     loadedViewChanged();
 }

@@ -38,8 +38,10 @@ void TForm1::runCommand(const Command &command, Typed typed)
                        ShowPixels(Pixels_Cur, ImageWidth, ImageHeight);
                    },
                    [&](Compute compute) {
-                       const PixelRows result = compute(in);
-                       showTable(*Image_Cur, result, result.width(), result.height(),
+                       PixelRows result = compute(in);
+                       const int width = result.width();
+                       const int height = result.height();
+                       showTable(*Image_Cur, std::move(result), width, height,
                                  command.goes == Goes::SizedView ? ViewSize::Follow : ViewSize::Keep);
                    },
                    [&](Label label) {
@@ -84,7 +86,7 @@ void TForm1::showLabels(const LabelResult &result)
     const std::span<const TColor, 17> palette(LabelPalette);
     for (int y = 0; y < result.height; ++y)
         paintLabels(&result.labels[static_cast<std::size_t>(y) * result.width], result.width, palette, painted[y]);
-    ShowPixels(painted, result.width, result.height);
+    ShowPixels(std::move(painted), result.width, result.height);
     ProgressBar1->SetPosition(steppedPosition(position, maximum, result.LabelCount, 90));
 
     ProgressBar1->SetPosition(static_cast<long long>(ImageWidth) * ImageHeight);

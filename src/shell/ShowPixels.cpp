@@ -4,12 +4,45 @@
 #include "shell/Unit1.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace pixtarel {
+namespace {
+
+// Whether the table is exactly what the view will show, so that the view
+// can show the table's own memory.
+bool fillsTheView(const TBitmap &bitmap, const PixelRows &table, int width, int height, ViewSize size)
+{
+    if (table.empty() || width != table.width() || height != table.height())
+        return false;
+    return size == ViewSize::Follow || (bitmap.Width() == width && bitmap.Height() == height);
+}
+
+bool opaque(const PixelRows &table)
+{
+    return allOpaque(table[0], table.bytes() / kBytesPerPixel); // rows lie end to end
+}
+
+// An RGB32 image over the table's memory, which it keeps alive; read-only,
+// so that Qt copies it before any write.
+QImage imageOver(const PixelRows &table)
+{
+    using Owner = std::shared_ptr<const void>;
+    return QImage(table[0], table.width(), table.height(), static_cast<qsizetype>(table.rowBytes()),
+                  QImage::Format_RGB32, [](void *owner) { delete static_cast<Owner *>(owner); },
+                  new Owner(table.owner()));
+}
+
+} // namespace
 
 void showTable(TImage &view, const PixelRows &table, int width, int height, ViewSize size)
 {
     TBitmap &bitmap = *view.Picture()->Bitmap();
+    if (fillsTheView(bitmap, table, width, height, size) && opaque(table)) {
+        bitmap.Share(imageOver(table));
+        return;
+    }
     if (size == ViewSize::Follow)
         bitmap.SetSize(width, height);
     const int rows = std::min(height, bitmap.Height());
@@ -21,9 +54,24 @@ void showTable(TImage &view, const PixelRows &table, int width, int height, View
     bitmap.Changed();
 }
 
+void showTable(TImage &view, PixelRows &&table, int width, int height, ViewSize size)
+{
+    const PixelRows &shown = table;
+    if (fillsTheView(*view.Picture()->Bitmap(), table, width, height, size) && !opaque(table)) {
+        std::uint8_t *pixels = table[0];
+        copyOpaque(pixels, pixels, table.bytes() / kBytesPerPixel);
+    }
+    showTable(view, shown, width, height, size);
+}
+
 } // namespace pixtarel
 
 void TForm1::ShowPixels(const pixtarel::PixelRows &table, int width, int height)
 {
     pixtarel::showTable(*Image_Cur, table, width, height);
+}
+
+void TForm1::ShowPixels(pixtarel::PixelRows &&table, int width, int height)
+{
+    pixtarel::showTable(*Image_Cur, std::move(table), width, height);
 }

@@ -132,6 +132,7 @@ private:
     void showLabels(const pixtarel::LabelResult &result);
     static QString storyOf(const pixtarel::Command &command, pixtarel::Typed typed);
     void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
+    void ShowPixels(pixtarel::PixelRows &&table, int width, int height); // a table nobody else needs
     void armPrompt(const pixtarel::Command &command);
     void closePrompt();
     void clearSavedNote(); // "Saved ..." lasts until the next command

@@ -7,12 +7,25 @@
 #include <QImage>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 kit::Pixel gradient(int x, int y)
 {
     return {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 13),
             static_cast<std::uint8_t>(x * y), static_cast<std::uint8_t>(x + 100 * y)};
+}
+
+// Every colour byte's complement.
+PixelRows complemented(const PixelRows &picture)
+{
+    PixelRows out = picture.clone();
+    for (int y = 0; y < out.height(); ++y)
+        for (std::size_t i = 0; i < out.rowBytes(); ++i)
+            if (i % 4 != 3)
+                out[y][i] = static_cast<std::uint8_t>(255 - picture[y][i]);
+    return out;
 }
 
 QByteArray readAll(const QString &path)
@@ -63,6 +76,46 @@ private slots:
         QCOMPARE(w->Image_Cur->Left(), w->Image_Org->Left() + 5 + 20);
         QVERIFY(w->Image_Cur->Visible());
         QCOMPARE(w->ProgressBar1->Max(), 15);
+    }
+
+    // Open holds the picture once: the working image and both views share
+    // the loaded table (the views their own opaque copy when the file's
+    // fourth bytes are not all 0xFF), and whatever is written first gets a
+    // copy of its own, leaving the rest as they were.
+    void aPictureIsHeldOnceUntilWritten_data()
+    {
+        QTest::addColumn<int>("bitsPerPixel");
+        QTest::newRow("24-bit: the views show the table") << 24;
+        QTest::newRow("32-bit, fourth bytes not 0xFF: the views share a copy") << 32;
+    }
+
+    void aPictureIsHeldOnceUntilWritten()
+    {
+        QFETCH(int, bitsPerPixel);
+        kit::Window w;
+        const PixelRows picture = kit::makePicture(7, 5, gradient);
+        w.open(w.write("in.bmp", picture, bitsPerPixel));
+        TForm1 &form = w.form();
+        const PixelRows &org = FormInspector::org(form);
+        const PixelRows &cur = std::as_const(FormInspector::cur(form));
+        const TBitmap &left = *w->Image_Org->Picture()->Bitmap();
+        const TBitmap &right = *w->Image_Cur->Picture()->Bitmap();
+        QVERIFY(org.sharesWith(cur));
+        QCOMPARE(right.ScanLine(0), left.ScanLine(0));
+        QCOMPARE(left.ScanLine(0) == org[0], bitsPerPixel == 24);
+
+        w.trigger("Complement1"); // rewrites the working image
+        QVERIFY(!org.sharesWith(cur));
+        QVERIFY(kit::sameColours(org, picture));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Org), picture));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), complemented(picture)));
+        QCOMPARE(right.ScanLine(0) == cur[0], bitsPerPixel == 24);
+
+        w.trigger("Mediamfilter1"); // reads the image as loaded, shows its own result
+        QVERIFY(kit::sameColours(org, picture));
+        QVERIFY(kit::sameColours(cur, complemented(picture)));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Org), picture));
+        QVERIFY(right.ScanLine(0) != cur[0] && right.ScanLine(0) != org[0]);
     }
 
     void openTakesOtherFormatsThroughQt()
