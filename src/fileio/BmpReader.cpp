@@ -288,19 +288,25 @@ PixelRows readUncompressed(std::istream &in, const Header &hd, std::uint64_t fil
 
     PixelRows rows(width, height);
     seek(in, hd.pixelOffset);
-    std::vector<unsigned char> line(stride);
-    for (int i = 0; i < height; ++i) {
-        const bool last = i == height - 1;
-        readExactly(in, line.data(), last ? rowBytes : stride);
-        std::uint8_t *to = rows[hd.height < 0 ? i : height - 1 - i];
-        if (hd.bits == 24)
-            expand24(line.data(), to, width);
-        else if (plain32)
-            std::copy_n(line.data(), static_cast<std::size_t>(width) * 4, to);
-        else if (hd.bits <= 8)
-            expandIndexed(line.data(), to, width, hd.bits, palette);
-        else
-            expandFields(line.data(), to, width, hd.bits, masks);
+    // A few large reads, not one a line: about 1 MiB of lines at a time.
+    const int linesPerRead = static_cast<int>(std::clamp<std::uint64_t>((1u << 20) / stride, 1, static_cast<std::uint64_t>(height)));
+    std::vector<unsigned char> lines(stride * static_cast<std::uint64_t>(linesPerRead));
+    for (int first = 0; first < height; first += linesPerRead) {
+        const int count = std::min(linesPerRead, height - first);
+        const bool last = first + count == height;
+        readExactly(in, lines.data(), stride * static_cast<std::uint64_t>(count) - (last ? stride - rowBytes : 0));
+        for (int i = first; i < first + count; ++i) {
+            const unsigned char *line = lines.data() + stride * static_cast<std::uint64_t>(i - first);
+            std::uint8_t *to = rows[hd.height < 0 ? i : height - 1 - i];
+            if (hd.bits == 24)
+                expand24(line, to, width);
+            else if (plain32)
+                std::copy_n(line, static_cast<std::size_t>(width) * 4, to);
+            else if (hd.bits <= 8)
+                expandIndexed(line, to, width, hd.bits, palette);
+            else
+                expandFields(line, to, width, hd.bits, masks);
+        }
     }
     return rows;
 }
