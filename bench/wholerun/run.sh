@@ -109,4 +109,5 @@ awk -F'|' -v px="$pixels" \
      { printf "%-16s %9.1f %9.1f %7.2f %10.1f %10.1f\n", $1, $3 / 1024, $6 / 1024, $3 / $6,
               ($3 - $4) * 1024 / px, ($6 - $7) * 1024 / px }' "$work/results"
 echo
-echo "Baselines, 1 x 1 picture, MiB: $(awk -F'|' '{ printf "%s%s %.1f / %.1f", NR > 1 ? ", " : "", $1, $4 / 1024, $7 / 1024 }' "$work/results")"
+echo "Baselines, 1 x 1 picture, MiB, ours / OpenCV:"
+awk -F'|' '{ printf "  %s %.1f / %.1f\n", $1, $4 / 1024, $7 / 1024 }' "$work/results"
