@@ -21,9 +21,9 @@ std::vector<std::pair<std::string, std::string>> &declaredPairs()
     return pairs;
 }
 
-// One benchmark instance's real time per iteration in seconds: the median
+// One time of a benchmark instance per iteration, in seconds: the median
 // aggregate when repetitions were aggregated, else the median of its runs.
-struct Times {
+struct Time {
     double aggregateMedian = -1.0;
     std::vector<double> runs;
 
@@ -38,6 +38,16 @@ struct Times {
     }
 };
 
+// Real time is what a user waits for; the benchmark thread's CPU time leaves
+// out the time other programs had the core, which steadies the ratio on a
+// busy machine (every benchmark here runs on one thread).
+struct Times {
+    Time real;
+    Time cpu;
+
+    bool complete() const { return real.median() > 0 && cpu.median() > 0; }
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     using ConsoleReporter::ConsoleReporter;
@@ -47,13 +57,18 @@ public:
         for (const Run &run : reports) {
             if (run.error_occurred)
                 continue;
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double real = run.GetAdjustedRealTime() / unit;
+            const double cpu = run.GetAdjustedCPUTime() / unit;
             Times &times = times_[run.run_name.function_name][run.run_name.args];
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    times.aggregateMedian = seconds;
+                if (run.aggregate_name == "median") {
+                    times.real.aggregateMedian = real;
+                    times.cpu.aggregateMedian = cpu;
+                }
             } else {
-                times.runs.push_back(seconds);
+                times.real.runs.push_back(real);
+                times.cpu.runs.push_back(cpu);
             }
         }
         ConsoleReporter::ReportRuns(reports);
@@ -69,18 +84,21 @@ public:
                 continue;
             for (const auto &[args, times] : oursTimes->second) {
                 const auto match = peerTimes->second.find(args);
-                if (match == peerTimes->second.end() || times.median() <= 0 || match->second.median() <= 0)
+                if (match == peerTimes->second.end() || !times.complete() || !match->second.complete())
                     continue;
                 const std::string suffix = args.empty() ? "" : "/" + args;
                 char line[256];
-                std::snprintf(line, sizeof line, "%-36s %-44s %7.2f\n", (ours + suffix).c_str(),
-                              (peer + suffix).c_str(), times.median() / match->second.median());
+                std::snprintf(line, sizeof line, "%-36s %-44s %7.2f %7.2f\n", (ours + suffix).c_str(),
+                              (peer + suffix).c_str(), times.real.median() / match->second.real.median(),
+                              times.cpu.median() / match->second.cpu.median());
                 lines.emplace_back(line);
             }
         }
         if (!lines.empty()) {
             std::ostream &out = GetOutputStream();
-            out << "\nRatio of real times, ours / peer (medians; below 1: ours is faster)\n";
+            char heading[256];
+            std::snprintf(heading, sizeof heading, "%-36s %-44s %7s %7s\n", "ours", "peer", "real", "cpu");
+            out << "\nRatios of times, ours / peer (medians; below 1: ours is faster)\n" << heading;
             for (const std::string &line : lines)
                 out << line;
             out.flush();

@@ -1,6 +1,7 @@
-// Ratios ours / OpenCV, printed after the runs of one benchmark program from
-// the times measured in that same run (the median of the repetitions when
-// there are several), so that both sides saw the same machine load.
+// Ratios ours / OpenCV of real and of CPU time, printed after the runs of one
+// benchmark program from the times measured in that same run (the median of
+// the repetitions when there are several), so that both sides saw the same
+// machine load.
 #pragma once
 
 namespace pixtarel::bench {
