@@ -7,6 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: open_cv FILE COUNT [bgrx]\n");
         return 2;
     }
+    // Both programs keep freed pictures in the heap as the window program
+    // does from start-up, so repeated loads reuse the pages of earlier ones.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     cv::setNumThreads(1);
     const int count = std::atoi(argv[2]);
     const bool widen = argc == 4;

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: open_ours FILE COUNT\n");
         return 2;
     }
+    // Both programs keep freed pictures in the heap as the window program
+    // does from start-up, so repeated loads reuse the pages of earlier ones.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     const QString file = QString::fromLocal8Bit(argv[1]);
     const int count = std::atoi(argv[2]);
     try {
