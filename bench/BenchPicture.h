@@ -1,32 +1,30 @@
 // What the benchmarks share: the picture (smooth gradients with noise, so
-// that neither side profits from long runs of equal bytes), and timing runs
-// that allocate their results afresh without paying for fresh pages.
+// that neither side profits from long runs of equal bytes), as our table and
+// as OpenCV's 4-channel BGRX and 3-channel BGR matrices, and timing runs that
+// start after one untimed run.
+//
+// Each file's header says how its outputs are had, the same for both sides:
+// "both reuse" (written into outputs made before timing, which the untimed
+// run has already written) or "both fresh" (allocated in every run; the
+// untimed run leaves that memory in the heap, see BenchMain.cpp, so neither
+// side pays for the system handing out pages it has never touched).
 #pragma once
 
 #include "core/PixelRows.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
-
-#include <malloc.h>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <random>
 
 namespace pixtarel::bench {
 
-// A large result would otherwise be mapped afresh and given back on every
-// run, and first touching its pages can cost several times the operation.
-inline const bool kHeapKeepsFreedMemory = [] {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    return true;
-}();
-
-// Times run(), which allocates its own results; one untimed run first leaves
-// the memory they take in the heap, for both sides alike.
+// Times run() after one untimed run, which writes the outputs kept between
+// runs, or leaves the memory of fresh ones in the heap, for both sides alike.
 template <class Run>
 void timeRuns(benchmark::State &state, const Run &run)
 {
@@ -62,6 +60,17 @@ inline const cv::Mat &photoLikeMat()
         cv::Mat m(kSide, kSide, CV_8UC4);
         for (int y = 0; y < kSide; ++y)
             std::memcpy(m.ptr(y), picture[y], picture.rowBytes());
+        return m;
+    }();
+    return mat;
+}
+
+// The same picture as cv::imread gives a 24-bit file: 3-channel BGR.
+inline const cv::Mat &photoLikeMatBgr()
+{
+    static const cv::Mat mat = [] {
+        cv::Mat m;
+        cv::cvtColor(photoLikeMat(), m, cv::COLOR_BGRA2BGR);
         return m;
     }();
     return mat;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (optimised, with OpenCV beside us) and runs them.
-# Extra arguments go to every benchmark, e.g. --benchmark_filter=Mean.
+# Builds the benchmarks (optimised, with OpenCV beside us) and runs them: the
+# kernel benchmarks, then the first Open and the whole runs, each in fresh
+# processes. Extra arguments go to every kernel benchmark, e.g.
+# --benchmark_filter=Mean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test bench
@@ -11,3 +13,5 @@ for b in build/bench/bench/*/bench_*; do
         "$b" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
     fi
 done
+bench/open/run.sh build/bench
+bench/wholerun/run.sh build/bench

@@ -1,14 +1,17 @@
-// Both enlargements of a 4096 x 4096 picture of 4-byte pixels by 2 and by 4,
-// beside cv::resize to the same output size on the same bytes (nearest for
-// zero order, bilinear for first order), single-threaded. Both sides make a
-// new output (up to 16387 x 16387 pixels, 1 GiB) on every run, as the window
-// does; freed memory stays in the process, so neither pays for fresh pages.
+// Both enlargements of the 4096 x 4096 bench picture by 2 and by 4, beside
+// cv::resize to the same output size (nearest for zero order, bilinear for
+// first order) on the same bytes (4-channel BGRX) and on the 3-channel BGR
+// that cv::imread gives, single-threaded.
+//
+// Outputs: both fresh. Both sides make a new output (up to 16387 x 16387
+// pixels, 1 GiB) on every run, as the window does.
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
 
-#include <benchmark/benchmark.h>
 #include "BenchPicture.h"
+#include "BenchRatios.h"
 
+#include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -24,11 +27,6 @@ using pixtarel::bench::timeRuns;
 const PixelRows &picture()
 {
     return pixtarel::bench::photoLikePicture();
-}
-
-const cv::Mat &pictureMat()
-{
-    return pixtarel::bench::photoLikeMat();
 }
 
 int enlargedSide(int factor) { return factor * (kSide + 1) - 1; }
@@ -61,25 +59,36 @@ void BM_FirstOrder_Ours(benchmark::State &state)
 }
 
 template <int Interpolation>
-void openCv(benchmark::State &state)
+void openCv(benchmark::State &state, const cv::Mat &in)
 {
-    cv::setNumThreads(1);
     const int factor = static_cast<int>(state.range(0));
     const cv::Size size(enlargedSide(factor), enlargedSide(factor));
     timeRuns(state, [&] {
         cv::Mat out;
-        cv::resize(pictureMat(), out, size, 0, 0, Interpolation);
+        cv::resize(in, out, size, 0, 0, Interpolation);
         benchmark::DoNotOptimize(out.data);
     });
     setCounters(state, factor);
 }
 
-void BM_ZeroOrder_OpenCvNearest(benchmark::State &state) { openCv<cv::INTER_NEAREST>(state); }
-void BM_FirstOrder_OpenCvLinear(benchmark::State &state) { openCv<cv::INTER_LINEAR>(state); }
+const cv::Mat &bgrx() { return pixtarel::bench::photoLikeMat(); }
+const cv::Mat &bgr() { return pixtarel::bench::photoLikeMatBgr(); }
+
+void BM_ZeroOrder_CvNearestBGRX(benchmark::State &state) { openCv<cv::INTER_NEAREST>(state, bgrx()); }
+void BM_ZeroOrder_CvNearestBGR(benchmark::State &state) { openCv<cv::INTER_NEAREST>(state, bgr()); }
+void BM_FirstOrder_CvLinearBGRX(benchmark::State &state) { openCv<cv::INTER_LINEAR>(state, bgrx()); }
+void BM_FirstOrder_CvLinearBGR(benchmark::State &state) { openCv<cv::INTER_LINEAR>(state, bgr()); }
 
 } // namespace
 
 BENCHMARK(BM_ZeroOrder_Ours)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZeroOrder_OpenCvNearest)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZeroOrder_CvNearestBGRX)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZeroOrder_CvNearestBGR)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstOrder_Ours)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstOrder_OpenCvLinear)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOrder_CvLinearBGRX)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOrder_CvLinearBGR)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+PIXTAREL_RATIO(BM_ZeroOrder_Ours, BM_ZeroOrder_CvNearestBGRX);
+PIXTAREL_RATIO(BM_ZeroOrder_Ours, BM_ZeroOrder_CvNearestBGR);
+PIXTAREL_RATIO(BM_FirstOrder_Ours, BM_FirstOrder_CvLinearBGRX);
+PIXTAREL_RATIO(BM_FirstOrder_Ours, BM_FirstOrder_CvLinearBGR);

@@ -1,6 +1,8 @@
-// The three channel histograms of a 4096 x 4096 picture of 4-byte pixels
-// beside OpenCV's calcHist on the same bytes, single-threaded, both counting
-// into tables made once and reused.
+// The three channel histograms of the 4096 x 4096 bench picture beside
+// OpenCV's calcHist on the same bytes (4-channel BGRX) and on the 3-channel
+// BGR that cv::imread gives, single-threaded.
+//
+// Outputs: both reuse: counting into tables made and filled before timing.
 //
 // calcHist is called once per channel on the 4-channel matrix: given all
 // three channels at once it would count a joint 256 x 256 x 256 histogram,
@@ -8,9 +10,10 @@
 // copy to its side.
 #include "ops/histogram/ChannelHistogram.h"
 
-#include <benchmark/benchmark.h>
 #include "BenchPicture.h"
+#include "BenchRatios.h"
 
+#include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -22,29 +25,33 @@ void BM_ChannelHistograms_Ours(benchmark::State &state)
 {
     const PixelRows &in = pixtarel::bench::photoLikePicture();
     pixtarel::ChannelHistograms counts;
-    for (auto _ : state) {
+    pixtarel::bench::timeRuns(state, [&] {
         counts = pixtarel::channelHistograms(in);
         benchmark::DoNotOptimize(counts);
-    }
+    });
 }
 
-void BM_ChannelHistograms_CvCalcHist(benchmark::State &state)
+void calcHist(benchmark::State &state, const cv::Mat &in)
 {
-    cv::setNumThreads(1);
-    const cv::Mat &in = pixtarel::bench::photoLikeMat();
     const int bins = 256;
     const float range[] = {0, 256};
     const float *ranges[] = {range};
     cv::Mat counts[3];
-    for (auto _ : state) {
+    pixtarel::bench::timeRuns(state, [&] {
         for (int c = 0; c < 3; ++c) {
             cv::calcHist(&in, 1, &c, cv::Mat(), counts[c], 1, &bins, ranges);
             benchmark::DoNotOptimize(counts[c].data);
         }
-    }
+    });
 }
+void BM_ChannelHistograms_CvCalcHistBGRX(benchmark::State &state) { calcHist(state, pixtarel::bench::photoLikeMat()); }
+void BM_ChannelHistograms_CvCalcHistBGR(benchmark::State &state) { calcHist(state, pixtarel::bench::photoLikeMatBgr()); }
 
 } // namespace
 
 BENCHMARK(BM_ChannelHistograms_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChannelHistograms_CvCalcHist)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelHistograms_CvCalcHistBGRX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChannelHistograms_CvCalcHistBGR)->Unit(benchmark::kMillisecond);
+
+PIXTAREL_RATIO(BM_ChannelHistograms_Ours, BM_ChannelHistograms_CvCalcHistBGRX);
+PIXTAREL_RATIO(BM_ChannelHistograms_Ours, BM_ChannelHistograms_CvCalcHistBGR);

@@ -1,184 +1,185 @@
-// Point operations on a 4096 x 4096 image of 4-byte pixels, each beside its
-// closest OpenCV counterpart on the same bytes (a contiguous cv::Mat), both
-// single-threaded and both writing into outputs allocated before timing,
-// except for histogram equalization, whose result is a new table on both
-// sides.
+// Point operations on the 4096 x 4096 bench picture, each beside its closest
+// OpenCV counterpart on the same bytes (4-channel BGRX) and on the 3-channel
+// BGR that cv::imread gives, single-threaded.
+//
+// Outputs: both reuse (written before timing), except histogram
+// equalization, whose result is a new table in the program: there both fresh
+// (OpenCV's channel planes are working space and are reused).
+//
+// Thresholding compares with cv::cvtColor to grey and cv::threshold: the same
+// work as ours, a weighted sum of three channels and a comparison per pixel
+// (OpenCV weighs the channels as luma, ours equally; the cost is the same).
 #include "ops/point/Complement.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
 #include "ops/point/Quantize.h"
 #include "ops/point/Threshold.h"
-#include "core/PixelRows.h"
+
+#include "BenchPicture.h"
+#include "BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
 
 using pixtarel::PixelRows;
+using pixtarel::bench::kSide;
+using pixtarel::bench::timeRuns;
 
-constexpr int kSide = 4096;
+const PixelRows &org() { return pixtarel::bench::photoLikePicture(); }
+const cv::Mat &bgrx() { return pixtarel::bench::photoLikeMat(); }
+const cv::Mat &bgr() { return pixtarel::bench::photoLikeMatBgr(); }
 
-// A photograph-like input: smooth gradients plus noise, so histograms are
-// spread and no value dominates.
-struct Inputs {
-    PixelRows org = PixelRows(kSide, kSide);
-    cv::Mat mat = cv::Mat(kSide, kSide, CV_8UC4); // not braces: those pick the initializer-list constructor
-
-    Inputs()
-    {
-        cv::setNumThreads(1);
-        std::mt19937 engine(2024u);
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                const unsigned noise = engine();
-                std::uint8_t *p = org[y] + 4 * x;
-                p[0] = static_cast<std::uint8_t>((x / 16 + (noise & 31)) & 0xFF);
-                p[1] = static_cast<std::uint8_t>((y / 16 + (noise >> 8 & 31)) & 0xFF);
-                p[2] = static_cast<std::uint8_t>(((x + y) / 32 + (noise >> 16 & 31)) & 0xFF);
-                p[3] = static_cast<std::uint8_t>(noise >> 24);
-            }
-            std::memcpy(mat.ptr(y), org[y], org.rowBytes());
-        }
-    }
-};
-
-const Inputs &inputs()
-{
-    static const Inputs instance;
-    return instance;
-}
-
+// In place on every side.
 void BM_Complement_Ours(benchmark::State &state)
 {
-    PixelRows cur = inputs().org.clone();
-    for (auto _ : state) {
+    PixelRows cur = org().clone();
+    timeRuns(state, [&] {
         pixtarel::complement(cur);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Complement_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_Complement_OpenCV(benchmark::State &state)
+void complementCv(benchmark::State &state, const cv::Mat &in)
 {
-    cv::Mat cur = inputs().mat.clone();
-    for (auto _ : state) {
+    cv::Mat cur = in.clone();
+    timeRuns(state, [&] {
         cv::bitwise_not(cur, cur);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Complement_OpenCV)->Unit(benchmark::kMillisecond);
+void BM_Complement_CvBGRX(benchmark::State &state) { complementCv(state, bgrx()); }
+void BM_Complement_CvBGR(benchmark::State &state) { complementCv(state, bgr()); }
 
 void BM_Uniform_Ours(benchmark::State &state)
 {
-    PixelRows cur = inputs().org.clone();
-    for (auto _ : state) {
-        pixtarel::uniformQuantize(inputs().org, cur);
+    PixelRows cur(kSide, kSide);
+    timeRuns(state, [&] {
+        pixtarel::uniformQuantize(org(), cur);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Uniform_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_Uniform_OpenCV(benchmark::State &state)
+void uniformCv(benchmark::State &state, const cv::Mat &in)
 {
-    cv::Mat cur = inputs().mat.clone();
+    cv::Mat cur(in.size(), in.type());
     const cv::Scalar mask(0xF0, 0xF0, 0xF0, 0xFF);
-    for (auto _ : state) {
-        cv::bitwise_and(inputs().mat, mask, cur);
+    timeRuns(state, [&] {
+        cv::bitwise_and(in, mask, cur);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Uniform_OpenCV)->Unit(benchmark::kMillisecond);
+void BM_Uniform_CvBGRX(benchmark::State &state) { uniformCv(state, bgrx()); }
+void BM_Uniform_CvBGR(benchmark::State &state) { uniformCv(state, bgr()); }
 
-// In place on both sides: after the first run the image is black and white,
-// which costs the same for a branch-free loop.
+// In place: after the first run the picture is black and white, which costs
+// the same for a branch-free loop.
 void BM_Threshold_Ours(benchmark::State &state)
 {
-    PixelRows cur = inputs().org.clone();
-    for (auto _ : state) {
+    PixelRows cur = org().clone();
+    timeRuns(state, [&] {
         pixtarel::threshold(cur, 100);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Threshold_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_Threshold_OpenCV(benchmark::State &state)
+void thresholdCv(benchmark::State &state, const cv::Mat &in, int toGrey)
 {
-    const cv::Matx14f mean(1.0f / 3, 1.0f / 3, 1.0f / 3, 0.0f);
     cv::Mat grey(kSide, kSide, CV_8UC1), binary(kSide, kSide, CV_8UC1);
-    for (auto _ : state) {
-        cv::transform(inputs().mat, grey, mean);
+    timeRuns(state, [&] {
+        cv::cvtColor(in, grey, toGrey);
         cv::threshold(grey, binary, 100, 255, cv::THRESH_BINARY);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Threshold_OpenCV)->Unit(benchmark::kMillisecond);
+void BM_Threshold_CvBGRX(benchmark::State &state) { thresholdCv(state, bgrx(), cv::COLOR_BGRA2GRAY); }
+void BM_Threshold_CvBGR(benchmark::State &state) { thresholdCv(state, bgr(), cv::COLOR_BGR2GRAY); }
 
-// Our result is a new table on every run, as the window gets it, so
-// OpenCV's is too (first touch of 64 MiB of new memory included on both
-// sides); its channel planes are working space and are reused.
 void BM_Equalize_Ours(benchmark::State &state)
 {
-    for (auto _ : state) {
-        PixelRows out = pixtarel::equalizeHistogram(inputs().org);
+    timeRuns(state, [&] {
+        PixelRows out = pixtarel::equalizeHistogram(org());
         benchmark::DoNotOptimize(out[0]);
-    }
+    });
 }
-BENCHMARK(BM_Equalize_Ours)->Unit(benchmark::kMillisecond);
 
-void BM_Equalize_OpenCV(benchmark::State &state)
+void equalizeCv(benchmark::State &state, const cv::Mat &in)
 {
-    std::vector<cv::Mat> planes(4);
+    std::vector<cv::Mat> planes(static_cast<std::size_t>(in.channels()));
     for (cv::Mat &plane : planes)
         plane.create(kSide, kSide, CV_8UC1);
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         cv::Mat out;
-        cv::split(inputs().mat, planes);
+        cv::split(in, planes);
         for (int c = 0; c < 3; ++c)
-            cv::equalizeHist(planes[c], planes[c]);
+            cv::equalizeHist(planes[static_cast<std::size_t>(c)], planes[static_cast<std::size_t>(c)]);
         cv::merge(planes, out);
         benchmark::DoNotOptimize(out.data);
-    }
+    });
 }
-BENCHMARK(BM_Equalize_OpenCV)->Unit(benchmark::kMillisecond);
+void BM_Equalize_CvBGRX(benchmark::State &state) { equalizeCv(state, bgrx()); }
+void BM_Equalize_CvBGR(benchmark::State &state) { equalizeCv(state, bgr()); }
 
 void BM_Igs_Ours(benchmark::State &state)
 {
-    PixelRows cur = inputs().org.clone();
-    for (auto _ : state) {
-        pixtarel::igsQuantize(inputs().org, cur);
+    PixelRows cur(kSide, kSide);
+    timeRuns(state, [&] {
+        pixtarel::igsQuantize(org(), cur);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Igs_Ours)->Unit(benchmark::kMillisecond);
 
-// IGS has no OpenCV counterpart; its bound is a plain copy of the image.
+// IGS has no OpenCV counterpart; its bound is a plain copy of the picture.
 void BM_Igs_CopyBound(benchmark::State &state)
 {
-    PixelRows cur = inputs().org.clone();
-    for (auto _ : state) {
+    PixelRows cur(kSide, kSide);
+    timeRuns(state, [&] {
         for (int y = 0; y < kSide; ++y)
-            std::memcpy(cur[y], inputs().org[y], inputs().org.rowBytes());
+            std::memcpy(cur[y], org()[y], org().rowBytes());
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_Igs_CopyBound)->Unit(benchmark::kMillisecond);
 
-// No counterpart either: a million points on the image, for information.
+// No counterpart either: a million points on the picture, for information.
 void BM_ImpulseNoise_Ours(benchmark::State &state)
 {
-    PixelRows cur = inputs().org.clone();
+    PixelRows cur = org().clone();
     std::uint32_t seed = 1;
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         pixtarel::addImpulseNoise(cur, 1000000, seed++);
         benchmark::ClobberMemory();
-    }
+    });
 }
-BENCHMARK(BM_ImpulseNoise_Ours)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK(BM_Complement_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Complement_CvBGRX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Complement_CvBGR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform_CvBGRX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform_CvBGR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Threshold_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Threshold_CvBGRX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Threshold_CvBGR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Equalize_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Equalize_CvBGRX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Equalize_CvBGR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Igs_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Igs_CopyBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImpulseNoise_Ours)->Unit(benchmark::kMillisecond);
+
+PIXTAREL_RATIO(BM_Complement_Ours, BM_Complement_CvBGRX);
+PIXTAREL_RATIO(BM_Complement_Ours, BM_Complement_CvBGR);
+PIXTAREL_RATIO(BM_Uniform_Ours, BM_Uniform_CvBGRX);
+PIXTAREL_RATIO(BM_Uniform_Ours, BM_Uniform_CvBGR);
+PIXTAREL_RATIO(BM_Threshold_Ours, BM_Threshold_CvBGRX);
+PIXTAREL_RATIO(BM_Threshold_Ours, BM_Threshold_CvBGR);
+PIXTAREL_RATIO(BM_Equalize_Ours, BM_Equalize_CvBGRX);
+PIXTAREL_RATIO(BM_Equalize_Ours, BM_Equalize_CvBGR);
+PIXTAREL_RATIO(BM_Igs_Ours, BM_Igs_CopyBound);

@@ -2,14 +2,22 @@
 // labels, one thread) on the same binary pictures, plus ours alone on a colour
 // picture of millions of small regions, where OpenCV has nothing to compare.
 //
-// "Reused": both sides write into outputs kept from the previous call (our
-// result and scratch, OpenCV's label matrix; OpenCV still allocates its own
-// internal tables). "Fresh": both allocate their outputs anew on every call,
-// page faults included. The whole window command (fresh labeling plus
-// painting) compares with OpenCV's fresh labeling.
+// connectedComponents takes a one-channel mask, ours the picture's pixels; so
+// OpenCV is timed on the mask alone and also from the same picture bytes
+// (4-channel BGRX) and from the 3-channel BGR that cv::imread gives, through
+// cv::cvtColor to grey and cv::threshold first.
+//
+// "Reused": both reuse: both sides write into outputs kept from the previous
+// call (our result and scratch, OpenCV's grey, mask and label matrices;
+// OpenCV still allocates its own internal tables). "Fresh": both fresh: both
+// allocate their outputs anew on every call. The whole window command (fresh
+// labeling plus painting) compares with OpenCV's fresh labeling.
 
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
+
+#include "BenchPicture.h"
+#include "BenchRatios.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -18,25 +26,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 using pixtarel::LabelResult;
 using pixtarel::LabelScratch;
 using pixtarel::PixelRows;
+using pixtarel::bench::kSide;
+using pixtarel::bench::timeRuns;
 
 namespace {
-
-constexpr int kSide = 4096;
 
 struct Binary {
     cv::Mat mask;    // 0 or 255, for OpenCV
     PixelRows rows;  // the same picture as black and white pixels
+    cv::Mat bgrx;    // rows' bytes
+    cv::Mat bgr;     // as cv::imread would give them
 };
 
 Binary fromMask(cv::Mat mask)
 {
-    Binary b{mask, PixelRows(mask.cols, mask.rows)};
+    Binary b{mask, PixelRows(mask.cols, mask.rows), cv::Mat(mask.rows, mask.cols, CV_8UC4), cv::Mat()};
     for (int y = 0; y < mask.rows; ++y) {
         const std::uint8_t *in = mask.ptr<std::uint8_t>(y);
         std::uint8_t *out = b.rows[y];
@@ -44,7 +55,9 @@ Binary fromMask(cv::Mat mask)
             out[4 * x + 0] = out[4 * x + 1] = out[4 * x + 2] = in[x];
             out[4 * x + 3] = 255;
         }
+        std::memcpy(b.bgrx.ptr(y), out, b.rows.rowBytes());
     }
+    cv::cvtColor(b.bgrx, b.bgr, cv::COLOR_BGRA2BGR);
     return b;
 }
 
@@ -117,88 +130,135 @@ void report(benchmark::State &state, const LabelResult &r)
     state.counters["regions"] = r.regionCount();
 }
 
-void BM_OursReused(benchmark::State &state)
+void BM_Label_OursReused(benchmark::State &state)
 {
     const Binary &in = pictureFor(static_cast<int>(state.range(0)));
     LabelResult result;
     LabelScratch scratch;
-    pixtarel::labelRegions(in.rows, result, scratch); // warm the outputs
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         pixtarel::labelRegions(in.rows, result, scratch);
         benchmark::DoNotOptimize(result.labels.data());
-    }
+    });
     report(state, result);
 }
 
-void BM_OpenCvReused(benchmark::State &state)
+void BM_Label_CvMaskReused(benchmark::State &state)
 {
     const Binary &in = pictureFor(static_cast<int>(state.range(0)));
-    cv::setNumThreads(1);
     cv::Mat labels;
-    int count = cv::connectedComponents(in.mask, labels, 4, CV_32S);
-    for (auto _ : state) {
+    int count = 0;
+    timeRuns(state, [&] {
         count = cv::connectedComponents(in.mask, labels, 4, CV_32S);
         benchmark::DoNotOptimize(labels.data);
-    }
+    });
     state.counters["regions"] = count;
 }
 
-void BM_OursFresh(benchmark::State &state)
+void fromPixelsReused(benchmark::State &state, const cv::Mat &pixels, int toGrey)
 {
-    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        LabelResult result = pixtarel::labelRegions(in.rows);
-        benchmark::DoNotOptimize(result.labels.data());
-    }
+    cv::Mat grey, mask, labels;
+    timeRuns(state, [&] {
+        cv::cvtColor(pixels, grey, toGrey);
+        cv::threshold(grey, mask, 127, 255, cv::THRESH_BINARY);
+        cv::connectedComponents(mask, labels, 4, CV_32S);
+        benchmark::DoNotOptimize(labels.data);
+    });
+}
+void BM_Label_CvBGRXReused(benchmark::State &state)
+{
+    fromPixelsReused(state, pictureFor(static_cast<int>(state.range(0))).bgrx, cv::COLOR_BGRA2GRAY);
+}
+void BM_Label_CvBGRReused(benchmark::State &state)
+{
+    fromPixelsReused(state, pictureFor(static_cast<int>(state.range(0))).bgr, cv::COLOR_BGR2GRAY);
 }
 
-void BM_OpenCvFresh(benchmark::State &state)
+void BM_Label_OursFresh(benchmark::State &state)
 {
     const Binary &in = pictureFor(static_cast<int>(state.range(0)));
-    cv::setNumThreads(1);
-    for (auto _ : state) {
+    timeRuns(state, [&] {
+        LabelResult result = pixtarel::labelRegions(in.rows);
+        benchmark::DoNotOptimize(result.labels.data());
+    });
+}
+
+void BM_Label_CvMaskFresh(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    timeRuns(state, [&] {
         cv::Mat labels;
         cv::connectedComponents(in.mask, labels, 4, CV_32S);
         benchmark::DoNotOptimize(labels.data);
-    }
+    });
+}
+
+void fromPixelsFresh(benchmark::State &state, const cv::Mat &pixels, int toGrey)
+{
+    timeRuns(state, [&] {
+        cv::Mat grey, mask, labels;
+        cv::cvtColor(pixels, grey, toGrey);
+        cv::threshold(grey, mask, 127, 255, cv::THRESH_BINARY);
+        cv::connectedComponents(mask, labels, 4, CV_32S);
+        benchmark::DoNotOptimize(labels.data);
+    });
+}
+void BM_Label_CvBGRXFresh(benchmark::State &state)
+{
+    fromPixelsFresh(state, pictureFor(static_cast<int>(state.range(0))).bgrx, cv::COLOR_BGRA2GRAY);
+}
+void BM_Label_CvBGRFresh(benchmark::State &state)
+{
+    fromPixelsFresh(state, pictureFor(static_cast<int>(state.range(0))).bgr, cv::COLOR_BGR2GRAY);
 }
 
 // The window's whole command: a fresh labeling, then every pixel painted in
 // its region's colour into a picture that already exists (the view's).
-void BM_OursLabelAndPaint(benchmark::State &state)
+void BM_Label_OursAndPaint(benchmark::State &state)
 {
     const Binary &in = pictureFor(static_cast<int>(state.range(0)));
     PixelRows view(kSide, kSide);
     for (int y = 0; y < kSide; ++y)
         std::fill_n(view[y], view.rowBytes(), std::uint8_t{0});
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         const LabelResult result = pixtarel::labelRegions(in.rows);
         for (int y = 0; y < kSide; ++y)
             pixtarel::paintLabels(&result.labels[static_cast<std::size_t>(y) * kSide], kSide, pixtarel::kLabelPalette,
                                   view[y]);
         benchmark::DoNotOptimize(view[0]);
-    }
+    });
 }
 
-void BM_OursColourSpeckle(benchmark::State &state)
+void BM_Label_OursColourSpeckle(benchmark::State &state)
 {
     const PixelRows &in = colourSpeckle();
     LabelResult result;
     LabelScratch scratch;
-    pixtarel::labelRegions(in, result, scratch);
-    for (auto _ : state) {
+    timeRuns(state, [&] {
         pixtarel::labelRegions(in, result, scratch);
         benchmark::DoNotOptimize(result.labels.data());
-    }
+    });
     report(state, result);
 }
 
 // Argument: 0 the thresholded photograph, 1 the coin tosses.
-BENCHMARK(BM_OursReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursLabelAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursColourSpeckle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_OursReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_CvMaskReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_CvBGRXReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_CvBGRReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_OursFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_CvMaskFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_CvBGRXFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_CvBGRFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_OursAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_OursColourSpeckle)->Unit(benchmark::kMillisecond);
+
+PIXTAREL_RATIO(BM_Label_OursReused, BM_Label_CvMaskReused);
+PIXTAREL_RATIO(BM_Label_OursReused, BM_Label_CvBGRXReused);
+PIXTAREL_RATIO(BM_Label_OursReused, BM_Label_CvBGRReused);
+PIXTAREL_RATIO(BM_Label_OursFresh, BM_Label_CvMaskFresh);
+PIXTAREL_RATIO(BM_Label_OursFresh, BM_Label_CvBGRXFresh);
+PIXTAREL_RATIO(BM_Label_OursFresh, BM_Label_CvBGRFresh);
+PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvMaskFresh);
+PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvBGRXFresh);
 
 } // namespace

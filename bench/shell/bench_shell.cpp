@@ -1,6 +1,11 @@
 // Open of a 4096 x 4096 24-bit bitmap (read, both tables filled, shown in
-// the right view) beside cv::imread of the same file, and painting a table
-// into the view beside a plain copy of the same bytes.
+// the right view) beside cv::imread of the same file, as it comes (3-channel
+// BGR) and widened to the 4-byte pixels ours holds; and painting a table into
+// the view beside a plain copy of the same bytes.
+//
+// Outputs: Open both fresh (a new picture each time, as a user opening one
+// picture after another; the program's own allocator settings for both);
+// painting both reuse. One untimed run on every side first.
 #include "shell/ShowPixels.h"
 #include "shell/Unit1.h"
 
@@ -11,6 +16,9 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "BenchRatios.h"
 
 #include <cstring>
 #include <random>
@@ -53,22 +61,43 @@ void Open_Pixtarel(benchmark::State &state)
     TForm1 form(nullptr);
     const QString file = bitmapFile();
     form.OpenDialog1->setScript([&file] { return std::optional<QString>(file); });
-    for (auto _ : state) {
+    const auto open = [&] {
         form.OpenClick(nullptr);
         benchmark::DoNotOptimize(form.Image_Cur->Picture()->Bitmap()->ScanLine(0));
-    }
+    };
+    open();
+    for (auto _ : state)
+        open();
 }
 BENCHMARK(Open_Pixtarel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Open_OpenCV_imread(benchmark::State &state)
 {
     const std::string file = bitmapFile().toStdString();
-    for (auto _ : state) {
+    const auto open = [&] {
         cv::Mat image = cv::imread(file, cv::IMREAD_COLOR);
         benchmark::DoNotOptimize(image.data);
-    }
+    };
+    open();
+    for (auto _ : state)
+        open();
 }
 BENCHMARK(Open_OpenCV_imread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Open_OpenCV_imreadBGRX(benchmark::State &state)
+{
+    const std::string file = bitmapFile().toStdString();
+    const auto open = [&] {
+        cv::Mat image, widened;
+        image = cv::imread(file, cv::IMREAD_COLOR);
+        cv::cvtColor(image, widened, cv::COLOR_BGR2BGRA);
+        benchmark::DoNotOptimize(widened.data);
+    };
+    open();
+    for (auto _ : state)
+        open();
+}
+BENCHMARK(Open_OpenCV_imreadBGRX)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both paint into memory that already exists.
 void ShowPixels_IntoView(benchmark::State &state)
@@ -77,10 +106,13 @@ void ShowPixels_IntoView(benchmark::State &state)
     TImage view(nullptr, "view", QRect());
     TBitmap &bitmap = *view.Picture()->Bitmap();
     bitmap.SetSize(kSide, kSide);
-    for (auto _ : state) {
+    const auto paint = [&] {
         pixtarel::showTable(view, table, kSide, kSide);
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
-    }
+    };
+    paint();
+    for (auto _ : state)
+        paint();
 }
 BENCHMARK(ShowPixels_IntoView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -89,13 +121,20 @@ void ShowPixels_PlainCopy(benchmark::State &state)
     const PixelRows table = noisePicture();
     TBitmap bitmap;
     bitmap.SetSize(kSide, kSide);
-    for (auto _ : state) {
+    const auto copy = [&] {
         for (int y = 0; y < kSide; ++y)
             std::memcpy(bitmap.ScanLine(y), table[y], table.rowBytes());
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
-    }
+    };
+    copy();
+    for (auto _ : state)
+        copy();
 }
 BENCHMARK(ShowPixels_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+PIXTAREL_RATIO(Open_Pixtarel, Open_OpenCV_imread);
+PIXTAREL_RATIO(Open_Pixtarel, Open_OpenCV_imreadBGRX);
+PIXTAREL_RATIO(ShowPixels_IntoView, ShowPixels_PlainCopy);
 
 } // namespace
 
@@ -105,8 +144,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // As the program does at start-up; it helps both sides alike.
     TApplication::KeepFreedPictureMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    cv::setNumThreads(1);
+    return pixtarel::bench::runBenchmarks(argc, argv);
 }
