@@ -58,8 +58,8 @@ struct LabelResult {
     std::int32_t regionCount() const { return LabelCount - MergedCount; }
 };
 
-// Working tables one labeling leaves behind for the next, so that repeated
-// labelings of pictures of similar size allocate nothing.
+// Working rows one labeling leaves behind for the next, so that repeated
+// labelings of pictures of similar width allocate nothing.
 class LabelScratch {
 public:
     LabelScratch() = default;
@@ -67,10 +67,10 @@ public:
 private:
     friend void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
 
-    std::vector<std::uint64_t> runStarts; // one bit per pixel: a run of one colour starts here
-    std::vector<std::uint64_t> sameAbove; // one bit per pixel of a row: same colour as the pixel above
-    LabelCells rowRunLabels;              // the provisional label of each run of a row
-    LabelCells parent;                    // union-find over provisional labels, root = smallest
+    // One bit per pixel of a row: run starts of this row and the row above,
+    // and which pixels have the colour of the pixel above.
+    std::vector<std::uint64_t> marks;
+    LabelCells rowRunLabels; // the label of each run of a row
 };
 
 // Labels `org` as a reading-order scan would: each pixel takes the label of
@@ -84,8 +84,9 @@ private:
 //     A B A     0 1 2         0 1 0     label 2 meets label 0 at the
 //     A A A     0 0 0         0 0 0     bottom right and is merged.
 //
-// Linear in the number of pixels, memory linear too. Throws
-// std::runtime_error when memory for the tables cannot be had.
+// Linear in the number of pixels. Besides the result it holds only a few
+// rows' worth of working memory: the label table itself serves the scan.
+// Throws std::runtime_error when memory for the tables cannot be had.
 LabelResult labelRegions(const PixelRows &org);
 
 // The same, refilling `result` and reusing its storage and `scratch`.
