@@ -75,6 +75,9 @@ TEST(VectorState, EveryOperationReturnsWithCleanUpperHalves)
 {
     if (!canReadVectorState())
         GTEST_SKIP() << "the processor cannot report the vector state";
+#if !defined(__OPTIMIZE__) || defined(__OPTIMIZE_SIZE__)
+    GTEST_SKIP() << "GCC places vzeroupper only when optimizing for speed";
+#endif
     namespace px = pixtarel;
     const PixelRows picture = testPicture();
     const struct {
