@@ -8,8 +8,9 @@
 // Vector state: an operation that returns with the upper halves of the
 // vector registers dirty slows down the SSE code that runs after it in the
 // process. For each operation, OpenCV's bilinear resize of a three-channel
-// picture, restricted to its SSE baseline, is timed alone (on a clean state)
-// and right after the operation; "ratio" is after / alone and must be 1.
+// picture, restricted to its SSE baseline, is timed right after the operation
+// and "alone": after the operation too, so that the caches hold the same, but
+// with the upper halves cleared first. "ratio" is after / alone and must be 1.
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
 #include "ops/filters/MeanFilter.h"
@@ -132,6 +133,7 @@ void BM_SseAfter(benchmark::State &state, void (*operation)(const PixelRows &))
     operation(picture()); // choose the operation's vector target
     double alone = 0, after = 0;
     for (auto _ : state) {
+        operation(picture());
         cleanVectorState();
         alone += secondsOfResize(source, out);
         operation(picture());
