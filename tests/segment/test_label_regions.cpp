@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -390,4 +391,40 @@ TEST(RowMarks, MarkColourChangesAndEqualPixelsAboveOnEveryTarget)
             ASSERT_EQ(fastNotAbove, untouched);
         });
     }
+}
+
+TEST(LabelRegions, TablesKeptForLaterLabelingsNeverServeTwoResults)
+{
+    // A freed table is handed to the next labeling that fits it; results
+    // alive at the same time, and copies, must each keep cells of their own.
+    std::mt19937 random(11);
+    const auto check = [](const LabelResult &result, const PixelRows &in) {
+        EXPECT_EQ(plain(result), labelByFloodFill(in).labels);
+    };
+    const auto apart = [](const LabelResult &a, const LabelResult &b) {
+        const auto begin = [](const LabelResult &r) { return reinterpret_cast<std::uintptr_t>(r.labels.data()); };
+        const auto end = [&](const LabelResult &r) { return begin(r) + r.labels.size() * sizeof(std::int32_t); };
+        return end(a) <= begin(b) || end(b) <= begin(a);
+    };
+    const PixelRows first = randomPicture(random, 300, 200, 3);
+    const PixelRows second = blobPicture(300, 200, 4);
+    const PixelRows smaller = randomPicture(random, 250, 200, 2); // fits the first table
+    const PixelRows tiny = randomPicture(random, 7, 5, 2);        // too small for it
+
+    std::optional<LabelResult> kept = labelRegions(first);
+    const LabelResult alongside = labelRegions(second);
+    EXPECT_TRUE(apart(*kept, alongside));
+    check(*kept, first);
+    check(alongside, second);
+
+    kept.reset(); // its table now waits for the next labeling
+    std::optional<LabelResult> reused = labelRegions(smaller);
+    const LabelResult copy = *reused;
+    EXPECT_TRUE(apart(*reused, copy));
+    EXPECT_TRUE(apart(*reused, alongside));
+    reused.reset();
+    const LabelResult small = labelRegions(tiny);
+    check(small, tiny);
+    check(copy, smaller);
+    check(alongside, second);
 }

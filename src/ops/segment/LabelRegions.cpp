@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pixtarel {
 
@@ -18,32 +20,48 @@ namespace {
 // first pixel when that has the run's colour, else with a new one. Further on
 // in the run, wherever a run of the row above begins with the same colour,
 // the two labels name one region and are united.
+//
+// The label table is the only table. While scanning, a provisional label is
+// held as the index of the pixel that was handed it (labels and those pixels
+// come in the same order), and that pixel's cell, marked with kHanded, holds
+// the label's union-find parent. Every other cell holds the index of an
+// earlier pixel of its region.
 
-std::int32_t findRoot(std::int32_t *parent, std::int32_t label)
+using Cell = std::int32_t;
+
+// Pixel indices stay below kMaxImagePixels, which leaves a bit free.
+constexpr Cell kHanded = Cell{1} << 30;
+constexpr Cell kIndex = kHanded - 1;
+static_assert(kMaxImagePixels <= kHanded);
+
+// The root of the set holding index `label`, the cell of a handed-out label.
+Cell findRoot(Cell *cells, Cell label)
 {
-    while (parent[label] != label) {
-        parent[label] = parent[parent[label]]; // path halving keeps parent <= label
-        label = parent[label];
+    for (;;) {
+        const Cell parent = cells[label] & kIndex;
+        if (parent == label)
+            return label;
+        cells[label] = cells[parent]; // path halving keeps parent <= label
+        label = cells[label] & kIndex;
     }
-    return label;
 }
 
-// The root of a set is always its smallest label, so a region ends up named
+// The root of a set is always its smallest index, so a region ends up named
 // after the first label it was given.
-void unite(std::int32_t *parent, std::int32_t a, std::int32_t b)
+void unite(Cell *cells, Cell a, Cell b)
 {
-    a = findRoot(parent, a);
-    b = findRoot(parent, b);
+    a = findRoot(cells, a);
+    b = findRoot(cells, b);
     if (a < b)
-        parent[b] = a;
+        cells[b] = a | kHanded;
     else if (b < a)
-        parent[a] = b;
+        cells[a] = b | kHanded;
 }
 
 // Writes labels[r] over the pixels of run r of one row, runs given by their start bits.
-void fillRuns(const std::uint64_t *starts, int width, const std::int32_t *labels, std::int32_t *out)
+void fillRuns(const std::uint64_t *starts, int width, const Cell *labels, Cell *out)
 {
-    const std::int32_t *label = labels - 1; // pixel 0 always starts run 0
+    const Cell *label = labels - 1; // pixel 0 always starts run 0
     for (int base = 0; base < width; base += 64) {
         const std::uint64_t bits = starts[base / 64];
         const int count = std::min(64, width - base);
@@ -59,103 +77,175 @@ void fillRuns(const std::uint64_t *starts, int width, const std::int32_t *labels
 }
 
 struct Scratch {
-    std::uint64_t *runStarts; // all rows
-    std::uint64_t *sameAbove; // one row
-    std::int32_t *rowRunLabels;
-    std::int32_t *parent;
+    std::uint64_t *starts;      // this row's
+    std::uint64_t *upperStarts; // the row above's
+    std::uint64_t *sameAbove;
+    Cell *rowRunLabels;
 };
 
-// Gives every pixel its provisional label and unites the labels that meet;
-// returns how many labels were handed out.
-std::int32_t scanRows(const PixelRows &org, const Scratch &s, std::int32_t *out)
+// Gives every pixel its provisional label and unites the labels that meet.
+void scanRows(const PixelRows &org, Scratch s, Cell *cells)
 {
     const int width = org.width();
-    const int height = org.height();
     const int words = detail::rowMarkWords(width);
-    std::int32_t *parent = s.parent;
-    std::int32_t next = 0;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < org.height(); ++y) {
+        std::swap(s.starts, s.upperStarts);
         const std::uint8_t *upper = y > 0 ? org[y - 1] : nullptr;
-        std::uint64_t *starts = s.runStarts + static_cast<std::size_t>(y) * static_cast<std::size_t>(words);
-        detail::markRow(org[y], upper, width, starts, s.sameAbove);
-        std::int32_t *row = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        std::int32_t *runLabel = s.rowRunLabels;
-        if (!upper) {
-            for (int w = 0; w < words; ++w) {
-                for (std::uint64_t bits = starts[w]; bits != 0; bits &= bits - 1) {
-                    parent[next] = next;
-                    *runLabel++ = next++;
-                }
-            }
-            fillRuns(starts, width, s.rowRunLabels, row);
-            continue;
-        }
-        const std::int32_t *above = row - width;
+        detail::markRow(org[y], upper, width, s.starts, s.sameAbove);
+        const Cell first = static_cast<Cell>(static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+        Cell *row = cells + first;
+        const Cell *above = upper ? row - width : nullptr;
+        Cell *runLabel = s.rowRunLabels;
         for (int w = 0; w < words; ++w) {
+            std::uint64_t bits = s.starts[w];
+            if (!upper) {
+                for (; bits != 0; bits &= bits - 1)
+                    *runLabel++ = first + w * 64 + std::countr_zero(bits);
+                continue;
+            }
             const std::uint64_t same = s.sameAbove[w];
-            for (std::uint64_t bits = starts[w]; bits != 0; bits &= bits - 1) {
-                const int bit = std::countr_zero(bits);
-                const bool inherits = (same >> bit) & 1;
-                const std::int32_t fromAbove = above[w * 64 + bit];
-                parent[next] = next; // harmless when the run inherits: the slot is still free
-                *runLabel++ = inherits ? fromAbove : next;
-                next += !inherits;
+            for (; bits != 0; bits &= bits - 1) {
+                const int x = w * 64 + std::countr_zero(bits);
+                const bool inherits = (same >> (x % 64)) & 1;
+                const Cell fromAbove = above[x] & kIndex; // read either way: a select, not a branch
+                *runLabel++ = inherits ? fromAbove : first + x;
             }
         }
-        fillRuns(starts, width, s.rowRunLabels, row);
-
-        const std::uint64_t *upperStarts = starts - words;
+        fillRuns(s.starts, width, s.rowRunLabels, row);
+        for (int w = 0; w < words; ++w) {
+            const std::uint64_t same = upper ? s.sameAbove[w] : 0;
+            for (std::uint64_t handed = s.starts[w] & ~same; handed != 0; handed &= handed - 1)
+                row[w * 64 + std::countr_zero(handed)] |= kHanded;
+        }
+        if (!upper)
+            continue;
         for (int w = 0; w < words; ++w) {
             // Inside a run of ours, a run above of our colour begins.
-            std::uint64_t meets = ~starts[w] & s.sameAbove[w] & upperStarts[w];
+            std::uint64_t meets = ~s.starts[w] & s.sameAbove[w] & s.upperStarts[w];
             for (; meets != 0; meets &= meets - 1) {
                 const int x = w * 64 + std::countr_zero(meets);
-                unite(parent, row[x], above[x]);
+                const Cell here = row[x];
+                const Cell there = above[x] & kIndex;
+                if (here != there) // often one label already
+                    unite(cells, here, there);
             }
         }
     }
-    return next;
 }
 
-// Points every label straight at the smallest label of its region; returns
-// the number of regions. A label's parent is smaller than the label itself,
-// so in increasing order each parent is already final when it is read.
-std::int32_t resolveLabels(std::int32_t *parent, std::int32_t labelCount)
-{
+struct Counts {
+    std::int32_t labels = 0;
     std::int32_t regions = 0;
-    for (std::int32_t label = 0; label < labelCount; ++label) {
-        const std::int32_t up = parent[label];
-        if (up == label)
-            ++regions;
-        else
-            parent[label] = parent[up];
-    }
-    return regions;
+};
+
+// The final label of the cell at `at`, counting handed-out labels on the way,
+// without branches: on busy pictures, whether a cell starts a label is a coin
+// toss.
+Cell finalLabel(Cell *cells, Cell at, Counts &counts)
+{
+    const Cell held = cells[at];
+    const Cell handed = held >> 30;
+    const Cell index = held & kIndex;
+    const Cell own = counts.labels;
+    counts.labels += handed;
+    const bool root = handed != 0 && index == at;
+    counts.regions += root;
+    const Cell named = cells[index];
+    const Cell pick = -Cell{root}; // a select, not a branch
+    return (own & pick) | (named & ~pick);
 }
 
-// Replaces each provisional label by its final one. Within a word without a
-// run start every pixel continues the run before it, so one value fills it.
-void relabel(int width, int height, const std::uint64_t *runStarts, const std::int32_t *parent,
-             std::int32_t *out)
+// Replaces the indices by the final labels in reading order, numbering the
+// handed-out labels again as the scan did: a root takes its own number, any
+// other cell the final label of the earlier pixel it names, already written.
+// A block of cells all naming one earlier pixel, the inside of a long run,
+// takes one label.
+Counts finalLabels(std::size_t pixels, Cell *cells)
 {
-    std::int32_t current = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int base = 0; base < width; base += 64) {
-            const std::uint64_t bits = *runStarts++;
-            const int count = std::min(64, width - base);
-            if (bits == 0) {
-                std::fill_n(out, count, current);
-            } else {
-                for (int i = 0; i < count; ++i)
-                    out[i] = parent[out[i]];
-                current = out[count - 1];
-            }
-            out += count;
+    constexpr Cell kBlock = 16;
+    Counts counts;
+    const Cell end = static_cast<Cell>(pixels);
+    Cell at = 0;
+    for (; at + kBlock <= end; at += kBlock) {
+        const Cell held = cells[at];
+        Cell differ = 0;
+        for (Cell i = 1; i < kBlock; ++i)
+            differ |= cells[at + i] ^ held;
+        if ((differ | (held & kHanded)) == 0) {
+            std::fill_n(cells + at, kBlock, cells[held]);
+        } else {
+            for (Cell i = 0; i < kBlock; ++i)
+                cells[at + i] = finalLabel(cells, at + i, counts);
         }
     }
+    for (; at < end; ++at)
+        cells[at] = finalLabel(cells, at, counts);
+    return counts;
 }
 
 } // namespace
+
+namespace detail {
+
+namespace {
+
+struct KeptBlock {
+    void *block = nullptr;
+    std::size_t bytes = 0;
+};
+
+struct LabelBlocks {
+    std::mutex mutex;
+    KeptBlock kept;
+    KeptBlock lent; // the last block handed out, with its true size
+};
+
+// Never destroyed, so that a table freed during exit still finds it.
+LabelBlocks &labelBlocks()
+{
+    static LabelBlocks *blocks = new LabelBlocks;
+    return *blocks;
+}
+
+} // namespace
+
+void *takeLabelBlock(std::size_t bytes)
+{
+    LabelBlocks &blocks = labelBlocks();
+    void *unfit = nullptr;
+    {
+        const std::lock_guard lock(blocks.mutex);
+        const KeptBlock kept = std::exchange(blocks.kept, KeptBlock{});
+        if (kept.block && kept.bytes >= bytes && kept.bytes / 2 <= bytes) {
+            blocks.lent = kept;
+            return kept.block;
+        }
+        unfit = kept.block;
+    }
+    ::operator delete(unfit); // before the new one: both at once could be more than there is
+    void *block = ::operator new(bytes);
+    const std::lock_guard lock(blocks.mutex);
+    blocks.lent = {block, bytes};
+    return block;
+}
+
+void giveLabelBlock(void *block, std::size_t bytes) noexcept
+{
+    LabelBlocks &blocks = labelBlocks();
+    void *released = block;
+    {
+        const std::lock_guard lock(blocks.mutex);
+        if (block == blocks.lent.block) {
+            bytes = blocks.lent.bytes;
+            blocks.lent = {};
+        }
+        if (bytes > blocks.kept.bytes)
+            released = std::exchange(blocks.kept, KeptBlock{block, bytes}).block;
+    }
+    ::operator delete(released);
+}
+
+} // namespace detail
 
 void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch)
 {
@@ -171,23 +261,17 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
     }
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     try {
+        result.labels.clear(); // nothing to keep: a larger table need not copy the old cells
         result.labels.resize(pixels);
         const std::size_t words = static_cast<std::size_t>(detail::rowMarkWords(width));
-        scratch.runStarts.resize(words * static_cast<std::size_t>(height));
-        scratch.sameAbove.resize(words);
+        scratch.marks.resize(3 * words);
         scratch.rowRunLabels.resize(static_cast<std::size_t>(width));
-        // Room for a label per pixel; pages the scan never reaches are never touched.
-        if (scratch.parent.size() < pixels) {
-            scratch.parent = LabelCells();
-            scratch.parent.resize(pixels);
-        }
-        const Scratch s{scratch.runStarts.data(), scratch.sameAbove.data(), scratch.rowRunLabels.data(),
-                        scratch.parent.data()};
-        const std::int32_t labelCount = scanRows(org, s, result.labels.data());
-        const std::int32_t regions = resolveLabels(s.parent, labelCount);
-        relabel(width, height, s.runStarts, s.parent, result.labels.data());
-        result.LabelCount = labelCount;
-        result.MergedCount = labelCount - regions;
+        const Scratch s{scratch.marks.data(), scratch.marks.data() + words, scratch.marks.data() + 2 * words,
+                        scratch.rowRunLabels.data()};
+        scanRows(org, s, result.labels.data());
+        const Counts counts = finalLabels(pixels, result.labels.data());
+        result.LabelCount = counts.labels;
+        result.MergedCount = counts.labels - counts.regions;
     } catch (const std::bad_alloc &) {
         throw std::runtime_error("Not enough memory to label a picture of " + std::to_string(width) + " x "
                                  + std::to_string(height) + " pixels");

@@ -5,27 +5,47 @@
 
 #include "core/PixelRows.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
 
 namespace pixtarel {
 
-// An allocator whose resize() leaves new cells unset: the label table is
-// always written in full, so zeroing it first would only cost a pass.
+namespace detail {
+
+// Storage for label tables. The last table given back is kept for the next
+// one that fits it (no more than twice its size), so that labeling a large
+// picture again neither maps nor faults in fresh pages; any other is
+// released first. Safe to call from any thread.
+void *takeLabelBlock(std::size_t bytes);
+void giveLabelBlock(void *block, std::size_t bytes) noexcept;
+
+} // namespace detail
+
+// The label table's allocator: its storage comes from the blocks above, and
+// resize() leaves new cells unset, since the table is always written in full
+// and zeroing it first would only cost a pass.
 template <class T>
-struct UnsetCellAllocator : std::allocator<T> {
+struct LabelCellAllocator {
+    using value_type = T;
+
+    LabelCellAllocator() = default;
     template <class U>
-    struct rebind {
-        using other = UnsetCellAllocator<U>;
-    };
-    UnsetCellAllocator() = default;
-    template <class U>
-    UnsetCellAllocator(const UnsetCellAllocator<U> &) noexcept
+    LabelCellAllocator(const LabelCellAllocator<U> &) noexcept
     {
     }
+
+    T *allocate(std::size_t n)
+    {
+        if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T *>(detail::takeLabelBlock(n * sizeof(T)));
+    }
+    void deallocate(T *cells, std::size_t n) noexcept { detail::giveLabelBlock(cells, n * sizeof(T)); }
+
     template <class U>
     void construct(U *p) noexcept
     {
@@ -36,9 +56,11 @@ struct UnsetCellAllocator : std::allocator<T> {
     {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
+
+    friend bool operator==(const LabelCellAllocator &, const LabelCellAllocator &) { return true; }
 };
 
-using LabelCells = std::vector<std::int32_t, UnsetCellAllocator<std::int32_t>>;
+using LabelCells = std::vector<std::int32_t, LabelCellAllocator<std::int32_t>>;
 
 struct LabelResult {
     int width = 0;
@@ -58,8 +80,8 @@ struct LabelResult {
     std::int32_t regionCount() const { return LabelCount - MergedCount; }
 };
 
-// Working tables one labeling leaves behind for the next, so that repeated
-// labelings of pictures of similar size allocate nothing.
+// Working rows one labeling leaves behind for the next, so that repeated
+// labelings of pictures of similar width allocate nothing.
 class LabelScratch {
 public:
     LabelScratch() = default;
@@ -67,10 +89,10 @@ public:
 private:
     friend void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
 
-    std::vector<std::uint64_t> runStarts; // one bit per pixel: a run of one colour starts here
-    std::vector<std::uint64_t> sameAbove; // one bit per pixel of a row: same colour as the pixel above
-    LabelCells rowRunLabels;              // the provisional label of each run of a row
-    LabelCells parent;                    // union-find over provisional labels, root = smallest
+    // One bit per pixel of a row: run starts of this row and the row above,
+    // and which pixels have the colour of the pixel above.
+    std::vector<std::uint64_t> marks;
+    std::vector<std::int32_t> rowRunLabels; // the label of each run of a row
 };
 
 // Labels `org` as a reading-order scan would: each pixel takes the label of
@@ -84,8 +106,9 @@ private:
 //     A B A     0 1 2         0 1 0     label 2 meets label 0 at the
 //     A A A     0 0 0         0 0 0     bottom right and is merged.
 //
-// Linear in the number of pixels, memory linear too. Throws
-// std::runtime_error when memory for the tables cannot be had.
+// Linear in the number of pixels. Besides the result it holds only a few
+// rows' worth of working memory: the label table itself serves the scan.
+// Throws std::runtime_error when memory for the tables cannot be had.
 LabelResult labelRegions(const PixelRows &org);
 
 // The same, refilling `result` and reusing its storage and `scratch`.

@@ -18,7 +18,10 @@ namespace hn = hwy::HWY_NAMESPACE;
 // A vector's marks must fit in one word.
 static_assert(HWY_MAX_BYTES / sizeof(std::uint32_t) <= 64);
 
-std::uint32_t colourAt(const std::uint8_t *row, int x)
+// Helpers are inlined into the kernel: GCC assumes a call from vector code
+// returns with the upper vector state clean, and may then leave the kernel
+// without vzeroupper, slowing down SSE code that runs after it.
+HWY_INLINE std::uint32_t colourAt(const std::uint8_t *row, int x)
 {
     const std::uint8_t *p = row + 4 * x;
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
@@ -26,7 +29,7 @@ std::uint32_t colourAt(const std::uint8_t *row, int x)
 
 // Marks pixels first .. end - 1 of the word that starts at pixel `base`, one
 // at a time, adding to what the words already hold.
-void markPixels(const std::uint8_t *row, const std::uint8_t *upper, int base, int first, int end,
+HWY_INLINE void markPixels(const std::uint8_t *row, const std::uint8_t *upper, int base, int first, int end,
                 std::uint64_t &starts, std::uint64_t &above)
 {
     for (int x = first; x < end; ++x) {
