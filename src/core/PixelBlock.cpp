@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace pixtarel {
 namespace {
@@ -12,13 +13,27 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::align_val_t kSmallAlignment{64};
 
 struct Mapping {
-    std::uint8_t *at = nullptr;
+    void *at = nullptr;
     std::size_t bytes = 0;
 };
 
-// The one large block kept for reuse; tables may die on any thread.
-std::mutex keptMutex;
-Mapping kept;
+// The one large block kept for reuse. Never destroyed, so that a table freed
+// during exit still finds it.
+struct Kept {
+    std::mutex mutex;
+    Mapping block;
+};
+
+Kept &kept()
+{
+    static Kept *kept = new Kept;
+    return *kept;
+}
+
+std::size_t mappedSize(std::size_t bytes)
+{
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 void unmap(Mapping mapping)
 {
@@ -26,15 +41,13 @@ void unmap(Mapping mapping)
         ::munmap(mapping.at, mapping.bytes);
 }
 
-Mapping takeKept(std::size_t bytes)
+Mapping exchangeKept(Mapping with)
 {
-    const std::lock_guard lock(keptMutex);
-    Mapping mapping{};
-    if (kept.bytes == bytes)
-        std::swap(mapping, kept);
-    return mapping;
+    const std::lock_guard lock(kept().mutex);
+    return std::exchange(kept().block, with);
 }
 
+// bytes is a whole number of huge pages.
 Mapping mapAligned(std::size_t bytes)
 {
     // Over-map by one huge page and trim both ends to a 2 MiB boundary.
@@ -53,47 +66,43 @@ Mapping mapAligned(std::size_t bytes)
     return {start + head, bytes};
 }
 
-void giveBack(Mapping mapping)
+} // namespace
+
+void *takePixelBlock(std::size_t bytes)
 {
-    Mapping older;
-    {
-        const std::lock_guard lock(keptMutex);
-        older = kept;
-        kept = mapping;
-    }
-    unmap(older);
+    if (bytes < kHugePage)
+        return ::operator new(bytes == 0 ? 1 : bytes, kSmallAlignment);
+    const std::size_t size = mappedSize(bytes);
+    Mapping mapping = exchangeKept({});
+    if (mapping.bytes == size)
+        return mapping.at;
+    unmap(mapping); // of another size: given back before more is mapped
+    return mapAligned(size).at;
 }
 
-} // namespace
+void givePixelBlock(void *block, std::size_t bytes) noexcept
+{
+    if (bytes < kHugePage) {
+        ::operator delete(block, kSmallAlignment);
+        return;
+    }
+    unmap(exchangeKept({block, mappedSize(bytes)}));
+}
 
 std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes)
 {
-    if (bytes < kHugePage) {
-        auto *block = static_cast<std::uint8_t *>(::operator new(bytes == 0 ? 1 : bytes, kSmallAlignment));
-        return {block, [](std::uint8_t *p) { ::operator delete(p, kSmallAlignment); }};
-    }
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    Mapping mapping = takeKept(rounded);
-    if (!mapping.at) {
-        releaseKeptPixelBlock(); // of another size: make room before mapping more
-        mapping = mapAligned(rounded);
-    }
+    void *block = takePixelBlock(bytes);
     try {
-        return {mapping.at, [rounded](std::uint8_t *p) { giveBack({p, rounded}); }};
+        return {static_cast<std::uint8_t *>(block), [bytes](std::uint8_t *p) { givePixelBlock(p, bytes); }};
     } catch (...) {
-        unmap(mapping);
+        givePixelBlock(block, bytes);
         throw;
     }
 }
 
 void releaseKeptPixelBlock()
 {
-    Mapping older;
-    {
-        const std::lock_guard lock(keptMutex);
-        std::swap(older, kept);
-    }
-    unmap(older);
+    unmap(exchangeKept({}));
 }
 
 } // namespace pixtarel

@@ -14,6 +14,11 @@
 namespace pixtarel {
 
 // At least bytes of unset memory, 64-byte aligned. Throws std::bad_alloc.
+// Safe to call from any thread, as are the others.
+void *takePixelBlock(std::size_t bytes);
+// Gives back a block taken with the same bytes.
+void givePixelBlock(void *block, std::size_t bytes) noexcept;
+// A block that is given back when its last owner is gone.
 std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes);
 
 // Gives the kept block back to the system (tests, and before a large request

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -185,67 +184,6 @@ Counts finalLabels(std::size_t pixels, Cell *cells)
 
 } // namespace
 
-namespace detail {
-
-namespace {
-
-struct KeptBlock {
-    void *block = nullptr;
-    std::size_t bytes = 0;
-};
-
-struct LabelBlocks {
-    std::mutex mutex;
-    KeptBlock kept;
-    KeptBlock lent; // the last block handed out, with its true size
-};
-
-// Never destroyed, so that a table freed during exit still finds it.
-LabelBlocks &labelBlocks()
-{
-    static LabelBlocks *blocks = new LabelBlocks;
-    return *blocks;
-}
-
-} // namespace
-
-void *takeLabelBlock(std::size_t bytes)
-{
-    LabelBlocks &blocks = labelBlocks();
-    void *unfit = nullptr;
-    {
-        const std::lock_guard lock(blocks.mutex);
-        const KeptBlock kept = std::exchange(blocks.kept, KeptBlock{});
-        if (kept.block && kept.bytes >= bytes && kept.bytes / 2 <= bytes) {
-            blocks.lent = kept;
-            return kept.block;
-        }
-        unfit = kept.block;
-    }
-    ::operator delete(unfit); // before the new one: both at once could be more than there is
-    void *block = ::operator new(bytes);
-    const std::lock_guard lock(blocks.mutex);
-    blocks.lent = {block, bytes};
-    return block;
-}
-
-void giveLabelBlock(void *block, std::size_t bytes) noexcept
-{
-    LabelBlocks &blocks = labelBlocks();
-    void *released = block;
-    {
-        const std::lock_guard lock(blocks.mutex);
-        if (block == blocks.lent.block) {
-            bytes = blocks.lent.bytes;
-            blocks.lent = {};
-        }
-        if (bytes > blocks.kept.bytes)
-            released = std::exchange(blocks.kept, KeptBlock{block, bytes}).block;
-    }
-    ::operator delete(released);
-}
-
-} // namespace detail
 
 void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch)
 {

@@ -3,6 +3,7 @@
 // have fewer neighbours; nothing outside the picture takes part.
 #pragma once
 
+#include "core/PixelBlock.h"
 #include "core/PixelRows.h"
 
 #include <cstddef>
@@ -14,18 +15,9 @@
 
 namespace pixtarel {
 
-namespace detail {
-
-// Storage for label tables. The last table given back is kept for the next
-// one that fits it (no more than twice its size), so that labeling a large
-// picture again neither maps nor faults in fresh pages; any other is
-// released first. Safe to call from any thread.
-void *takeLabelBlock(std::size_t bytes);
-void giveLabelBlock(void *block, std::size_t bytes) noexcept;
-
-} // namespace detail
-
-// The label table's allocator: its storage comes from the blocks above, and
+// The label table's allocator: its storage comes from the pixel tables'
+// blocks (a large table freed is kept for the next one of its size, so that
+// labeling a large picture again neither maps nor faults in fresh pages), and
 // resize() leaves new cells unset, since the table is always written in full
 // and zeroing it first would only cost a pass.
 template <class T>
@@ -42,9 +34,9 @@ struct LabelCellAllocator {
     {
         if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
             throw std::bad_array_new_length();
-        return static_cast<T *>(detail::takeLabelBlock(n * sizeof(T)));
+        return static_cast<T *>(takePixelBlock(n * sizeof(T)));
     }
-    void deallocate(T *cells, std::size_t n) noexcept { detail::giveLabelBlock(cells, n * sizeof(T)); }
+    void deallocate(T *cells, std::size_t n) noexcept { givePixelBlock(cells, n * sizeof(T)); }
 
     template <class U>
     void construct(U *p) noexcept
