@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -17,11 +19,13 @@ struct Mapping {
     std::size_t bytes = 0;
 };
 
-// The one large block kept for reuse. Never destroyed, so that a table freed
-// during exit still finds it.
+// The large blocks kept for reuse, the most recently given back first: two,
+// since a command may hold two tables of the picture's size at once (the
+// labels and their colours). Never destroyed, so that a table freed during
+// exit still finds them.
 struct Kept {
     std::mutex mutex;
-    Mapping block;
+    std::array<Mapping, 2> blocks;
 };
 
 Kept &kept()
@@ -41,10 +45,36 @@ void unmap(Mapping mapping)
         ::munmap(mapping.at, mapping.bytes);
 }
 
-Mapping exchangeKept(Mapping with)
+// A kept block of exactly this size; when there is none, every kept block
+// is given back to the system first, so that old and new are never held
+// together.
+Mapping takeKept(std::size_t bytes)
 {
-    const std::lock_guard lock(kept().mutex);
-    return std::exchange(kept().block, with);
+    std::array<Mapping, 2> unfit{};
+    {
+        const std::lock_guard lock(kept().mutex);
+        auto &blocks = kept().blocks;
+        for (Mapping &block : blocks)
+            if (block.bytes == bytes)
+                return std::exchange(block, Mapping{});
+        unfit = std::exchange(blocks, {});
+    }
+    for (const Mapping &block : unfit)
+        unmap(block);
+    return {};
+}
+
+void keep(Mapping mapping)
+{
+    Mapping oldest;
+    {
+        const std::lock_guard lock(kept().mutex);
+        auto &blocks = kept().blocks;
+        oldest = blocks.back();
+        std::move_backward(blocks.begin(), blocks.end() - 1, blocks.end());
+        blocks.front() = mapping;
+    }
+    unmap(oldest);
 }
 
 // bytes is a whole number of huge pages.
@@ -73,10 +103,8 @@ void *takePixelBlock(std::size_t bytes)
     if (bytes < kHugePage)
         return ::operator new(bytes == 0 ? 1 : bytes, kSmallAlignment);
     const std::size_t size = mappedSize(bytes);
-    Mapping mapping = exchangeKept({});
-    if (mapping.bytes == size)
+    if (const Mapping mapping = takeKept(size); mapping.at)
         return mapping.at;
-    unmap(mapping); // of another size: given back before more is mapped
     return mapAligned(size).at;
 }
 
@@ -86,7 +114,7 @@ void givePixelBlock(void *block, std::size_t bytes) noexcept
         ::operator delete(block, kSmallAlignment);
         return;
     }
-    unmap(exchangeKept({block, mappedSize(bytes)}));
+    keep({block, mappedSize(bytes)});
 }
 
 std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes)
@@ -100,9 +128,15 @@ std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes)
     }
 }
 
-void releaseKeptPixelBlock()
+void releaseKeptPixelBlocks()
 {
-    unmap(exchangeKept({}));
+    std::array<Mapping, 2> blocks{};
+    {
+        const std::lock_guard lock(kept().mutex);
+        blocks = std::exchange(kept().blocks, {});
+    }
+    for (const Mapping &block : blocks)
+        unmap(block);
 }
 
 } // namespace pixtarel

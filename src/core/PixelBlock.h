@@ -2,9 +2,10 @@
 //
 // Large blocks are mapped on 2 MiB boundaries and offered to transparent huge
 // pages, so that first touching a fresh picture costs a fault per 2 MiB
-// instead of one per 4 KiB. The last large block given back is kept for the
-// next table of the same size: a command repeated on one picture then writes
-// into memory that is already there instead of mapping it afresh.
+// instead of one per 4 KiB. The last two large blocks given back are kept for
+// the next tables of their size (a command may hold two at once): a command
+// repeated on one picture then writes into memory that is already there
+// instead of mapping it afresh.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +22,7 @@ void givePixelBlock(void *block, std::size_t bytes) noexcept;
 // A block that is given back when its last owner is gone.
 std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes);
 
-// Gives the kept block back to the system (tests, and before a large request
-// of another size).
-void releaseKeptPixelBlock();
+// Gives the kept blocks back to the system.
+void releaseKeptPixelBlocks();
 
 } // namespace pixtarel

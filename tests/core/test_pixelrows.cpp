@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -70,23 +71,30 @@ TEST(PixelRows, AnOwnerKeepsTheBytesOfATableThatIsGone)
     EXPECT_EQ(bytes[7], 5);
 }
 
-// Large tables start on a 2 MiB boundary, where huge pages can back them,
-// and the block of the last large table gone serves the next of its size.
+// Large tables start on a 2 MiB boundary, where huge pages can back them;
+// the blocks of the last two large tables gone serve the next two of their
+// size, and never a table that is still alive.
 TEST(PixelRows, LargeTablesAreAlignedAndTheirBlocksReused)
 {
-    const std::uint8_t *first = nullptr;
+    const auto at = [](const PixelRows &rows) { return rows[0]; };
+    std::set<const std::uint8_t *> blocks;
     {
-        PixelRows large(1024, 1024);
-        first = std::as_const(large)[0];
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % (std::uintptr_t{2} << 20), 0u);
-        std::memset(large[0], 1, large.bytes());
+        PixelRows first(1024, 1024);
+        PixelRows second(1024, 1024);
+        for (PixelRows *rows : {&first, &second}) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(at(*rows)) % (std::uintptr_t{2} << 20), 0u);
+            std::memset((*rows)[0], 1, rows->bytes());
+            blocks.insert(at(*rows));
+        }
+        ASSERT_EQ(blocks.size(), 2u);
     }
     PixelRows again(1024, 1024);
-    EXPECT_EQ(std::as_const(again)[0], first);
+    PixelRows andAgain(1024, 1024);
+    EXPECT_EQ((std::set{at(again), at(andAgain)}), blocks);
     std::memset(again[0], 2, again.bytes()); // the whole block is there to write
-    PixelRows another(1024, 1024);           // while the first is in use: a block of its own
-    EXPECT_NE(std::as_const(another)[0], first);
-    pixtarel::releaseKeptPixelBlock();
+    PixelRows another(1024, 1024);           // while both are in use: a block of its own
+    EXPECT_FALSE(blocks.contains(at(another)));
+    pixtarel::releaseKeptPixelBlocks();
 }
 
 TEST(PixelRows, CloneCopiesEveryByteIncludingTheFourth)
