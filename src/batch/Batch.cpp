@@ -5,10 +5,18 @@
 #include <QAction>
 #include <QElapsedTimer>
 
+#include <csignal>
 #include <variant>
 
 namespace pixtarel::batch {
 namespace {
+
+volatile std::sig_atomic_t interruptedFlag = 0;
+
+bool interrupted()
+{
+    return interruptedFlag != 0;
+}
 
 bool opens(const Command &command)
 {
@@ -81,6 +89,14 @@ void print(std::FILE *to, const QString &text)
 
 } // namespace
 
+void stopOnInterrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = [](int) { interruptedFlag = 1; };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 QString usage()
 {
     QString steps;
@@ -106,7 +122,7 @@ QString usage()
                "  --version   shows the version\n"
                "\n"
                "Exit status: 0 done, 1 a step failed (its message is on standard error),\n"
-               "2 the command line was not understood.")
+               "2 the command line was not understood, 130 stopped by Ctrl+C (no later step runs).")
         .arg(steps);
 }
 
@@ -155,6 +171,19 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     if (invocation.seed)
         form.noiseSeed = [seed = *invocation.seed] { return seed; };
 
+    std::vector<Step> steps = invocation.steps;
+    steps.insert(steps.begin(), Step{commandByWord(QStringLiteral("open")), QStringLiteral("open=") + invocation.input,
+                                     invocation.input});
+    std::size_t current = 0;
+    // While a step runs: how far it is on a terminal, and Ctrl+C heard.
+    form.watchWork = [&](Progress &progress) {
+        if (interrupted())
+            progress.cancel();
+        if (showProgress && progress.total() > 0)
+            std::fprintf(err, "\r[%zu/%zu] %s ... %3d%%", current + 1, steps.size(), steps[current].word.toUtf8().constData(),
+                         static_cast<int>(100 * progress.done() / progress.total()));
+    };
+
     const auto click = [&form](const Command &command) {
         form.findChild<QAction *>(QString::fromLatin1(command.item))->trigger();
     };
@@ -174,25 +203,28 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         }
     };
 
-    std::vector<Step> steps = invocation.steps;
-    steps.insert(steps.begin(), Step{commandByWord(QStringLiteral("open")), QStringLiteral("open=") + invocation.input,
-                                     invocation.input});
     int status = 0;
     for (std::size_t i = 0; i < steps.size() && status == 0; ++i) {
+        current = i;
         QElapsedTimer timer;
         timer.start();
         if (showProgress)
             std::fprintf(err, "[%zu/%zu] %s ...", i + 1, steps.size(), steps[i].word.toUtf8().constData());
         perform(steps[i]);
         if (showProgress)
-            std::fprintf(err, " %.2f s\n", static_cast<double>(timer.elapsed()) / 1000.0);
-        if (!shown.isEmpty()) {
+            std::fprintf(err, "\r[%zu/%zu] %s ... %.2f s\n", i + 1, steps.size(), steps[i].word.toUtf8().constData(),
+                         static_cast<double>(timer.elapsed()) / 1000.0);
+        if (interrupted()) {
+            print(err, QStringLiteral("pixtarel-batch: interrupted"));
+            status = kInterrupted; // no later step runs: nothing is saved
+        } else if (!shown.isEmpty()) {
             print(err, shown.join(QLatin1Char('\n')));
             status = 1;
         } else if (printsCount(*steps[i].command)) {
             print(out, form.StatusBar1->Panels(0)->Text());
         }
     }
+    form.watchWork = nullptr;
     TApplication::hooks() = {};
     Form1 = nullptr;
     return status;

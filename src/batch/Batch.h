@@ -37,6 +37,13 @@ struct Parsed {
 Parsed parse(const QStringList &arguments); // without the program name
 QString usage();
 
+// The exit status after Ctrl+C, as shells report a process ended by SIGINT.
+inline constexpr int kInterrupted = 130;
+
+// From now on Ctrl+C cancels the running step at its next row, and no later
+// step runs (so nothing more is saved); run() then returns kInterrupted.
+void stopOnInterrupt();
+
 // Runs the steps; returns the exit status (0 done, 1 a step failed).
 int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showProgress);
 

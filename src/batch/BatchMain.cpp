@@ -49,5 +49,6 @@ int main(int argc, char *argv[])
     case Parsed::Action::Run:
         break;
     }
+    pixtarel::batch::stopOnInterrupt();
     return pixtarel::batch::run(parsed.invocation, stdout, stderr, isatty(STDERR_FILENO) != 0);
 }

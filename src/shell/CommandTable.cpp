@@ -114,7 +114,7 @@ constexpr Command kCommands[] = {
 
     {.item = "Labelingbinary1", .caption = "Binary Image Labeling", .title = "Labeling", .menu = &kSegmentationMenu,
      .batchWord = "label", .reads = Reads::LoadedImage, .goes = Goes::View, .opensFirst = false,
-     .prompt = nullptr, .op = Label{[](const PixelRows &source) { return labelRegions(source); }},
+     .prompt = nullptr, .op = Label{[](const PixelRows &source, Progress *) { return labelRegions(source); }},
      .summary = "binary image labeling", .handler = &TForm1::LabelingbinaryClick,
      .field = &TForm1::Labelingbinary1},
 };

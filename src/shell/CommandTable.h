@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 #include "ops/segment/LabelRegions.h"
 #include "platform/TMenu.h"
 
@@ -67,12 +68,13 @@ struct OpInput {
     const PixelRows &source;
     Typed typed;
     const std::function<std::uint32_t()> &seed;
+    Progress *progress = nullptr; // rows done, and where a cancel is heard
 };
 
 // The shapes an operation comes in.
 using Rewrite = void (*)(const OpInput &in, PixelRows &working); // Goes::WorkingImage
 using Compute = PixelRows (*)(const OpInput &in);               // Goes::View, Goes::SizedView
-using Label = LabelResult (*)(const PixelRows &source);        // painted by region, count reported
+using Label = LabelResult (*)(const PixelRows &source, Progress *progress); // painted by region, count reported
 using Op = std::variant<std::monostate, Rewrite, Compute, Label>;
 
 // The parameter prompt a command arms instead of acting at once.

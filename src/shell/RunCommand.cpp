@@ -6,8 +6,11 @@
 #include "shell/Progress.h"
 #include "shell/ShowPixels.h"
 
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QTimer>
+
 #include <span>
-#include <thread>
 #include <variant>
 
 using namespace pixtarel;
@@ -22,42 +25,62 @@ struct Overloaded : Shapes... {
 } // namespace
 
 // A refused value or exhausted memory throws before anything changes, and
-// before the prompt closes, so the user can type another value.
+// before the prompt closes, so the user can type another value. The work
+// runs off this thread; cancelled, it changes nothing at all.
 void TForm1::runCommand(const Command &command, Typed typed)
 {
     Image_Cur->SetVisible(true);
     if (command.opensFirst && !ImageLoaded)
         OpenClick(nullptr);
+    if (Busy || std::holds_alternative<std::monostate>(command.op))
+        return;
+    refuseWithoutMemory(command, typed);
     const PixelRows &source = command.reads == Reads::LoadedImage ? Pixels_Org : Pixels_Cur;
-    const OpInput in{source, typed, noiseSeed};
+    const auto input = [&](Progress &progress) { return OpInput{source, typed, noiseSeed, &progress}; };
     QString story = storyOf(command, typed);
-    std::visit(Overloaded{
-                   [](std::monostate) {},
-                   [&](Rewrite rewrite) {
-                       rewrite(in, Pixels_Cur);
-                       ShowPixels(Pixels_Cur, ImageWidth, ImageHeight);
-                   },
-                   [&](Compute compute) {
-                       PixelRows result = compute(in);
-                       const int width = result.width();
-                       const int height = result.height();
-                       showTable(*Image_Cur, std::move(result), width, height,
-                                 command.goes == Goes::SizedView ? ViewSize::Follow : ViewSize::Keep);
-                   },
-                   [&](Label label) {
-                       const LabelResult result = label(source);
-                       showLabels(result);
-                       story += QStringLiteral(": %1 regions").arg(result.regionCount());
-                   },
-               },
-               command.op);
+    setBusy(true);
+    const auto idle = qScopeGuard([this] { setBusy(false); });
+    const bool done = std::visit(
+        Overloaded{
+            [](std::monostate) { return false; },
+            [&](Rewrite rewrite) {
+                // Written into a copy of its own, which replaces the working image only when done.
+                PixelRows working = Pixels_Cur.share();
+                if (!runInBackground([&](Progress &progress) { rewrite(input(progress), working); }, true))
+                    return false;
+                Pixels_Cur = std::move(working);
+                ShowPixels(Pixels_Cur, ImageWidth, ImageHeight);
+                return true;
+            },
+            [&](Compute compute) {
+                PixelRows result;
+                if (!runInBackground([&](Progress &progress) { result = compute(input(progress)); }, true))
+                    return false;
+                const int width = result.width();
+                const int height = result.height();
+                showTable(*Image_Cur, std::move(result), width, height,
+                          command.goes == Goes::SizedView ? ViewSize::Follow : ViewSize::Keep);
+                return true;
+            },
+            [&](Label label) {
+                LabelResult result;
+                // The bar keeps its classic steps, set once the regions are known.
+                if (!runInBackground([&](Progress &progress) { result = label(source, &progress); }, false))
+                    return false;
+                showLabels(result);
+                story += QStringLiteral(": %1 regions").arg(result.regionCount());
+                return true;
+            },
+        },
+        command.op);
+    if (!done)
+        return;
     if (command.prompt)
         closePrompt();
-    if (!std::holds_alternative<std::monostate>(command.op))
-        rightViewChanged({.story = story,
-                          .read = command.reads,
-                          .readIsKept = !(command.goes == Goes::WorkingImage && command.reads == Reads::WorkingImage),
-                          .enlarged = command.goes == Goes::SizedView});
+    rightViewChanged({.story = story,
+                      .read = command.reads,
+                      .readIsKept = !(command.goes == Goes::WorkingImage && command.reads == Reads::WorkingImage),
+                      .enlarged = command.goes == Goes::SizedView});
 }
 
 // "Median filter of the image as loaded", "Zero order ×3 of the working image".
@@ -94,6 +117,9 @@ void TForm1::showLabels(const LabelResult &result)
     StatusBar1->SetFontName(QStringLiteral("Microsoft Sans Serif"));
     StatusBar1->Panels(0)->SetText(QStringLiteral("Label number: ") + QString::number(result.regionCount() - 1));
     Image_Cur->SetVisible(true);
-    std::this_thread::sleep_for(labelingPause);
+    // The count stays a moment before the bar empties; the window paints on.
+    QEventLoop pause;
+    QTimer::singleShot(labelingPause, &pause, &QEventLoop::quit);
+    pause.exec();
     ProgressBar1->SetPosition(0);
 }

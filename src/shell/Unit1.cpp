@@ -51,6 +51,12 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     Edit1->OnReturn = [this](TObject *) { Button1Click(Button1); };
     Edit1->OnEscape = Button1->OnEscape = [this](TObject *) { closePrompt(); };
     setTabOrder(Edit1, Button1);
+    CancelButton = new TButton(StatusBar1, "CancelButton", QRect(448, 352, 75, 25), QStringLiteral("Cancel"));
+    CancelButton->Hide();
+    CancelButton->OnClick = [this](TObject *) { cancelWork(); };
+    EscapeCancels = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    EscapeCancels->setEnabled(false);
+    connect(EscapeCancels, &QShortcut::activated, this, [this] { cancelWork(); });
 
     buildMenu();
     buildViewMenu();
@@ -60,6 +66,7 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
 
     std::copy(std::begin(pixtarel::kLabelPalette), std::end(pixtarel::kLabelPalette), LabelPalette);
     noiseSeed = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
+    freeMemory = availableMemory;
 }
 
 TForm1::~TForm1() = default;
@@ -102,6 +109,7 @@ void TForm1::StatusBar1DrawPanel(TStatusBar *, TStatusPanel *, const QRect &Rect
     StatusBar1->SetFontSize(12);
     Edit1->setGeometry(Rect.left() + 263, Rect.top(), Edit1->Width(), h);
     Button1->setGeometry(Rect.left() + 386, Rect.top(), Button1->Width(), h);
+    CancelButton->setGeometry(Button1->geometry());
 }
 
 void TForm1::perform(const Command &command)

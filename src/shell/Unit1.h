@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 #include "platform/TApplication.h"
 #include "platform/TBitmap.h"
 #include "platform/TControls.h"
@@ -21,9 +22,14 @@
 #include <functional>
 #include <memory>
 
+class QShortcut;
+
 namespace pixtarel {
 class HistogramDock;
 }
+
+// What the system can still give, in bytes.
+std::uint64_t availableMemory();
 
 class TForm1 : public TForm {
 public:
@@ -54,6 +60,7 @@ public:
     TMenuItem *ZeroOrder1 = nullptr;
     TMenuItem *FirstOrder1 = nullptr;
     TButton *Button1;
+    TButton *CancelButton; // where Start sits, while an operation runs
     TEdit *Edit1;
     TMenuItem *Thresholding1 = nullptr;
     TMenuItem *Save1 = nullptr;
@@ -109,6 +116,18 @@ public:
     // whole seconds by default) and the pause after labeling.
     std::function<std::uint32_t()> noiseSeed;
     std::chrono::milliseconds labelingPause{1000};
+    // Called at every row an operation finishes, on its thread: tests slow
+    // an operation down with it.
+    std::function<void()> slowWork;
+    // Called every 50 ms on this thread while an operation runs (the batch
+    // tool's progress line and Ctrl+C).
+    std::function<void(pixtarel::Progress &)> watchWork;
+    // The memory the system can still give, in bytes (a seam for tests).
+    std::function<std::uint64_t()> freeMemory;
+
+    // Stops the running operation at its next row; nothing changes.
+    void cancelWork();
+    bool busy() const { return Busy; }
 
 protected:
     // Dropped files: the first local file opens.
@@ -130,6 +149,11 @@ private:
     // its row says; a prompted command closes the prompt as its last step.
     void runCommand(const pixtarel::Command &command, pixtarel::Typed typed);
     void showLabels(const pixtarel::LabelResult &result);
+    // Runs work on a worker thread while the window keeps answering; false
+    // when it was cancelled. Rethrows what work threw.
+    bool runInBackground(const std::function<void(pixtarel::Progress &)> &work, bool showsRows);
+    void setBusy(bool busy); // the commands that touch the pictures off, or on again
+    void refuseWithoutMemory(const pixtarel::Command &command, pixtarel::Typed typed) const;
     static QString storyOf(const pixtarel::Command &command, pixtarel::Typed typed);
     void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
     void ShowPixels(pixtarel::PixelRows &&table, int width, int height); // a table nobody else needs
@@ -147,6 +171,9 @@ private:
     const pixtarel::Command *PromptMode = nullptr;   // what Start runs
     QString OpenedPath;                              // the picture last opened, for Save's suggested name
     bool SavedNoteShown = false;                     // panel 2 says what was saved
+    bool Busy = false;                               // a command is running
+    pixtarel::Progress *Work = nullptr;              // the operation running, if any
+    QShortcut *EscapeCancels = nullptr;
 
     friend struct FormInspector; // read access for the tests
 };

@@ -1,0 +1,139 @@
+// Commands run off the window's thread: the window paints and answers
+// meanwhile, the commands that touch the pictures are off, and a command
+// refused for want of memory changes nothing.
+#include "WindowTestKit.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <utility>
+
+using namespace pixtarel;
+
+namespace {
+
+kit::Pixel gradient(int x, int y)
+{
+    return {static_cast<std::uint8_t>(x * 9), static_cast<std::uint8_t>(y * 17), static_cast<std::uint8_t>(x ^ y), 0xFF};
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// What a command must leave as it was when it does not run.
+struct Snapshot {
+    PixelRows org, cur, left, right;
+    QStringList panels;
+    bool promptShown = false;
+
+    static Snapshot of(kit::Window &w)
+    {
+        Snapshot s{FormInspector::org(w.form()).clone(), std::as_const(FormInspector::cur(w.form())).clone(),
+                   kit::viewPixels(w->Image_Org), kit::viewPixels(w->Image_Cur), {}, w->Edit1->isVisible()};
+        for (int i = 0; i < 3; ++i)
+            s.panels << w->StatusBar1->Panels(i)->Text();
+        return s;
+    }
+    bool operator==(const Snapshot &o) const
+    {
+        return kit::sameBytes(org, o.org) && kit::sameBytes(cur, o.cur) && kit::sameColours(left, o.left)
+            && kit::sameColours(right, o.right) && panels == o.panels && promptShown == o.promptShown;
+    }
+};
+
+} // namespace
+
+class LongWorkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Labeling's one-second wait no longer holds the window: it repaints,
+    // and until the wait is over the commands stay off (the menus stay).
+    void theWindowPaintsDuringLabelingsWaitWithItsCommandsOff()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(12, 9, gradient), 24));
+        w->labelingPause = std::chrono::milliseconds(300);
+        PaintCounter counter(w->Image_Cur);
+        bool checked = false;
+        QTimer::singleShot(150, [&] {
+            checked = true;
+            QVERIFY(w.form().busy());
+            for (const char *item : {"Nopen", "Meanfilter1", "Labelingbinary1", "Thresholding1"})
+                QVERIFY2(!w->findChild<QAction *>(item)->isEnabled(), item);
+            QVERIFY(w->Save1->isEnabled());
+            QVERIFY(w->N4->menuAction()->isEnabled()); // the menus stay readable
+            counter.paints = 0;
+            w->Image_Cur->update();
+        });
+        w.trigger("Labelingbinary1");
+        QVERIFY(checked);
+        QVERIFY(counter.paints > 0);
+        QVERIFY(!w.form().busy());
+        QVERIFY(w->Meanfilter1->isEnabled());
+        QVERIFY(w->Nopen->isEnabled());
+    }
+
+    // Refused before it starts when the system cannot give what it needs:
+    // the message says so and everything stays as it was, the prompt open.
+    void aCommandWithoutTheMemoryItNeedsIsRefused_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mean filter") << "Meanfilter1" << QString()
+                                     << "Not enough memory for Mean filter of the working image: it needs 1 MB, and 0 MB are free.";
+        QTest::newRow("labeling: labels and colours")
+            << "Labelingbinary1" << QString()
+            << "Not enough memory for Labeling of the image as loaded: it needs 1 MB, and 0 MB are free.";
+        QTest::newRow("first order by 100: the result's size")
+            << "FirstOrder1" << "100"
+            << "Not enough memory for First order ×100 of the working image: it needs 6 MB, and 0 MB are free.";
+    }
+
+    void aCommandWithoutTheMemoryItNeedsIsRefused()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(12, 9, gradient), 24));
+        // A table of this picture takes 432 bytes; labeling makes two.
+        w->freeMemory = [&item] { return std::uint64_t{item == "Labelingbinary1" ? 500u : 400u}; };
+        if (!typed.isEmpty()) {
+            w.trigger(item.toLatin1().constData());
+            w->Edit1->setText(typed);
+        }
+        const Snapshot before = Snapshot::of(w);
+        if (!typed.isEmpty())
+            w->Button1->click();
+        else
+            w.trigger(item.toLatin1().constData());
+        QCOMPARE(w.takeMessages(), QStringList{message});
+        QVERIFY(Snapshot::of(w) == before);
+
+        w->freeMemory = [] { return UINT64_MAX; }; // and the window goes on as before
+        if (!typed.isEmpty())
+            w->Button1->click();
+        else
+            w.trigger(item.toLatin1().constData());
+        QVERIFY(w.takeMessages().isEmpty());
+        QVERIFY(!kit::sameColours(kit::viewPixels(w->Image_Cur), before.right));
+    }
+};
+
+QTEST_MAIN(LongWorkTest)
+#include "test_long_work.moc"
