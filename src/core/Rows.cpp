@@ -4,6 +4,7 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,9 @@ namespace {
 
 std::mutex limitMutex;
 std::unique_ptr<tbb::global_control> limitControl;
+// Runs the ranges with exactly the limit's threads, more than the cores
+// included, so that a limit of 7 splits rows seven ways on any machine.
+std::unique_ptr<tbb::task_arena> limitArena;
 std::atomic<std::int64_t> stepCap{0};
 
 } // namespace
@@ -22,10 +26,13 @@ std::atomic<std::int64_t> stepCap{0};
 void setThreadLimit(int n)
 {
     const std::lock_guard lock(limitMutex);
+    limitArena.reset();
     limitControl.reset();
-    if (n > 0)
+    if (n > 0) {
         limitControl = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
                                                              static_cast<std::size_t>(n));
+        limitArena = std::make_unique<tbb::task_arena>(n);
+    }
 }
 
 int threadLimit()
@@ -54,9 +61,15 @@ void forEachRowRange(int rows, int step, const std::function<void(int begin, int
         return;
     }
     const int steps = (rows + step - 1) / step;
-    tbb::parallel_for(tbb::blocked_range<int>(0, steps), [&](const tbb::blocked_range<int> &part) {
-        range(part.begin() * step, std::min(part.end() * step, rows));
-    });
+    const auto spread = [&] {
+        tbb::parallel_for(tbb::blocked_range<int>(0, steps), [&](const tbb::blocked_range<int> &part) {
+            range(part.begin() * step, std::min(part.end() * step, rows));
+        });
+    };
+    if (limitArena)
+        limitArena->execute(spread);
+    else
+        spread();
 }
 
 } // namespace pixtarel

@@ -14,8 +14,9 @@
 
 namespace pixtarel {
 
-// At most n threads for the operations from now on, the caller's included;
-// 0 or less: as many as there are cores (the default).
+// n threads for the operations from now on, the caller's included, even
+// beyond the cores; 0 or less: as many as there are cores (the default). Set
+// it while no operation runs.
 void setThreadLimit(int n);
 // The threads the operations may use now.
 int threadLimit();
