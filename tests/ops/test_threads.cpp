@@ -52,7 +52,8 @@ Bytes bytesOf(const pixtarel::LabelResult &result)
     Bytes bytes(sizeof(std::int32_t) * (result.labels.size() + 2));
     const std::int32_t counts[2] = {result.LabelCount, result.MergedCount};
     std::memcpy(bytes.data(), counts, sizeof counts);
-    std::memcpy(bytes.data() + sizeof counts, result.labels.data(), sizeof(std::int32_t) * result.labels.size());
+    if (!result.labels.empty())
+        std::memcpy(bytes.data() + sizeof counts, result.labels.data(), sizeof(std::int32_t) * result.labels.size());
     return bytes;
 }
 
@@ -146,6 +147,8 @@ struct Size {
     int width, height;
 };
 const Size kSizes[] = {{1, 1}, {1, 300}, {300, 1}, {3, 3}, {1001, 17}};
+// Pictures without pixels: nothing to do, and nothing left to count.
+const Size kEmptySizes[] = {{0, 0}, {0, 5}, {5, 0}};
 
 // Threads and step size for one scope; all cores and the usual steps after.
 class Split {
@@ -189,6 +192,17 @@ TEST(Threads, EveryOperationGivesTheSameBytesOnAnyThreadsAndSplit)
             }
         }
     }
+}
+
+TEST(Threads, PicturesWithoutPixelsCountAllTheyPromise)
+{
+    for (const Size &size : kEmptySizes)
+        for (const Op &op : ops()) {
+            SCOPED_TRACE(testing::Message() << op.name << " on " << size.width << "x" << size.height);
+            Progress progress;
+            op.run(PixelRows(size.width, size.height), &progress);
+            EXPECT_EQ(progress.done(), progress.total());
+        }
 }
 
 TEST(Threads, CancelledOperationsThrowWhereverTheyAre)

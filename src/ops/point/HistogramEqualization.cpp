@@ -102,7 +102,7 @@ ChannelMap equalizationMap(const ChannelCounts &counts)
 
 PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
 {
-    beginProgress(progress, 2 * std::int64_t{cur.height()});
+    beginProgress(progress, cur.empty() ? 0 : 2 * std::int64_t{cur.height()});
     PixelRows out(cur.width(), cur.height());
     if (cur.empty())
         return out;

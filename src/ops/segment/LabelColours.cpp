@@ -63,7 +63,7 @@ PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32
     const auto width = static_cast<std::size_t>(result.width);
     forRowRanges(result.height, progress, rowsPerStep(result.width, std::int64_t{1} << 15), [&](int begin, int end) {
         for (int y = begin; y < end; ++y)
-            paintLabels(&result.labels[static_cast<std::size_t>(y) * width], result.width, palette, painted[y]);
+            paintLabels(result.labels.data() + static_cast<std::size_t>(y) * width, result.width, palette, painted[y]);
     });
     return painted;
 }

@@ -211,7 +211,7 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
     result.height = height;
     result.LabelCount = 0;
     result.MergedCount = 0;
-    beginProgress(progress, 2 * std::int64_t{height});
+    beginProgress(progress, width == 0 ? 0 : 2 * std::int64_t{height});
     if (width == 0 || height == 0) {
         result.labels.clear();
         return;
