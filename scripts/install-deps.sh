@@ -4,7 +4,7 @@
 # the Debian package.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libhwy-dev fonts-noto-cjk)
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libhwy-dev libtbb-dev fonts-noto-cjk)
 for need in "$@"; do
     case "$need" in
         app) ;;

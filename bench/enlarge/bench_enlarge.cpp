@@ -5,11 +5,15 @@
 //
 // Outputs: both fresh. Both sides make a new output (up to 16387 x 16387
 // pixels, 1 GiB) on every run, as the window does.
+//
+// Beside them: ours counting a live Progress (...OursProgress, against Ours:
+// what the counting costs), and ours and OpenCV on all cores (...Cores).
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
+#include "BenchThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -20,6 +24,8 @@
 namespace {
 
 using pixtarel::PixelRows;
+using pixtarel::Progress;
+using pixtarel::bench::AllCores;
 
 using pixtarel::bench::kSide;
 using pixtarel::bench::timeRuns;
@@ -38,21 +44,21 @@ void setCounters(benchmark::State &state, int factor)
     state.SetItemsProcessed(static_cast<std::int64_t>(pixels) * state.iterations());
 }
 
-void BM_ZeroOrder_Ours(benchmark::State &state)
+void zeroOrderOurs(benchmark::State &state, Progress *progress)
 {
     const int factor = static_cast<int>(state.range(0));
     timeRuns(state, [&] {
-        PixelRows out = pixtarel::enlargeZeroOrder(picture(), factor);
+        PixelRows out = pixtarel::enlargeZeroOrder(picture(), factor, progress);
         benchmark::DoNotOptimize(out[out.height() / 2][0]);
     });
     setCounters(state, factor);
 }
 
-void BM_FirstOrder_Ours(benchmark::State &state)
+void firstOrderOurs(benchmark::State &state, Progress *progress)
 {
     const int factor = static_cast<int>(state.range(0));
     timeRuns(state, [&] {
-        PixelRows out = pixtarel::enlargeFirstOrder(picture(), static_cast<float>(factor));
+        PixelRows out = pixtarel::enlargeFirstOrder(picture(), static_cast<float>(factor), progress);
         benchmark::DoNotOptimize(out[out.height() / 2][0]);
     });
     setCounters(state, factor);
@@ -79,6 +85,39 @@ void BM_ZeroOrder_CvNearestBGR(benchmark::State &state) { openCv<cv::INTER_NEARE
 void BM_FirstOrder_CvLinearBGRX(benchmark::State &state) { openCv<cv::INTER_LINEAR>(state, bgrx()); }
 void BM_FirstOrder_CvLinearBGR(benchmark::State &state) { openCv<cv::INTER_LINEAR>(state, bgr()); }
 
+
+void BM_ZeroOrder_Ours(benchmark::State &state) { zeroOrderOurs(state, nullptr); }
+void BM_FirstOrder_Ours(benchmark::State &state) { firstOrderOurs(state, nullptr); }
+void BM_ZeroOrder_OursProgress(benchmark::State &state)
+{
+    Progress progress;
+    zeroOrderOurs(state, &progress);
+}
+void BM_FirstOrder_OursProgress(benchmark::State &state)
+{
+    Progress progress;
+    firstOrderOurs(state, &progress);
+}
+void BM_ZeroOrder_OursCores(benchmark::State &state)
+{
+    const AllCores cores;
+    zeroOrderOurs(state, nullptr);
+}
+void BM_FirstOrder_OursCores(benchmark::State &state)
+{
+    const AllCores cores;
+    firstOrderOurs(state, nullptr);
+}
+void BM_ZeroOrder_CvNearestBGRXCores(benchmark::State &state)
+{
+    const AllCores cores;
+    openCv<cv::INTER_NEAREST>(state, bgrx());
+}
+void BM_FirstOrder_CvLinearBGRXCores(benchmark::State &state)
+{
+    const AllCores cores;
+    openCv<cv::INTER_LINEAR>(state, bgrx());
+}
 } // namespace
 
 BENCHMARK(BM_ZeroOrder_Ours)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
@@ -92,3 +131,17 @@ PIXTAREL_RATIO(BM_ZeroOrder_Ours, BM_ZeroOrder_CvNearestBGRX);
 PIXTAREL_RATIO(BM_ZeroOrder_Ours, BM_ZeroOrder_CvNearestBGR);
 PIXTAREL_RATIO(BM_FirstOrder_Ours, BM_FirstOrder_CvLinearBGRX);
 PIXTAREL_RATIO(BM_FirstOrder_Ours, BM_FirstOrder_CvLinearBGR);
+
+BENCHMARK(BM_ZeroOrder_OursProgress)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOrder_OursProgress)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZeroOrder_OursCores)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZeroOrder_CvNearestBGRXCores)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstOrder_OursCores)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstOrder_CvLinearBGRXCores)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+PIXTAREL_RATIO(BM_ZeroOrder_OursProgress, BM_ZeroOrder_Ours);
+PIXTAREL_RATIO(BM_FirstOrder_OursProgress, BM_FirstOrder_Ours);
+PIXTAREL_RATIO(BM_ZeroOrder_OursCores, BM_ZeroOrder_Ours);
+PIXTAREL_RATIO(BM_ZeroOrder_OursCores, BM_ZeroOrder_CvNearestBGRXCores);
+PIXTAREL_RATIO(BM_FirstOrder_OursCores, BM_FirstOrder_Ours);
+PIXTAREL_RATIO(BM_FirstOrder_OursCores, BM_FirstOrder_CvLinearBGRXCores);

@@ -4,6 +4,9 @@
 //
 // Outputs: both fresh. Both sides allocate their results, and any scratch
 // tables, in every run, as the program's commands do.
+//
+// Beside them: ours counting a live Progress (...OursProgress, against Ours:
+// what the counting costs), and ours and OpenCV on all cores (...Cores).
 #include "ops/filters/MeanFilter.h"
 #include "ops/filters/MedianFilter.h"
 #include "ops/filters/MidpointFilter.h"
@@ -11,6 +14,7 @@
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
+#include "BenchThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -19,18 +23,20 @@
 namespace {
 
 using pixtarel::PixelRows;
+using pixtarel::Progress;
+using pixtarel::bench::AllCores;
 using pixtarel::bench::kSide;
 using pixtarel::bench::timeRuns;
 
 const cv::Mat &bgrx() { return pixtarel::bench::photoLikeMat(); }
 const cv::Mat &bgr() { return pixtarel::bench::photoLikeMatBgr(); }
 
-template <PixelRows (*Filter)(const PixelRows &)>
-void ours(benchmark::State &state)
+template <PixelRows (*Filter)(const PixelRows &, Progress *)>
+void ours(benchmark::State &state, Progress *progress = nullptr)
 {
     const PixelRows &in = pixtarel::bench::photoLikePicture();
     timeRuns(state, [&] {
-        const PixelRows out = Filter(in);
+        const PixelRows out = Filter(in, progress);
         benchmark::DoNotOptimize(out[kSide / 2][0]);
     });
 }
@@ -39,6 +45,28 @@ void BM_Mean_Ours(benchmark::State &state) { ours<pixtarel::meanFilter>(state); 
 void BM_Median_Ours(benchmark::State &state) { ours<pixtarel::medianFilter>(state); }
 void BM_Midpoint_Ours(benchmark::State &state) { ours<pixtarel::midpointFilter>(state); }
 void BM_Prewitt_Ours(benchmark::State &state) { ours<pixtarel::prewitt>(state); }
+
+template <PixelRows (*Filter)(const PixelRows &, Progress *)>
+void oursProgress(benchmark::State &state)
+{
+    Progress progress;
+    ours<Filter>(state, &progress);
+}
+void BM_Mean_OursProgress(benchmark::State &state) { oursProgress<pixtarel::meanFilter>(state); }
+void BM_Median_OursProgress(benchmark::State &state) { oursProgress<pixtarel::medianFilter>(state); }
+void BM_Midpoint_OursProgress(benchmark::State &state) { oursProgress<pixtarel::midpointFilter>(state); }
+void BM_Prewitt_OursProgress(benchmark::State &state) { oursProgress<pixtarel::prewitt>(state); }
+
+template <PixelRows (*Filter)(const PixelRows &, Progress *)>
+void oursCores(benchmark::State &state)
+{
+    const AllCores cores;
+    ours<Filter>(state);
+}
+void BM_Mean_OursCores(benchmark::State &state) { oursCores<pixtarel::meanFilter>(state); }
+void BM_Median_OursCores(benchmark::State &state) { oursCores<pixtarel::medianFilter>(state); }
+void BM_Midpoint_OursCores(benchmark::State &state) { oursCores<pixtarel::midpointFilter>(state); }
+void BM_Prewitt_OursCores(benchmark::State &state) { oursCores<pixtarel::prewitt>(state); }
 
 void blur(benchmark::State &state, const cv::Mat &in)
 {
@@ -111,6 +139,19 @@ void prewittFilter2D(benchmark::State &state, const cv::Mat &in)
 void BM_Prewitt_CvFilter2DBGRX(benchmark::State &state) { prewittFilter2D(state, bgrx()); }
 void BM_Prewitt_CvFilter2DBGR(benchmark::State &state) { prewittFilter2D(state, bgr()); }
 
+
+// The peers on all cores, on the same BGRX bytes.
+#define PIXTAREL_CV_CORES(name, call)                                                                                 \
+    void name(benchmark::State &state)                                                                                 \
+    {                                                                                                                  \
+        const AllCores cores;                                                                                          \
+        call;                                                                                                          \
+    }
+PIXTAREL_CV_CORES(BM_Mean_CvBlurBGRXCores, blur(state, bgrx()))
+PIXTAREL_CV_CORES(BM_Median_CvMedianBlurBGRXCores, medianBlur(state, bgrx()))
+PIXTAREL_CV_CORES(BM_Midpoint_CvErodeDilateBGRXCores, erodeDilate(state, bgrx()))
+PIXTAREL_CV_CORES(BM_Prewitt_CvFilter2DBGRXCores, prewittFilter2D(state, bgrx()))
+
 } // namespace
 
 BENCHMARK(BM_Mean_Ours)->Unit(benchmark::kMillisecond);
@@ -138,3 +179,29 @@ PIXTAREL_RATIO(BM_Midpoint_Ours, BM_Midpoint_CvErodeDilateBGRX);
 PIXTAREL_RATIO(BM_Midpoint_Ours, BM_Midpoint_CvErodeDilateBGR);
 PIXTAREL_RATIO(BM_Prewitt_Ours, BM_Prewitt_CvFilter2DBGRX);
 PIXTAREL_RATIO(BM_Prewitt_Ours, BM_Prewitt_CvFilter2DBGR);
+
+BENCHMARK(BM_Mean_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Median_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Midpoint_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Prewitt_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mean_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mean_CvBlurBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Median_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Median_CvMedianBlurBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Midpoint_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Midpoint_CvErodeDilateBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Prewitt_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Prewitt_CvFilter2DBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+PIXTAREL_RATIO(BM_Mean_OursProgress, BM_Mean_Ours);
+PIXTAREL_RATIO(BM_Median_OursProgress, BM_Median_Ours);
+PIXTAREL_RATIO(BM_Midpoint_OursProgress, BM_Midpoint_Ours);
+PIXTAREL_RATIO(BM_Prewitt_OursProgress, BM_Prewitt_Ours);
+PIXTAREL_RATIO(BM_Mean_OursCores, BM_Mean_Ours);
+PIXTAREL_RATIO(BM_Mean_OursCores, BM_Mean_CvBlurBGRXCores);
+PIXTAREL_RATIO(BM_Median_OursCores, BM_Median_Ours);
+PIXTAREL_RATIO(BM_Median_OursCores, BM_Median_CvMedianBlurBGRXCores);
+PIXTAREL_RATIO(BM_Midpoint_OursCores, BM_Midpoint_Ours);
+PIXTAREL_RATIO(BM_Midpoint_OursCores, BM_Midpoint_CvErodeDilateBGRXCores);
+PIXTAREL_RATIO(BM_Prewitt_OursCores, BM_Prewitt_Ours);
+PIXTAREL_RATIO(BM_Prewitt_OursCores, BM_Prewitt_CvFilter2DBGRXCores);

@@ -9,6 +9,9 @@
 // Thresholding compares with cv::cvtColor to grey and cv::threshold: the same
 // work as ours, a weighted sum of three channels and a comparison per pixel
 // (OpenCV weighs the channels as luma, ours equally; the cost is the same).
+//
+// Beside them: ours counting a live Progress (...OursProgress, against Ours:
+// what the counting costs), and ours and OpenCV on all cores (...Cores).
 #include "ops/point/Complement.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
@@ -17,6 +20,7 @@
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
+#include "BenchThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -28,6 +32,8 @@
 namespace {
 
 using pixtarel::PixelRows;
+using pixtarel::Progress;
+using pixtarel::bench::AllCores;
 using pixtarel::bench::kSide;
 using pixtarel::bench::timeRuns;
 
@@ -36,11 +42,11 @@ const cv::Mat &bgrx() { return pixtarel::bench::photoLikeMat(); }
 const cv::Mat &bgr() { return pixtarel::bench::photoLikeMatBgr(); }
 
 // In place on every side.
-void BM_Complement_Ours(benchmark::State &state)
+void complementOurs(benchmark::State &state, Progress *progress)
 {
     PixelRows cur = org().clone();
     timeRuns(state, [&] {
-        pixtarel::complement(cur);
+        pixtarel::complement(cur, progress);
         benchmark::ClobberMemory();
     });
 }
@@ -56,11 +62,11 @@ void complementCv(benchmark::State &state, const cv::Mat &in)
 void BM_Complement_CvBGRX(benchmark::State &state) { complementCv(state, bgrx()); }
 void BM_Complement_CvBGR(benchmark::State &state) { complementCv(state, bgr()); }
 
-void BM_Uniform_Ours(benchmark::State &state)
+void uniformOurs(benchmark::State &state, Progress *progress)
 {
     PixelRows cur(kSide, kSide);
     timeRuns(state, [&] {
-        pixtarel::uniformQuantize(org(), cur);
+        pixtarel::uniformQuantize(org(), cur, progress);
         benchmark::ClobberMemory();
     });
 }
@@ -79,11 +85,11 @@ void BM_Uniform_CvBGR(benchmark::State &state) { uniformCv(state, bgr()); }
 
 // In place: after the first run the picture is black and white, which costs
 // the same for a branch-free loop.
-void BM_Threshold_Ours(benchmark::State &state)
+void thresholdOurs(benchmark::State &state, Progress *progress)
 {
     PixelRows cur = org().clone();
     timeRuns(state, [&] {
-        pixtarel::threshold(cur, 100);
+        pixtarel::threshold(cur, 100, progress);
         benchmark::ClobberMemory();
     });
 }
@@ -100,10 +106,10 @@ void thresholdCv(benchmark::State &state, const cv::Mat &in, int toGrey)
 void BM_Threshold_CvBGRX(benchmark::State &state) { thresholdCv(state, bgrx(), cv::COLOR_BGRA2GRAY); }
 void BM_Threshold_CvBGR(benchmark::State &state) { thresholdCv(state, bgr(), cv::COLOR_BGR2GRAY); }
 
-void BM_Equalize_Ours(benchmark::State &state)
+void equalizeOurs(benchmark::State &state, Progress *progress)
 {
     timeRuns(state, [&] {
-        PixelRows out = pixtarel::equalizeHistogram(org());
+        PixelRows out = pixtarel::equalizeHistogram(org(), progress);
         benchmark::DoNotOptimize(out[0]);
     });
 }
@@ -125,11 +131,11 @@ void equalizeCv(benchmark::State &state, const cv::Mat &in)
 void BM_Equalize_CvBGRX(benchmark::State &state) { equalizeCv(state, bgrx()); }
 void BM_Equalize_CvBGR(benchmark::State &state) { equalizeCv(state, bgr()); }
 
-void BM_Igs_Ours(benchmark::State &state)
+void igsOurs(benchmark::State &state, Progress *progress)
 {
     PixelRows cur(kSide, kSide);
     timeRuns(state, [&] {
-        pixtarel::igsQuantize(org(), cur);
+        pixtarel::igsQuantize(org(), cur, progress);
         benchmark::ClobberMemory();
     });
 }
@@ -146,14 +152,62 @@ void BM_Igs_CopyBound(benchmark::State &state)
 }
 
 // No counterpart either: a million points on the picture, for information.
-void BM_ImpulseNoise_Ours(benchmark::State &state)
+void noiseOurs(benchmark::State &state, Progress *progress)
 {
     PixelRows cur = org().clone();
     std::uint32_t seed = 1;
     timeRuns(state, [&] {
-        pixtarel::addImpulseNoise(cur, 1000000, seed++);
+        pixtarel::addImpulseNoise(cur, 1000000, seed++, progress);
         benchmark::ClobberMemory();
     });
+}
+
+// Each operation as it was, with a live Progress, and on all cores; OpenCV's
+// peers on all cores too.
+#define PIXTAREL_OURS(Op, ours)                                                                                        \
+    void BM_##Op##_Ours(benchmark::State &state) { ours(state, nullptr); }                                           \
+    void BM_##Op##_OursProgress(benchmark::State &state)                                                             \
+    {                                                                                                                  \
+        Progress progress;                                                                                             \
+        ours(state, &progress);                                                                                        \
+    }                                                                                                                  \
+    void BM_##Op##_OursCores(benchmark::State &state)                                                                \
+    {                                                                                                                  \
+        const AllCores cores;                                                                                          \
+        ours(state, nullptr);                                                                                          \
+    }
+PIXTAREL_OURS(Complement, complementOurs)
+PIXTAREL_OURS(Uniform, uniformOurs)
+PIXTAREL_OURS(Threshold, thresholdOurs)
+PIXTAREL_OURS(Equalize, equalizeOurs)
+PIXTAREL_OURS(Igs, igsOurs)
+
+void BM_ImpulseNoise_Ours(benchmark::State &state) { noiseOurs(state, nullptr); }
+void BM_ImpulseNoise_OursProgress(benchmark::State &state)
+{
+    Progress progress;
+    noiseOurs(state, &progress);
+}
+
+void BM_Complement_CvBGRXCores(benchmark::State &state)
+{
+    const AllCores cores;
+    complementCv(state, bgrx());
+}
+void BM_Uniform_CvBGRXCores(benchmark::State &state)
+{
+    const AllCores cores;
+    uniformCv(state, bgrx());
+}
+void BM_Threshold_CvBGRXCores(benchmark::State &state)
+{
+    const AllCores cores;
+    thresholdCv(state, bgrx(), cv::COLOR_BGRA2GRAY);
+}
+void BM_Equalize_CvBGRXCores(benchmark::State &state)
+{
+    const AllCores cores;
+    equalizeCv(state, bgrx());
 }
 
 } // namespace
@@ -174,6 +228,23 @@ BENCHMARK(BM_Igs_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Igs_CopyBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImpulseNoise_Ours)->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_Complement_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uniform_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Threshold_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Equalize_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Igs_OursProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImpulseNoise_OursProgress)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Complement_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Complement_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Uniform_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Uniform_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Threshold_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Threshold_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Equalize_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Equalize_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Igs_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 PIXTAREL_RATIO(BM_Complement_Ours, BM_Complement_CvBGRX);
 PIXTAREL_RATIO(BM_Complement_Ours, BM_Complement_CvBGR);
 PIXTAREL_RATIO(BM_Uniform_Ours, BM_Uniform_CvBGRX);
@@ -183,3 +254,20 @@ PIXTAREL_RATIO(BM_Threshold_Ours, BM_Threshold_CvBGR);
 PIXTAREL_RATIO(BM_Equalize_Ours, BM_Equalize_CvBGRX);
 PIXTAREL_RATIO(BM_Equalize_Ours, BM_Equalize_CvBGR);
 PIXTAREL_RATIO(BM_Igs_Ours, BM_Igs_CopyBound);
+
+PIXTAREL_RATIO(BM_Complement_OursProgress, BM_Complement_Ours);
+PIXTAREL_RATIO(BM_Uniform_OursProgress, BM_Uniform_Ours);
+PIXTAREL_RATIO(BM_Threshold_OursProgress, BM_Threshold_Ours);
+PIXTAREL_RATIO(BM_Equalize_OursProgress, BM_Equalize_Ours);
+PIXTAREL_RATIO(BM_Igs_OursProgress, BM_Igs_Ours);
+PIXTAREL_RATIO(BM_ImpulseNoise_OursProgress, BM_ImpulseNoise_Ours);
+
+PIXTAREL_RATIO(BM_Complement_OursCores, BM_Complement_Ours);
+PIXTAREL_RATIO(BM_Complement_OursCores, BM_Complement_CvBGRXCores);
+PIXTAREL_RATIO(BM_Uniform_OursCores, BM_Uniform_Ours);
+PIXTAREL_RATIO(BM_Uniform_OursCores, BM_Uniform_CvBGRXCores);
+PIXTAREL_RATIO(BM_Threshold_OursCores, BM_Threshold_Ours);
+PIXTAREL_RATIO(BM_Threshold_OursCores, BM_Threshold_CvBGRXCores);
+PIXTAREL_RATIO(BM_Equalize_OursCores, BM_Equalize_Ours);
+PIXTAREL_RATIO(BM_Equalize_OursCores, BM_Equalize_CvBGRXCores);
+PIXTAREL_RATIO(BM_Igs_OursCores, BM_Igs_Ours);

@@ -12,12 +12,17 @@
 // OpenCV still allocates its own internal tables). "Fresh": both fresh: both
 // allocate their outputs anew on every call. The whole window command (fresh
 // labeling plus painting) compares with OpenCV's fresh labeling.
+//
+// Beside them: ours counting a live Progress (...OursProgress, against the
+// same run without: what the counting costs), and the whole-table painting
+// on one thread and on all cores (labeling itself stays on one thread).
 
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
+#include "BenchThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -240,6 +245,38 @@ void BM_Label_OursColourSpeckle(benchmark::State &state)
     report(state, result);
 }
 
+
+void BM_Label_OursFreshProgress(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    pixtarel::Progress progress;
+    timeRuns(state, [&] {
+        LabelResult result = pixtarel::labelRegions(in.rows, &progress);
+        benchmark::DoNotOptimize(result.labels.data());
+    });
+}
+
+// The painting alone, into a new table as the window paints it.
+void paintOurs(benchmark::State &state, pixtarel::Progress *progress)
+{
+    const LabelResult result = pixtarel::labelRegions(pictureFor(static_cast<int>(state.range(0))).rows);
+    timeRuns(state, [&] {
+        PixelRows painted = pixtarel::paintLabelTable(result, pixtarel::kLabelPalette, progress);
+        benchmark::DoNotOptimize(painted[0]);
+    });
+}
+void BM_Paint_Ours(benchmark::State &state) { paintOurs(state, nullptr); }
+void BM_Paint_OursProgress(benchmark::State &state)
+{
+    pixtarel::Progress progress;
+    paintOurs(state, &progress);
+}
+void BM_Paint_OursCores(benchmark::State &state)
+{
+    const pixtarel::bench::AllCores cores;
+    paintOurs(state, nullptr);
+}
+
 // Argument: 0 the thresholded photograph, 1 the coin tosses.
 BENCHMARK(BM_Label_OursReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_CvMaskReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -260,5 +297,14 @@ PIXTAREL_RATIO(BM_Label_OursFresh, BM_Label_CvBGRXFresh);
 PIXTAREL_RATIO(BM_Label_OursFresh, BM_Label_CvBGRFresh);
 PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvMaskFresh);
 PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvBGRXFresh);
+
+BENCHMARK(BM_Label_OursFreshProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint_OursProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint_OursCores)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+PIXTAREL_RATIO(BM_Label_OursFreshProgress, BM_Label_OursFresh);
+PIXTAREL_RATIO(BM_Paint_OursProgress, BM_Paint_Ours);
+PIXTAREL_RATIO(BM_Paint_OursCores, BM_Paint_Ours);
 
 } // namespace

@@ -33,7 +33,9 @@ struct Entry {
     const char *name;
     PixelRows (*enlarge)(const PixelRows &, float);
 };
-const Entry kEntries[] = {{"plain", pixtarel::enlargeFirstOrderPlain}, {"fast", enlargeFirstOrder}};
+const Entry kEntries[] = {
+    {"plain", pixtarel::enlargeFirstOrderPlain},
+    {"fast", [](const PixelRows &cur, float b) { return enlargeFirstOrder(cur, b); }}};
 
 PixelRows redRow(std::initializer_list<int> reds, int height)
 {

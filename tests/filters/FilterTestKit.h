@@ -5,6 +5,7 @@
 
 #include "TargetSweep.h"
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,13 @@ inline const std::vector<Size> &sizesWithoutInterior()
 }
 
 using Filter = PixelRows (*)(const PixelRows &);
+
+// A fast filter called as a Filter, without progress.
+template <PixelRows (*Fast)(const PixelRows &, pixtarel::Progress *)>
+PixelRows withoutProgress(const PixelRows &image)
+{
+    return Fast(image, nullptr);
+}
 
 // Runs check(filter) with the plain definition, then with the fast filter
 // once for every vector target.

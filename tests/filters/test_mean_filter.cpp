@@ -22,7 +22,7 @@ TEST(MeanFilter, UniformAreaKeepsNinetyNinePercentRoundedDown)
         int v, interior;
     };
     const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {100, 99}, {101, 99}, {200, 198}, {255, 252}};
-    forPlainAndEveryTarget(meanFilter, meanFilterPlain, [&](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<meanFilter>, meanFilterPlain, [&](Filter filter) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.v);
             const PixelRows out = filter(uniformImage(12, 4, {c.v, c.v, c.v}));
@@ -42,7 +42,7 @@ TEST(MeanFilter, UniformAreaOfEveryValue)
     for (int y = 0; y < 258; ++y)
         for (int x = 0; x < 20; ++x)
             setPixel(image, x, y, {y / 3, 86 + y / 3, std::min(255, 172 + y / 3)});
-    forPlainAndEveryTarget(meanFilter, meanFilterPlain, [&](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<meanFilter>, meanFilterPlain, [&](Filter filter) {
         const PixelRows out = filter(image);
         for (int y = 1; y < 257; y += 3)
             for (int x = 1; x < 19; ++x) {
@@ -66,7 +66,7 @@ TEST(MeanFilter, SinglePrecisionSumOfNineHundredTruncatesTo98)
         {"inside a vector step", 24, 9},
         {"at the last interior pixel", 23, 21},
     };
-    forPlainAndEveryTarget(meanFilter, meanFilterPlain, [&](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<meanFilter>, meanFilterPlain, [&](Filter filter) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.why);
             PixelRows image = uniformImage(c.width, 3, {0, 0, 0});
@@ -81,7 +81,7 @@ TEST(MeanFilter, SinglePrecisionSumOfNineHundredTruncatesTo98)
 
 TEST(MeanFilter, ImagesWithoutInteriorComeBackUnchanged)
 {
-    forPlainAndEveryTarget(meanFilter, meanFilterPlain, [](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<meanFilter>, meanFilterPlain, [](Filter filter) {
         for (const Size &s : sizesWithoutInterior()) {
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
             const PixelRows image = randomImage(s.width, s.height, 7);
@@ -92,5 +92,5 @@ TEST(MeanFilter, ImagesWithoutInteriorComeBackUnchanged)
 
 TEST(MeanFilter, RandomImagesMatchThePlainLoop)
 {
-    expectPlainResultsOnRandomImages(meanFilter, meanFilterPlain, {1u, 2u});
+    expectPlainResultsOnRandomImages(withoutProgress<meanFilter>, meanFilterPlain, {1u, 2u});
 }

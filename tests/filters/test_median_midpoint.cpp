@@ -45,7 +45,7 @@ PixelRows windowImage(const WindowCase &c, int width, int centreX)
 
 TEST(MedianFilter, WindowsPickTheFifthSmallest)
 {
-    forPlainAndEveryTarget(medianFilter, medianFilterPlain, [](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<medianFilter>, medianFilterPlain, [](Filter filter) {
         for (const WindowCase &c : kWindows)
             for (int width : {3, 26}) {
                 SCOPED_TRACE(testing::Message() << c.why << ", width " << width);
@@ -57,7 +57,7 @@ TEST(MedianFilter, WindowsPickTheFifthSmallest)
 
 TEST(MidpointFilter, WindowsGiveMinPlusMaxHalvedDown)
 {
-    forPlainAndEveryTarget(midpointFilter, midpointFilterPlain, [](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<midpointFilter>, midpointFilterPlain, [](Filter filter) {
         for (const WindowCase &c : kWindows)
             for (int width : {3, 26}) {
                 SCOPED_TRACE(testing::Message() << c.why << ", width " << width);
@@ -133,10 +133,10 @@ TEST(MedianFilter, ImagesWithoutInteriorComeBackUnchanged)
 
 TEST(MedianFilter, RandomImagesMatchThePlainDefinition)
 {
-    expectPlainResultsOnRandomImages(medianFilter, medianFilterPlain, {5u, 6u});
+    expectPlainResultsOnRandomImages(withoutProgress<medianFilter>, medianFilterPlain, {5u, 6u});
 }
 
 TEST(MidpointFilter, RandomImagesMatchThePlainDefinition)
 {
-    expectPlainResultsOnRandomImages(midpointFilter, midpointFilterPlain, {8u, 9u});
+    expectPlainResultsOnRandomImages(withoutProgress<midpointFilter>, midpointFilterPlain, {8u, 9u});
 }

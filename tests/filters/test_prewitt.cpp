@@ -41,7 +41,7 @@ TEST(Prewitt, StepsOfEveryHeightShowAsTwoBrightLines)
         {"vertical 0 to 100", true, 0, 100, 255},   {"vertical 10 to 30", true, 10, 30, 60},
         {"horizontal 40 to 0", false, 40, 0, 120},
     };
-    forPlainAndEveryTarget(prewitt, prewittPlain, [&](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<prewitt>, prewittPlain, [&](Filter filter) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.why);
             PixelRows image = uniformImage(12, 10, {c.left, c.left, c.left});
@@ -95,7 +95,7 @@ TEST(Prewitt, MagnitudeOfChosenPassValues)
     PixelRows image = uniformImage(3 * 9 + 4, 3, {0, 0, 0}); // wide enough for vector steps
     for (int i = 0; i < 9; ++i)
         setPassBlock(image, i, 0, {cases[i].a, cases[i].b, cases[i].b}, {cases[i].b, cases[i].a, 0});
-    forPlainAndEveryTarget(prewitt, prewittPlain, [&](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<prewitt>, prewittPlain, [&](Filter filter) {
         const PixelRows out = filter(image);
         for (int i = 0; i < 9; ++i) {
             SCOPED_TRACE(cases[i].why);
@@ -111,7 +111,7 @@ TEST(Prewitt, EveryPairOfPassValuesMatchesTheDoubleSquareRoot)
     for (int i = 0; i < 256; ++i)
         for (int j = 0; j < 256; ++j)
             setPassBlock(image, i, j, {i, 255 - i, j}, {j, j, 255 - i});
-    forPlainAndEveryTarget(prewitt, prewittPlain, [&](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<prewitt>, prewittPlain, [&](Filter filter) {
         const PixelRows out = filter(image);
         for (int i = 0; i < 256; ++i)
             for (int j = 0; j < 256; ++j)
@@ -124,7 +124,7 @@ TEST(Prewitt, EveryPairOfPassValuesMatchesTheDoubleSquareRoot)
 
 TEST(Prewitt, ImagesWithoutInteriorComeOutBlack)
 {
-    forPlainAndEveryTarget(prewitt, prewittPlain, [](Filter filter) {
+    forPlainAndEveryTarget(withoutProgress<prewitt>, prewittPlain, [](Filter filter) {
         for (const Size &s : sizesWithoutInterior()) {
             SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
             const PixelRows image = randomImage(s.width, s.height, 13);
@@ -139,5 +139,5 @@ TEST(Prewitt, ImagesWithoutInteriorComeOutBlack)
 
 TEST(Prewitt, RandomImagesMatchThePlainLoop)
 {
-    expectPlainResultsOnRandomImages(prewitt, prewittPlain, {3u, 4u});
+    expectPlainResultsOnRandomImages(withoutProgress<prewitt>, prewittPlain, {3u, 4u});
 }

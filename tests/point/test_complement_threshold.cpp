@@ -23,7 +23,8 @@ PixelRows onePixel(Bgra p) { return pointtest::imageOf(1, 1, {p}); }
 // Both ways to threshold: the vector kernel the window uses, and the plain
 // definition it is held against.
 using Thresholder = void (*)(PixelRows &, std::int32_t);
-const std::pair<const char *, Thresholder> kThresholdWays[] = {{"vector", threshold}, {"plain", thresholdPlain}};
+const std::pair<const char *, Thresholder> kThresholdWays[] = {
+    {"vector", [](PixelRows &cur, std::int32_t t) { threshold(cur, t); }}, {"plain", thresholdPlain}};
 
 } // namespace
 

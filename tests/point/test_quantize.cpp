@@ -68,7 +68,8 @@ const RowCase kRowCases[] = {
 // Both ways to IGS: the vector kernel the window uses, and the plain
 // definition it is held against.
 using Quantizer = void (*)(const PixelRows &, PixelRows &);
-const std::pair<const char *, Quantizer> kIgsWays[] = {{"vector", igsQuantize}, {"plain", igsQuantizePlain}};
+const std::pair<const char *, Quantizer> kIgsWays[] = {
+    {"vector", [](const PixelRows &org, PixelRows &cur) { igsQuantize(org, cur); }}, {"plain", igsQuantizePlain}};
 
 } // namespace
 

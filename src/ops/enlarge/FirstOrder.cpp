@@ -1,5 +1,6 @@
 #include "ops/enlarge/FirstOrder.h"
 
+#include "core/Rows.h"
 #include "ops/enlarge/FirstOrderDetail.h"
 #include "ops/enlarge/Replicate.h"
 
@@ -160,6 +161,13 @@ public:
     {
     }
 
+    // Fills rows 0 to rows - 1 now, so that threads may then read them at once.
+    void fill(int rows)
+    {
+        for (int dy = 0; dy < rows; ++dy)
+            row(dy);
+    }
+
     // Row dy as seen from the up-left term (d = dy); dy = 0, dx = 0 is never read.
     const std::uint16_t *row(int dy)
     {
@@ -273,18 +281,28 @@ void clearMargins(std::uint8_t *row, int b, int count, std::size_t rowBytes)
     std::memset(row + done, 0, rowBytes - done);
 }
 
-void computeRows(const PixelRows &cur, int b, PixelRows &out, FirstOrderWay way)
+// What one run of consecutive rows keeps from row to row.
+struct RowsState {
+    RowMultipliers rowMultipliers;
+    std::vector<ExactWeight> near, far;
+    std::vector<std::uint8_t> up, down; // expanded source rows
+    int upSource = -1;
+    int downSource = -1;
+};
+
+// Result rows b - 1 + i for i in [begin, end), from their source rows.
+void computeRows(const PixelRows &cur, int b, PixelRows &out, FirstOrderWay way, Multipliers &multipliers,
+                 int begin, int end, RowsState &state)
 {
     const int width = cur.width();
     const int count = b * (width - 1) + 1;
     const RowEntries entries(b);
-    Multipliers multipliers(entries);
-    RowMultipliers rowMultipliers;
-    std::vector<ExactWeight> near, far;
-    std::vector<std::uint8_t> up, down;
-    int upSource = -1;
-    int downSource = -1;
-    for (int i = 0; i <= b * (cur.height() - 1); ++i) {
+    RowMultipliers &rowMultipliers = state.rowMultipliers;
+    std::vector<ExactWeight> &near = state.near, &far = state.far;
+    std::vector<std::uint8_t> &up = state.up, &down = state.down;
+    int &upSource = state.upSource;
+    int &downSource = state.downSource;
+    for (int i = begin; i < end; ++i) {
         const int y0 = i / b;
         const int d = i % b;
         std::uint8_t *row = out[b - 1 + i];
@@ -321,16 +339,31 @@ void computeRows(const PixelRows &cur, int b, PixelRows &out, FirstOrderWay way)
 
 } // namespace
 
-PixelRows enlargeFirstOrderBy(const PixelRows &cur, int b, FirstOrderWay way)
+PixelRows enlargeFirstOrderBy(const PixelRows &cur, int b, FirstOrderWay way, Progress *progress)
 {
     const EnlargedSize size = enlargedSize(cur.width(), cur.height(), b);
+    beginProgress(progress, size.height);
     PixelRows out(size.width, size.height);
     const int computedRows = cur.empty() ? 0 : b * (cur.height() - 1) + 1;
     for (int y = 0; y < out.height(); ++y)
         if (y < b - 1 || y >= b - 1 + computedRows)
             std::memset(out[y], 0, out.rowBytes());
-    if (!cur.empty())
-        computeRows(cur, b, out, way);
+    advance(progress, size.height - computedRows);
+    if (cur.empty())
+        return out;
+    // The multipliers are found before the threads start, which then only
+    // read them; each range keeps its own expanded rows.
+    const RowEntries entries(b);
+    Multipliers multipliers(entries);
+    if (way == FirstOrderWay::Multipliers)
+        multipliers.fill(cur.height() > 1 ? b : 1);
+    const int step = rowsPerStep(size.width, kBlendStepPixels);
+    forEachRowRange(computedRows, step, [&](int begin, int end) {
+        RowsState state;
+        stepRows(progress, begin, end, step, [&](int first, int stop) {
+            computeRows(cur, b, out, way, multipliers, first, stop, state);
+        });
+    });
     return out;
 }
 
@@ -352,12 +385,12 @@ detail::FirstOrderWay chooseWay(const PixelRows &cur, int b)
 
 } // namespace
 
-PixelRows enlargeFirstOrder(const PixelRows &cur, float b)
+PixelRows enlargeFirstOrder(const PixelRows &cur, float b, Progress *progress)
 {
-    return enlargeFirstOrder(cur, b, wholeFactor(b));
+    return enlargeFirstOrder(cur, b, wholeFactor(b), progress);
 }
 
-PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed)
+PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed, Progress *progress)
 {
     const std::int64_t factor = wholeFactor(b);
     if (typed != factor)
@@ -365,7 +398,7 @@ PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed)
     enlargedSize(cur.width(), cur.height(), factor); // refuses before the factor is narrowed
     // Within the size limit the factor is at most kMaxImageSide + 1.
     const int whole = static_cast<int>(factor);
-    return detail::enlargeFirstOrderBy(cur, whole, chooseWay(cur, whole));
+    return detail::enlargeFirstOrderBy(cur, whole, chooseWay(cur, whole), progress);
 }
 
 } // namespace pixtarel

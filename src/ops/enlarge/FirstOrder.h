@@ -8,6 +8,7 @@
 
 #include "ops/enlarge/EnlargedSize.h"
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <cstdint>
 
@@ -19,13 +20,14 @@ PixelRows enlargeFirstOrderPlain(const PixelRows &cur, float b);
 // The same bytes, fast. Refuses factors that are not whole numbers of 1 or
 // more and results beyond the image size limit (see wholeFactor,
 // enlargedSize), as does the plain one. A factor of 1 copies the three colour
-// bytes.
-PixelRows enlargeFirstOrder(const PixelRows &cur, float b);
+// bytes. Result rows are spread over the cores and counted on progress; a
+// cancelled run throws Cancelled.
+PixelRows enlargeFirstOrder(const PixelRows &cur, float b, Progress *progress = nullptr);
 
 // The same for a factor the user typed as an integer and that reaches the
 // arithmetic as b, its single-precision value. Past 2^24 the two can differ
 // (2147483647 becomes 2^31), and only there, far beyond any picture: the
 // refusal then quotes the typed factor, while b still decides and computes.
-PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed);
+PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed, Progress *progress = nullptr);
 
 } // namespace pixtarel

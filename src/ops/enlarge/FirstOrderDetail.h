@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <cstdint>
 
@@ -19,7 +20,10 @@ std::uint16_t truncatingMultiplier(float k);
 // enlargeFirstOrder picks one by size; this seam lets the tests run both on
 // every picture, since a picture would otherwise only ever meet one of them.
 enum class FirstOrderWay { ExactWeights, Multipliers };
-PixelRows enlargeFirstOrderBy(const PixelRows &cur, int b, FirstOrderWay way);
+PixelRows enlargeFirstOrderBy(const PixelRows &cur, int b, FirstOrderWay way, Progress *progress = nullptr);
+
+// Result pixels per progress step: a few nanoseconds each.
+inline constexpr std::int64_t kBlendStepPixels = std::int64_t{1} << 14;
 
 // One result row the multiplier way. The row reads "expanded" source rows,
 // each source pixel repeated b times, so that the up-left source byte of

@@ -1,28 +1,40 @@
 #include "ops/enlarge/ZeroOrder.h"
 
+#include "core/Rows.h"
 #include "ops/enlarge/Replicate.h"
 
 #include <cstring>
 
 namespace pixtarel {
 
-PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a)
+PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a, Progress *progress)
 {
     const EnlargedSize size = enlargedSize(cur.width(), cur.height(), a);
+    beginProgress(progress, size.height);
     PixelRows out(size.width, size.height);
 
     const std::size_t margin = static_cast<std::size_t>(a - 1) * kBytesPerPixel;
     for (int y = 0; y < a - 1; ++y)
         std::memset(out[y], 0, out.rowBytes());
+    advance(progress, a - 1);
     // The a rows of a block are equal: build the first, copy it to the others.
-    for (int y = 0; y < cur.height(); ++y) {
-        const int top = a * y + a - 1;
-        std::uint8_t *first = out[top];
-        std::memset(first, 0, margin);
-        detail::replicate(cur[y], cur.width(), a, first + margin);
-        for (int k = 1; k < a; ++k)
-            std::memcpy(out[top + k], first, out.rowBytes());
-    }
+    // Progress counts result rows, a for each source row.
+    const int step = rowsPerStep(std::int64_t{size.width} * a, std::int64_t{1} << 16);
+    forEachRowRange(cur.height(), step, [&](int begin, int end) {
+        stepRows(
+            progress, begin, end, step,
+            [&](int first, int stop) {
+                for (int y = first; y < stop; ++y) {
+                    const int top = a * y + a - 1;
+                    std::uint8_t *row = out[top];
+                    std::memset(row, 0, margin);
+                    detail::replicate(cur[y], cur.width(), a, row + margin);
+                    for (int k = 1; k < a; ++k)
+                        std::memcpy(out[top + k], row, out.rowBytes());
+                }
+            },
+            a);
+    });
     return out;
 }
 

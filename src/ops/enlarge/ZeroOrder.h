@@ -6,13 +6,16 @@
 
 #include "ops/enlarge/EnlargedSize.h"
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <cstdint>
 
 namespace pixtarel {
 
 // Refuses factors of 0 or less and results beyond the image size limit
-// (see enlargedSize). A factor of 1 copies the picture.
-PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a);
+// (see enlargedSize). A factor of 1 copies the picture. Source rows are
+// spread over the cores; progress counts result rows, and a cancelled run
+// throws Cancelled.
+PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a, Progress *progress = nullptr);
 
 } // namespace pixtarel

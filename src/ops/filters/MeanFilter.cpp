@@ -1,5 +1,6 @@
 #include "ops/filters/MeanFilter.h"
 
+#include "core/Rows.h"
 #include "ops/filters/WindowKernels.h"
 
 namespace pixtarel {
@@ -19,23 +20,35 @@ PixelRows meanFilterPlain(const PixelRows &cur)
     return out;
 }
 
-PixelRows meanFilter(const PixelRows &cur)
+PixelRows meanFilter(const PixelRows &cur, Progress *progress)
 {
-    if (!detail::hasInterior(cur))
-        return cur.clone();
-    // Each source row is weighted once and serves three output rows.
+    beginProgress(progress, cur.height());
+    if (!detail::hasInterior(cur)) {
+        PixelRows out = cur.clone();
+        advance(progress, cur.height());
+        return out;
+    }
     const int width = cur.width(), last = cur.height() - 1;
     PixelRows out(width, cur.height());
-    detail::ChannelPlanes products(width);
-    detail::productRow(cur[0], products, 0, width);
-    detail::productRow(cur[1], products, 1, width);
     std::memcpy(out[0], cur[0], cur.rowBytes());
     std::memcpy(out[last], cur[last], cur.rowBytes());
-    for (int y = 1; y < last; ++y) {
-        detail::productRow(cur[y + 1], products, y + 1, width);
-        detail::meanRow(products, y, cur[y], out[y], width);
-        detail::copyEnds(cur, out, y);
-    }
+    advance(progress, 2);
+    // Within a range each source row is weighted once and serves three output
+    // rows; a range weights the two rows above its first afresh. Interior row
+    // y is step row y - 1.
+    const int step = rowsPerStep(width, detail::kFilterStepPixels);
+    forEachRowRange(last - 1, step, [&](int begin, int end) {
+        detail::ChannelPlanes products(width);
+        detail::productRow(cur[begin], products, begin, width);
+        detail::productRow(cur[begin + 1], products, begin + 1, width);
+        stepRows(progress, begin, end, step, [&](int first, int stop) {
+            for (int y = first + 1; y <= stop; ++y) {
+                detail::productRow(cur[y + 1], products, y + 1, width);
+                detail::meanRow(products, y, cur[y], out[y], width);
+                detail::copyEnds(cur, out, y);
+            }
+        });
+    });
     return out;
 }
 

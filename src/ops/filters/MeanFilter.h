@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 namespace pixtarel {
 
@@ -12,8 +13,9 @@ namespace pixtarel {
 // above, own row, row below, each left to right) with every partial sum
 // rounded to single precision; so a window summing to 900 gives 98, not 99.
 // An image with fewer than three rows or columns comes back unchanged.
-// Fourth bytes are cur's.
-PixelRows meanFilter(const PixelRows &cur);
+// Fourth bytes are cur's. Rows are spread over the cores and counted on
+// progress; a cancelled run throws Cancelled.
+PixelRows meanFilter(const PixelRows &cur, Progress *progress = nullptr);
 
 // The definition: one pixel and one channel at a time, the same results.
 PixelRows meanFilterPlain(const PixelRows &cur);

@@ -1,5 +1,6 @@
 #include "ops/filters/MedianFilter.h"
 
+#include "core/Rows.h"
 #include "ops/filters/WindowKernels.h"
 
 #include <algorithm>
@@ -24,18 +25,26 @@ PixelRows medianFilterPlain(const PixelRows &org)
     return out;
 }
 
-PixelRows medianFilter(const PixelRows &org)
+PixelRows medianFilter(const PixelRows &org, Progress *progress)
 {
-    if (!detail::hasInterior(org))
-        return org.clone();
+    beginProgress(progress, org.height());
+    if (!detail::hasInterior(org)) {
+        PixelRows out = org.clone();
+        advance(progress, org.height());
+        return out;
+    }
     const int last = org.height() - 1;
     PixelRows out(org.width(), org.height());
     std::memcpy(out[0], org[0], org.rowBytes());
     std::memcpy(out[last], org[last], org.rowBytes());
-    for (int y = 1; y < last; ++y) {
-        detail::medianRow(org[y - 1], org[y], org[y + 1], out[y], org.width());
-        detail::copyEnds(org, out, y);
-    }
+    advance(progress, 2);
+    // Interior row y is step row y - 1.
+    forRowRanges(last - 1, progress, rowsPerStep(org.width(), detail::kFilterStepPixels), [&](int begin, int end) {
+        for (int y = begin + 1; y <= end; ++y) {
+            detail::medianRow(org[y - 1], org[y], org[y + 1], out[y], org.width());
+            detail::copyEnds(org, out, y);
+        }
+    });
     return out;
 }
 

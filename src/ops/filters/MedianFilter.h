@@ -3,12 +3,15 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 namespace pixtarel {
 
 // Returns a new table of org's size. An image with fewer than three rows or
 // columns has no interior and comes back unchanged. Fourth bytes are org's.
-PixelRows medianFilter(const PixelRows &org);
+// Rows are spread over the cores and counted on progress; a cancelled run
+// throws Cancelled.
+PixelRows medianFilter(const PixelRows &org, Progress *progress = nullptr);
 
 // The definition: each window's nine values sorted, the fifth taken.
 PixelRows medianFilterPlain(const PixelRows &org);

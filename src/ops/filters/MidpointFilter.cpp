@@ -1,5 +1,6 @@
 #include "ops/filters/MidpointFilter.h"
 
+#include "core/Rows.h"
 #include "ops/filters/WindowKernels.h"
 
 #include <algorithm>
@@ -23,18 +24,26 @@ PixelRows midpointFilterPlain(const PixelRows &cur)
     return out;
 }
 
-PixelRows midpointFilter(const PixelRows &cur)
+PixelRows midpointFilter(const PixelRows &cur, Progress *progress)
 {
-    if (!detail::hasInterior(cur))
-        return cur.clone();
+    beginProgress(progress, cur.height());
+    if (!detail::hasInterior(cur)) {
+        PixelRows out = cur.clone();
+        advance(progress, cur.height());
+        return out;
+    }
     const int last = cur.height() - 1;
     PixelRows out(cur.width(), cur.height());
     std::memcpy(out[0], cur[0], cur.rowBytes());
     std::memcpy(out[last], cur[last], cur.rowBytes());
-    for (int y = 1; y < last; ++y) {
-        detail::midpointRow(cur[y - 1], cur[y], cur[y + 1], out[y], cur.width());
-        detail::copyEnds(cur, out, y);
-    }
+    advance(progress, 2);
+    // Interior row y is step row y - 1.
+    forRowRanges(last - 1, progress, rowsPerStep(cur.width(), detail::kFilterStepPixels), [&](int begin, int end) {
+        for (int y = begin + 1; y <= end; ++y) {
+            detail::midpointRow(cur[y - 1], cur[y], cur[y + 1], out[y], cur.width());
+            detail::copyEnds(cur, out, y);
+        }
+    });
     return out;
 }
 

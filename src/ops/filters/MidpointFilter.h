@@ -4,12 +4,15 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 namespace pixtarel {
 
 // Returns a new table of cur's size. An image with fewer than three rows or
 // columns has no interior and comes back unchanged. Fourth bytes are cur's.
-PixelRows midpointFilter(const PixelRows &cur);
+// Rows are spread over the cores and counted on progress; a cancelled run
+// throws Cancelled.
+PixelRows midpointFilter(const PixelRows &cur, Progress *progress = nullptr);
 
 // The definition: one pixel and one channel at a time, the same results.
 PixelRows midpointFilterPlain(const PixelRows &cur);

@@ -1,5 +1,6 @@
 #include "ops/filters/Prewitt.h"
 
+#include "core/Rows.h"
 #include "ops/filters/WindowKernels.h"
 
 #include <algorithm>
@@ -47,28 +48,38 @@ void blackPixels(const std::uint8_t *source, std::uint8_t *out, int count)
 
 } // namespace
 
-PixelRows prewitt(const PixelRows &cur)
+PixelRows prewitt(const PixelRows &cur, Progress *progress)
 {
+    beginProgress(progress, cur.height());
     const int width = cur.width(), last = cur.height() - 1;
     PixelRows out(width, cur.height());
     if (!detail::hasInterior(cur)) {
         for (int y = 0; y <= last; ++y)
             blackPixels(cur[y], out[y], width);
+        advance(progress, cur.height());
         return out;
     }
-    // Each source row is converted to floats once and serves three output rows.
-    detail::ChannelPlanes planes(width);
-    detail::valueRow(cur[0], planes, 0, width);
-    detail::valueRow(cur[1], planes, 1, width);
     blackPixels(cur[0], out[0], width);
     blackPixels(cur[last], out[last], width);
+    advance(progress, 2);
+    // Within a range each source row is converted to floats once and serves
+    // three output rows; a range converts the two rows above its first
+    // afresh. Interior row y is step row y - 1.
     const std::size_t lastPixel = static_cast<std::size_t>(width - 1) * kBytesPerPixel;
-    for (int y = 1; y < last; ++y) {
-        detail::valueRow(cur[y + 1], planes, y + 1, width);
-        detail::prewittRow(planes, y, cur[y], out[y], width);
-        blackPixels(cur[y], out[y], 1);
-        blackPixels(cur[y] + lastPixel, out[y] + lastPixel, 1);
-    }
+    const int step = rowsPerStep(width, detail::kFilterStepPixels);
+    forEachRowRange(last - 1, step, [&](int begin, int end) {
+        detail::ChannelPlanes planes(width);
+        detail::valueRow(cur[begin], planes, begin, width);
+        detail::valueRow(cur[begin + 1], planes, begin + 1, width);
+        stepRows(progress, begin, end, step, [&](int first, int stop) {
+            for (int y = first + 1; y <= stop; ++y) {
+                detail::valueRow(cur[y + 1], planes, y + 1, width);
+                detail::prewittRow(planes, y, cur[y], out[y], width);
+                blackPixels(cur[y], out[y], 1);
+                blackPixels(cur[y] + lastPixel, out[y] + lastPixel, 1);
+            }
+        });
+    });
     return out;
 }
 

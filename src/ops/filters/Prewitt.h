@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 namespace pixtarel {
 
@@ -10,8 +11,9 @@ namespace pixtarel {
 // b = |right - left| (three pixels each side of the window), each clamped to
 // 255; the result is the square root of a*a + b*b, truncated and clamped to
 // 255, so the strongest edges stay bright. An image with fewer than three
-// rows or columns comes out black. Fourth bytes are cur's.
-PixelRows prewitt(const PixelRows &cur);
+// rows or columns comes out black. Fourth bytes are cur's. Rows are spread
+// over the cores and counted on progress; a cancelled run throws Cancelled.
+PixelRows prewitt(const PixelRows &cur, Progress *progress = nullptr);
 
 // The definition: integer window sums and a double square root, one pixel
 // and one channel at a time; the same results.

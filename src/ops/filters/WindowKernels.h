@@ -12,6 +12,10 @@
 
 namespace pixtarel::detail {
 
+// Pixels per progress step of a filter: a few nanoseconds each, so that
+// counting a step is lost in its work.
+inline constexpr std::int64_t kFilterStepPixels = std::int64_t{1} << 14;
+
 // True when the image has at least one pixel with a full 3x3 window.
 inline bool hasInterior(const PixelRows &image)
 {

@@ -1,5 +1,7 @@
 #include "ops/point/Complement.h"
 
+#include "core/Rows.h"
+#include "ops/point/PixelWord.h"
 #include "ops/point/ComplementHwy.h"
 
 namespace pixtarel {
@@ -15,9 +17,12 @@ void complementPlain(PixelRows &cur)
         }
 }
 
-void complement(PixelRows &cur)
+void complement(PixelRows &cur, Progress *progress)
 {
-    detail::complementRows(cur);
+    beginProgress(progress, cur.height());
+    cur.makeUnique();
+    forRowRanges(cur.height(), progress, rowsPerStep(cur.width(), detail::kPointStepPixels),
+                 [&](int begin, int end) { detail::complementRows(cur, begin, end); });
 }
 
 } // namespace pixtarel

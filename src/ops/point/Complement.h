@@ -3,13 +3,16 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 namespace pixtarel {
 
 // The definition, a byte at a time.
 void complementPlain(PixelRows &cur);
 
-// The same bytes, several pixels at a time.
-void complement(PixelRows &cur);
+// The same bytes, several pixels at a time, rows spread over the cores.
+// Counts rows on progress; once it is cancelled, throws Cancelled and leaves
+// cur partly complemented: callers that may cancel hand it a copy.
+void complement(PixelRows &cur, Progress *progress = nullptr);
 
 } // namespace pixtarel

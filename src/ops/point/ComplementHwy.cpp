@@ -26,7 +26,7 @@ HWY_INLINE void complementVector(D d, std::uint8_t *pixel)
 
 } // namespace
 
-void complementKernel(PixelRows &cur)
+void complementKernel(PixelRows &cur, int begin, int end)
 {
     // At most eight pixels at a time, as for thresholding: rows are aligned
     // to 16 bytes only, and wider in-place stores split cache lines.
@@ -34,7 +34,7 @@ void complementKernel(PixelRows &cur)
     const hn::CappedTag<std::uint32_t, 1> d1;
     const auto pixels = static_cast<std::size_t>(cur.width());
     const std::size_t lanes = hn::Lanes(d);
-    for (int y = 0; y < cur.height(); ++y) {
+    for (int y = begin; y < end; ++y) {
         std::uint8_t *pixel = cur[y];
         std::uint8_t *const vectorsEnd = pixel + 4 * (pixels - pixels % lanes);
         for (; pixel != vectorsEnd; pixel += 4 * lanes)
@@ -52,9 +52,9 @@ namespace pixtarel::detail {
 
 HWY_EXPORT(complementKernel);
 
-void complementRows(PixelRows &cur)
+void complementRows(PixelRows &cur, int begin, int end)
 {
-    HWY_DYNAMIC_DISPATCH(complementKernel)(cur);
+    HWY_DYNAMIC_DISPATCH(complementKernel)(cur, begin, end);
 }
 
 } // namespace pixtarel::detail

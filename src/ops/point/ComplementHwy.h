@@ -6,6 +6,7 @@
 
 namespace pixtarel::detail {
 
-void complementRows(PixelRows &cur);
+// Rows [begin, end) of cur.
+void complementRows(PixelRows &cur, int begin, int end);
 
 } // namespace pixtarel::detail

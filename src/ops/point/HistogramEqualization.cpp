@@ -1,8 +1,10 @@
 #include "ops/point/HistogramEqualization.h"
 
+#include "core/Rows.h"
 #include "ops/point/PixelWord.h"
 
 #include <cstddef>
+#include <mutex>
 #include <stdexcept>
 
 namespace pixtarel {
@@ -15,12 +17,12 @@ struct Histograms {
 };
 
 // Four partial histograms per channel, one for each pixel of a group of
-// four, so that runs of equal values do not wait on the same counter.
-void countRows(const PixelRows &cur, Histograms &total)
+// four, so that runs of equal values do not wait on the same counter. Adds
+// the counts of rows [begin, end) to part.
+void countRows(const PixelRows &cur, int begin, int end, std::uint32_t (&part)[4][3][256])
 {
-    std::uint32_t part[4][3][256] = {};
     const auto pixels = static_cast<std::size_t>(cur.width());
-    for (int y = 0; y < cur.height(); ++y) {
+    for (int y = begin; y < end; ++y) {
         const std::uint8_t *row = cur[y];
         std::size_t i = 0;
         for (; i + 4 <= pixels; i += 4) {
@@ -38,6 +40,10 @@ void countRows(const PixelRows &cur, Histograms &total)
             ++part[0][2][pixel[kRed]];
         }
     }
+}
+
+void addCounts(const std::uint32_t (&part)[4][3][256], Histograms &total)
+{
     for (int v = 0; v < 256; ++v) {
         for (int k = 0; k < 4; ++k) {
             total.blue[v] += part[k][0][v];
@@ -94,19 +100,30 @@ ChannelMap equalizationMap(const ChannelCounts &counts)
     return map;
 }
 
-PixelRows equalizeHistogram(const PixelRows &cur)
+PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
 {
+    beginProgress(progress, cur.empty() ? 0 : 2 * std::int64_t{cur.height()});
     PixelRows out(cur.width(), cur.height());
     if (cur.empty())
         return out;
+    const int step = rowsPerStep(cur.width(), detail::kPointStepPixels);
+    // Each range counts into its own histograms, added to the total at its end.
     Histograms counts;
-    countRows(cur, counts);
+    std::mutex countsMutex;
+    forEachRowRange(cur.height(), step, [&](int begin, int end) {
+        std::uint32_t part[4][3][256] = {};
+        stepRows(progress, begin, end, step, [&](int first, int stop) { countRows(cur, first, stop, part); });
+        const std::lock_guard lock(countsMutex);
+        addCounts(part, counts);
+    });
     const auto blue = wordMap(counts.blue, kBlue);
     const auto green = wordMap(counts.green, kGreen);
     const auto red = wordMap(counts.red, kRed);
     const auto pixels = static_cast<std::size_t>(cur.width());
-    for (int y = 0; y < cur.height(); ++y)
-        mapRow(cur[y], out[y], pixels, blue.data(), green.data(), red.data());
+    forRowRanges(cur.height(), progress, step, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            mapRow(cur[y], out[y], pixels, blue.data(), green.data(), red.data());
+    });
     return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <array>
 #include <cstdint>
@@ -27,7 +28,9 @@ ChannelMap equalizationMap(const ChannelCounts &counts);
 
 // A new table of cur's size: bytes 0..2 equalized, each channel over its own
 // histogram; the fourth byte copied from cur. An image without pixels gives
-// an empty table.
-PixelRows equalizeHistogram(const PixelRows &cur);
+// an empty table. The rows are counted, then mapped, over the cores (the
+// counts are whole numbers, so their order does not matter); progress sees
+// every row twice, and a cancelled run throws Cancelled.
+PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress = nullptr);
 
 } // namespace pixtarel

@@ -139,9 +139,9 @@ void igsRow(const std::uint8_t *src, std::uint8_t *dst, std::size_t rowBytes)
 
 } // namespace
 
-void igsKernel(const PixelRows &org, PixelRows &cur)
+void igsKernel(const PixelRows &org, PixelRows &cur, int begin, int end)
 {
-    for (int y = 0; y < org.height(); ++y)
+    for (int y = begin; y < end; ++y)
         igsRow(org[y], cur[y], org.rowBytes());
 }
 
@@ -153,9 +153,9 @@ namespace pixtarel::detail {
 
 HWY_EXPORT(igsKernel);
 
-void igsRows(const PixelRows &org, PixelRows &cur)
+void igsRows(const PixelRows &org, PixelRows &cur, int begin, int end)
 {
-    HWY_DYNAMIC_DISPATCH(igsKernel)(org, cur);
+    HWY_DYNAMIC_DISPATCH(igsKernel)(org, cur, begin, end);
 }
 
 } // namespace pixtarel::detail

@@ -6,7 +6,8 @@
 
 namespace pixtarel::detail {
 
-// Writes bytes 0..2 of every pixel of cur from org; both of the same size.
-void igsRows(const PixelRows &org, PixelRows &cur);
+// Writes bytes 0..2 of every pixel of rows [begin, end) of cur from org;
+// both of the same size.
+void igsRows(const PixelRows &org, PixelRows &cur, int begin, int end);
 
 } // namespace pixtarel::detail

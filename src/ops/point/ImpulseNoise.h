@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <cstdint>
 #include <random>
@@ -26,7 +27,11 @@ std::int32_t randomBelow(Generator &generator, std::int32_t n);
 
 // count points, each drawn as row, then column, then colour (0 white,
 // 1 black), with replacement: a pixel hit twice keeps the last colour.
-// Draws nothing when count <= 0 or the image has no pixels.
-void addImpulseNoise(PixelRows &cur, std::int32_t count, std::uint32_t seed);
+// Draws nothing when count <= 0 or the image has no pixels. One thread: the
+// order of the draws is the picture. Counts points drawn on progress, in
+// steps of kNoiseStepPoints; once it is cancelled, throws Cancelled and
+// leaves cur with part of the points: callers that may cancel hand it a copy.
+inline constexpr std::int32_t kNoiseStepPoints = 65536;
+void addImpulseNoise(PixelRows &cur, std::int32_t count, std::uint32_t seed, Progress *progress = nullptr);
 
 } // namespace pixtarel

@@ -12,6 +12,10 @@ namespace pixtarel::detail {
 static_assert(std::endian::native == std::endian::little,
               "pixel words assume byte 0 (blue) is the low byte");
 
+// Pixels per progress step of a point operation: a pixel costs well under a
+// nanosecond, so a step this long keeps counting it out of the timings.
+inline constexpr std::int64_t kPointStepPixels = std::int64_t{1} << 16;
+
 inline constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
 inline constexpr std::uint32_t kFourthBits = 0xFF000000u;
 

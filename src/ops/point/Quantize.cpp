@@ -1,5 +1,6 @@
 #include "ops/point/Quantize.h"
 
+#include "core/Rows.h"
 #include "ops/point/IgsHwy.h"
 #include "ops/point/PixelWord.h"
 
@@ -31,24 +32,31 @@ void igsQuantizePlain(const PixelRows &org, PixelRows &cur)
         }
 }
 
-void igsQuantize(const PixelRows &org, PixelRows &cur)
+void igsQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
 {
     requireSameSize(org, cur);
-    detail::igsRows(org, cur);
+    beginProgress(progress, org.height());
+    cur.makeUnique();
+    forRowRanges(org.height(), progress, rowsPerStep(org.width(), detail::kPointStepPixels),
+                 [&](int begin, int end) { detail::igsRows(org, cur, begin, end); });
 }
 
-void uniformQuantize(const PixelRows &org, PixelRows &cur)
+void uniformQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
 {
     requireSameSize(org, cur);
+    beginProgress(progress, org.height());
+    cur.makeUnique();
     const auto pixels = static_cast<std::size_t>(org.width());
-    for (int y = 0; y < org.height(); ++y) {
-        const std::uint8_t *src = org[y];
-        std::uint8_t *dst = cur[y];
-        for (std::size_t i = 0; i < pixels; ++i) {
-            const std::uint32_t kept = detail::loadPixel(dst + 4 * i) & detail::kFourthBits;
-            detail::storePixel(dst + 4 * i, (detail::loadPixel(src + 4 * i) & 0x00F0F0F0u) | kept);
+    forRowRanges(org.height(), progress, rowsPerStep(org.width(), detail::kPointStepPixels), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const std::uint8_t *src = org[y];
+            std::uint8_t *dst = cur[y];
+            for (std::size_t i = 0; i < pixels; ++i) {
+                const std::uint32_t kept = detail::loadPixel(dst + 4 * i) & detail::kFourthBits;
+                detail::storePixel(dst + 4 * i, (detail::loadPixel(src + 4 * i) & 0x00F0F0F0u) | kept);
+            }
         }
-    }
+    });
 }
 
 } // namespace pixtarel

@@ -1,16 +1,21 @@
 // Uniform and IGS quantization: each colour channel of org reduced to its
 // high 4 bits (16 levels) and written into cur. Each pixel of a row is
-// handled by itself, apart from IGS's carry from the pixel to its left.
+// handled by itself, apart from IGS's carry from the pixel to its left; rows
+// are independent (the carry starts afresh in each), so the fast entries
+// spread them over the cores. These count rows on progress; once it is
+// cancelled they throw Cancelled and leave cur partly written: callers that
+// may cancel hand them a copy.
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 namespace pixtarel {
 
 // Bytes 0..2 of every pixel of cur become org's bytes AND 0xF0; the fourth
 // byte of cur is left as it is. org and cur must have the same size
 // (std::invalid_argument otherwise).
-void uniformQuantize(const PixelRows &org, PixelRows &cur);
+void uniformQuantize(const PixelRows &org, PixelRows &cur, Progress *progress = nullptr);
 
 // Improved grey-scale quantization. Per row and channel a running sum s
 // starts at 0; for each value v from left to right, s becomes v when
@@ -18,7 +23,7 @@ void uniformQuantize(const PixelRows &org, PixelRows &cur);
 // first pixel of a row matches uniform quantization, and smooth gradients
 // dither instead of banding. Writes bytes 0..2 of cur only; same sizes
 // required as above. Works on several pixels at a time.
-void igsQuantize(const PixelRows &org, PixelRows &cur);
+void igsQuantize(const PixelRows &org, PixelRows &cur, Progress *progress = nullptr);
 
 // The same, straight from the definition: a pixel and a channel at a time.
 void igsQuantizePlain(const PixelRows &org, PixelRows &cur);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <cstdint>
 
@@ -11,8 +12,10 @@ namespace pixtarel {
 
 // Any t of 255 or more blackens the whole image and any negative t whitens
 // it, INT32_MIN and INT32_MAX included: 3 * t is never formed in 32 bits.
-// Works on several pixels at a time.
-void threshold(PixelRows &cur, std::int32_t t);
+// Works on several pixels at a time, rows spread over the cores. Counts rows
+// on progress; once it is cancelled, throws Cancelled and leaves cur partly
+// thresholded: callers that may cancel hand it a copy.
+void threshold(PixelRows &cur, std::int32_t t, Progress *progress = nullptr);
 
 // The same, straight from the definition: a pixel at a time.
 void thresholdPlain(PixelRows &cur, std::int32_t t);

@@ -34,7 +34,7 @@ HWY_INLINE void thresholdVector(D d, std::uint8_t *pixel, hn::Vec<D> limit)
 
 } // namespace
 
-void thresholdKernel(PixelRows &cur, std::int32_t limit)
+void thresholdKernel(PixelRows &cur, std::int32_t limit, int begin, int end)
 {
     // At most eight pixels at a time: rows are aligned to 16 bytes only, and
     // 512-bit stores over the bytes just read, split across cache lines,
@@ -44,7 +44,7 @@ void thresholdKernel(PixelRows &cur, std::int32_t limit)
     const auto pixels = static_cast<std::size_t>(cur.width());
     const std::size_t lanes = hn::Lanes(d);
     const auto limitBits = static_cast<std::uint32_t>(limit);
-    for (int y = 0; y < cur.height(); ++y) {
+    for (int y = begin; y < end; ++y) {
         // A pointer that steps, not an index: indexed stores ran slower.
         std::uint8_t *pixel = cur[y];
         std::uint8_t *const vectorsEnd = pixel + 4 * (pixels - pixels % lanes);
@@ -63,9 +63,9 @@ namespace pixtarel::detail {
 
 HWY_EXPORT(thresholdKernel);
 
-void thresholdRows(PixelRows &cur, std::int32_t limit)
+void thresholdRows(PixelRows &cur, std::int32_t limit, int begin, int end)
 {
-    HWY_DYNAMIC_DISPATCH(thresholdKernel)(cur, limit);
+    HWY_DYNAMIC_DISPATCH(thresholdKernel)(cur, limit, begin, end);
 }
 
 } // namespace pixtarel::detail

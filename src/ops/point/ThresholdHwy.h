@@ -8,7 +8,8 @@
 
 namespace pixtarel::detail {
 
-// White where a pixel's channel sum (0..765) is greater than limit.
-void thresholdRows(PixelRows &cur, std::int32_t limit);
+// Rows [begin, end) of cur: white where a pixel's channel sum (0..765) is
+// greater than limit.
+void thresholdRows(PixelRows &cur, std::int32_t limit, int begin, int end);
 
 } // namespace pixtarel::detail

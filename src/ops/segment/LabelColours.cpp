@@ -1,5 +1,7 @@
 #include "ops/segment/LabelColours.h"
 
+#include "core/Rows.h"
+
 #include <cstddef>
 
 namespace pixtarel {
@@ -52,6 +54,18 @@ void paintLabels(const std::int32_t *labels, int count, std::span<const std::uin
         out[4 * x + 2] = static_cast<std::uint8_t>(colour);
         out[4 * x + 3] = 0xFF;
     }
+}
+
+PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32_t, 17> palette, Progress *progress)
+{
+    beginProgress(progress, result.height);
+    PixelRows painted(result.width, result.height);
+    const auto width = static_cast<std::size_t>(result.width);
+    forRowRanges(result.height, progress, rowsPerStep(result.width, std::int64_t{1} << 15), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y)
+            paintLabels(result.labels.data() + static_cast<std::size_t>(y) * width, result.width, palette, painted[y]);
+    });
+    return painted;
 }
 
 } // namespace pixtarel

@@ -1,6 +1,10 @@
 // Colours for labelled regions, as view colours (red + green * 256 + blue * 65536).
 #pragma once
 
+#include "core/PixelRows.h"
+#include "core/Progress.h"
+#include "ops/segment/LabelRegions.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -38,5 +42,11 @@ std::uint32_t labelColour(std::int32_t label);
 // its label: `palette` for labels 0 to 16, labelColour() beyond.
 void paintLabels(const std::int32_t *labels, int count, std::span<const std::uint32_t, 17> palette,
                  std::uint8_t *out);
+
+// A new table of the labels' size, every row painted as paintLabels does,
+// rows spread over the cores and counted on progress; a cancelled run throws
+// Cancelled.
+PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32_t, 17> palette,
+                          Progress *progress = nullptr);
 
 } // namespace pixtarel

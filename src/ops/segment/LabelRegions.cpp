@@ -1,5 +1,6 @@
 #include "ops/segment/LabelRegions.h"
 
+#include "core/Rows.h"
 #include "ops/segment/RowMarks.h"
 
 #include <algorithm>
@@ -82,55 +83,63 @@ struct Scratch {
     Cell *rowRunLabels;
 };
 
+// Rows per progress step of the scan and of the renumbering: a few
+// nanoseconds a pixel.
+constexpr std::int64_t kLabelStepPixels = std::int64_t{1} << 14;
+
 // Gives every pixel its provisional label and unites the labels that meet.
-void scanRows(const PixelRows &org, Scratch s, Cell *cells)
+void scanRows(const PixelRows &org, Scratch s, Cell *cells, Progress *progress)
 {
     const int width = org.width();
     const int words = detail::rowMarkWords(width);
-    for (int y = 0; y < org.height(); ++y) {
-        std::swap(s.starts, s.upperStarts);
-        const std::uint8_t *upper = y > 0 ? org[y - 1] : nullptr;
-        detail::markRow(org[y], upper, width, s.starts, s.sameAbove);
-        const Cell first = static_cast<Cell>(static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
-        Cell *row = cells + first;
-        const Cell *above = upper ? row - width : nullptr;
-        Cell *runLabel = s.rowRunLabels;
-        for (int w = 0; w < words; ++w) {
-            std::uint64_t bits = s.starts[w];
-            if (!upper) {
-                for (; bits != 0; bits &= bits - 1)
-                    *runLabel++ = first + w * 64 + std::countr_zero(bits);
+    const int step = rowsPerStep(width, kLabelStepPixels);
+    stepRows(progress, 0, org.height(), step, [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            std::swap(s.starts, s.upperStarts);
+            const std::uint8_t *upper = y > 0 ? org[y - 1] : nullptr;
+            detail::markRow(org[y], upper, width, s.starts, s.sameAbove);
+            const Cell first = static_cast<Cell>(static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+            Cell *row = cells + first;
+            const Cell *above = upper ? row - width : nullptr;
+            Cell *runLabel = s.rowRunLabels;
+            for (int w = 0; w < words; ++w) {
+                std::uint64_t bits = s.starts[w];
+                if (!upper) {
+                    for (; bits != 0; bits &= bits - 1)
+                        *runLabel++ = first + w * 64 + std::countr_zero(bits);
+                    continue;
+                }
+                const std::uint64_t same = s.sameAbove[w];
+                for (; bits != 0; bits &= bits - 1) {
+                    const int x = w * 64 + std::countr_zero(bits);
+                    const bool inherits = (same >> (x % 64)) & 1;
+                    const Cell fromAbove = above[x] & kIndex; // read either way: a select, not a branch
+                    *runLabel++ = inherits ? fromAbove : first + x;
+                }
+            }
+            fillRuns(s.starts, width, s.rowRunLabels, row);
+            for (int w = 0; w < words; ++w) {
+                const std::uint64_t same = upper ? s.sameAbove[w] : 0;
+                for (std::uint64_t handed = s.starts[w] & ~same; handed != 0; handed &= handed - 1)
+                    row[w * 64 + std::countr_zero(handed)] |= kHanded;
+            }
+            if (!upper)
                 continue;
-            }
-            const std::uint64_t same = s.sameAbove[w];
-            for (; bits != 0; bits &= bits - 1) {
-                const int x = w * 64 + std::countr_zero(bits);
-                const bool inherits = (same >> (x % 64)) & 1;
-                const Cell fromAbove = above[x] & kIndex; // read either way: a select, not a branch
-                *runLabel++ = inherits ? fromAbove : first + x;
-            }
-        }
-        fillRuns(s.starts, width, s.rowRunLabels, row);
-        for (int w = 0; w < words; ++w) {
-            const std::uint64_t same = upper ? s.sameAbove[w] : 0;
-            for (std::uint64_t handed = s.starts[w] & ~same; handed != 0; handed &= handed - 1)
-                row[w * 64 + std::countr_zero(handed)] |= kHanded;
-        }
-        if (!upper)
-            continue;
-        for (int w = 0; w < words; ++w) {
-            // Inside a run of ours, a run above of our colour begins.
-            std::uint64_t meets = ~s.starts[w] & s.sameAbove[w] & s.upperStarts[w];
-            for (; meets != 0; meets &= meets - 1) {
-                const int x = w * 64 + std::countr_zero(meets);
-                const Cell here = row[x];
-                const Cell there = above[x] & kIndex;
-                if (here != there) // often one label already
-                    unite(cells, here, there);
+            for (int w = 0; w < words; ++w) {
+                // Inside a run of ours, a run above of our colour begins.
+                std::uint64_t meets = ~s.starts[w] & s.sameAbove[w] & s.upperStarts[w];
+                for (; meets != 0; meets &= meets - 1) {
+                    const int x = w * 64 + std::countr_zero(meets);
+                    const Cell here = row[x];
+                    const Cell there = above[x] & kIndex;
+                    if (here != there) // often one label already
+                        unite(cells, here, there);
+                }
             }
         }
-    }
+    });
 }
+
 
 struct Counts {
     std::int32_t labels = 0;
@@ -159,12 +168,12 @@ Cell finalLabel(Cell *cells, Cell at, Counts &counts)
 // other cell the final label of the earlier pixel it names, already written.
 // A block of cells all naming one earlier pixel, the inside of a long run,
 // takes one label.
-Counts finalLabels(std::size_t pixels, Cell *cells)
+// Cells [begin, end) of a table being renumbered from its start; counts
+// carries on from the cells before.
+void finalLabels(Cell begin, Cell end, Cell *cells, Counts &counts)
 {
     constexpr Cell kBlock = 16;
-    Counts counts;
-    const Cell end = static_cast<Cell>(pixels);
-    Cell at = 0;
+    Cell at = begin;
     for (; at + kBlock <= end; at += kBlock) {
         const Cell held = cells[at];
         Cell differ = 0;
@@ -179,13 +188,22 @@ Counts finalLabels(std::size_t pixels, Cell *cells)
     }
     for (; at < end; ++at)
         cells[at] = finalLabel(cells, at, counts);
+}
+
+// The whole table, a step of rows at a time.
+Counts finalLabels(int width, int height, Cell *cells, Progress *progress)
+{
+    Counts counts;
+    stepRows(progress, 0, height, rowsPerStep(width, kLabelStepPixels), [&](int first, int stop) {
+        finalLabels(static_cast<Cell>(first) * width, static_cast<Cell>(stop) * width, cells, counts);
+    });
     return counts;
 }
 
 } // namespace
 
 
-void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch)
+void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch, Progress *progress)
 {
     const int width = org.width();
     const int height = org.height();
@@ -193,6 +211,7 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
     result.height = height;
     result.LabelCount = 0;
     result.MergedCount = 0;
+    beginProgress(progress, width == 0 ? 0 : 2 * std::int64_t{height});
     if (width == 0 || height == 0) {
         result.labels.clear();
         return;
@@ -206,21 +225,24 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
         scratch.rowRunLabels.resize(static_cast<std::size_t>(width));
         const Scratch s{scratch.marks.data(), scratch.marks.data() + words, scratch.marks.data() + 2 * words,
                         scratch.rowRunLabels.data()};
-        scanRows(org, s, result.labels.data());
-        const Counts counts = finalLabels(pixels, result.labels.data());
+        scanRows(org, s, result.labels.data(), progress);
+        const Counts counts = finalLabels(width, height, result.labels.data(), progress);
         result.LabelCount = counts.labels;
         result.MergedCount = counts.labels - counts.regions;
+    } catch (const Cancelled &) {
+        result.labels.clear(); // half-labelled cells are no labels
+        throw;
     } catch (const std::bad_alloc &) {
         throw std::runtime_error("Not enough memory to label a picture of " + std::to_string(width) + " x "
                                  + std::to_string(height) + " pixels");
     }
 }
 
-LabelResult labelRegions(const PixelRows &org)
+LabelResult labelRegions(const PixelRows &org, Progress *progress)
 {
     LabelResult result;
     LabelScratch scratch;
-    labelRegions(org, result, scratch);
+    labelRegions(org, result, scratch, progress);
     return result;
 }
 

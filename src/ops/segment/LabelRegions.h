@@ -5,6 +5,7 @@
 
 #include "core/PixelBlock.h"
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +80,7 @@ public:
     LabelScratch() = default;
 
 private:
-    friend void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
+    friend void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch, Progress *progress);
 
     // One bit per pixel of a row: run starts of this row and the row above,
     // and which pixels have the colour of the pixel above.
@@ -101,9 +102,13 @@ private:
 // Linear in the number of pixels. Besides the result it holds only a few
 // rows' worth of working memory: the label table itself serves the scan.
 // Throws std::runtime_error when memory for the tables cannot be had.
-LabelResult labelRegions(const PixelRows &org);
+//
+// One thread: the scan's order decides the labels. Progress counts each row
+// twice, once scanned and once renumbered; a cancelled run throws Cancelled.
+LabelResult labelRegions(const PixelRows &org, Progress *progress = nullptr);
 
-// The same, refilling `result` and reusing its storage and `scratch`.
-void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch);
+// The same, refilling `result` and reusing its storage and `scratch`. When
+// cancelled, result holds no labels.
+void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch, Progress *progress = nullptr);
 
 } // namespace pixtarel
