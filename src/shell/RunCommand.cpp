@@ -64,10 +64,16 @@ void TForm1::runCommand(const Command &command, Typed typed)
             },
             [&](Label label) {
                 LabelResult result;
+                PixelRows painted;
                 // The bar keeps its classic steps, set once the regions are known.
-                if (!runInBackground([&](Progress &progress) { result = label(source, &progress); }, false))
+                if (!runInBackground(
+                        [&](Progress &progress) {
+                            result = label(source, &progress);
+                            painted = paintLabelTable(result, std::span<const TColor, 17>(LabelPalette), &progress);
+                        },
+                        false))
                     return false;
-                showLabels(result);
+                showLabels(result, std::move(painted));
                 story += QStringLiteral(": %1 regions").arg(result.regionCount());
                 return true;
             },
@@ -94,9 +100,9 @@ QString TForm1::storyOf(const Command &command, Typed typed)
                                                         : QStringLiteral(" of the working image"));
 }
 
-// Paints each region in its colour over the top-left of the right view and
+// Shows the regions, each painted in its colour, over the top-left of the right view and
 // reports the number of regions less one.
-void TForm1::showLabels(const LabelResult &result)
+void TForm1::showLabels(const LabelResult &result, PixelRows &&painted)
 {
     // The bar moves by 15 per row, 70 + 70 per label while resolving and 90
     // per label while colouring; it is set once per phase, not per step.
@@ -105,10 +111,6 @@ void TForm1::showLabels(const LabelResult &result)
     position = steppedPosition(position, maximum, 2 * std::int64_t{result.LabelCount}, 70);
     ProgressBar1->SetPosition(position);
 
-    PixelRows painted(result.width, result.height);
-    const std::span<const TColor, 17> palette(LabelPalette);
-    for (int y = 0; y < result.height; ++y)
-        paintLabels(&result.labels[static_cast<std::size_t>(y) * result.width], result.width, palette, painted[y]);
     ShowPixels(std::move(painted), result.width, result.height);
     ProgressBar1->SetPosition(steppedPosition(position, maximum, result.LabelCount, 90));
 

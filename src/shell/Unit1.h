@@ -148,7 +148,7 @@ private:
     // Runs a command on the picture its row reads and shows the result where
     // its row says; a prompted command closes the prompt as its last step.
     void runCommand(const pixtarel::Command &command, pixtarel::Typed typed);
-    void showLabels(const pixtarel::LabelResult &result);
+    void showLabels(const pixtarel::LabelResult &result, pixtarel::PixelRows &&painted);
     // Runs work on a worker thread while the window keeps answering; false
     // when it was cancelled. Rethrows what work threw.
     bool runInBackground(const std::function<void(pixtarel::Progress &)> &work, bool showsRows);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+
+#include <csignal>
 #include <QTest>
 
 #include <variant>
@@ -140,6 +142,26 @@ private slots:
         const Result batch = runBatch({input, "noise=10", "save=" + w.path("out.bmp")});
         QCOMPARE(batch.status, 0);
         QVERIFY(QFile::exists(w.path("out.bmp")));
+    }
+
+    // Ctrl+C stops a long step at once: status 130, and the save after it
+    // never happens.
+    void anInterruptStopsTheRunAndSavesNothing()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(64, 64, fewColours));
+        QProcess process;
+        process.start(QStringLiteral(PIXTAREL_BATCH),
+                      {"--seed", "1", input, "noise=2000000000", "save=" + w.path("out.bmp")});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(2000); // two thousand million points take minutes
+        QCOMPARE(process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("interrupted"));
+        QVERIFY(!QFile::exists(w.path("out.bmp")));
     }
 
     void failuresExitWithTheWindowsMessage_data()

@@ -3,11 +3,15 @@
 // refused for want of memory changes nothing.
 #include "WindowTestKit.h"
 
+#include "core/Rows.h"
+
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 using namespace pixtarel;
@@ -85,6 +89,73 @@ private slots:
         QVERIFY(!w.form().busy());
         QVERIFY(w->Meanfilter1->isEnabled());
         QVERIFY(w->Nopen->isEnabled());
+    }
+
+    // A command that lasts shows its rows, a Cancel button where Start sits
+    // and a busy cursor; Escape stops it and every table, view, panel and
+    // field is as it was. Run again, it completes.
+    void escapeCancelsALongCommandAndNothingChanges_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("showsRows");
+        QTest::newRow("complement, which rewrites the working image") << "Complement1" << QString() << true;
+        QTest::newRow("noise, prompted") << "Addnoise1" << "20000000" << true;
+        QTest::newRow("mean filter, shown only") << "Meanfilter1" << QString() << true;
+        QTest::newRow("first order, resizing the view") << "FirstOrder1" << "3" << true;
+        QTest::newRow("labeling, whose bar keeps its classic steps") << "Labelingbinary1" << QString() << false;
+    }
+
+    void escapeCancelsALongCommandAndNothingChanges()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(bool, showsRows);
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(40, 200, gradient), 24));
+        w.trigger("Thresholding1"); // a working image of its own, and a prompt to keep
+        w.typeAndStart("100");
+        const auto start = [&] {
+            if (typed.isEmpty()) {
+                w.trigger(item.toLatin1().constData());
+            } else {
+                w.trigger(item.toLatin1().constData());
+                w.typeAndStart(typed);
+            }
+        };
+        if (!typed.isEmpty()) {
+            w.trigger(item.toLatin1().constData());
+            w->Edit1->setText(typed);
+        }
+        const Snapshot before = Snapshot::of(w);
+
+        // Every row a step of its own, each taking a while.
+        setStepPixelsCap(1);
+        const auto steps = qScopeGuard([] { setStepPixelsCap(0); });
+        w->slowWork = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+        bool looked = false;
+        QTimer::singleShot(300, [&] {
+            looked = true;
+            QVERIFY(w->CancelButton->isVisible());
+            QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
+            QCOMPARE(w->ProgressBar1->Position() > 0, showsRows);
+            QTest::keyClick(&w.form(), Qt::Key_Escape);
+        });
+        if (typed.isEmpty())
+            w.trigger(item.toLatin1().constData());
+        else
+            w->Button1->click();
+        QVERIFY(looked);
+        QVERIFY(w.takeMessages().isEmpty());
+        QVERIFY(Snapshot::of(w) == before);
+        QCOMPARE(w->ProgressBar1->Position(), 0);
+        QVERIFY(!w->CancelButton->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(w->Meanfilter1->isEnabled());
+
+        w->slowWork = nullptr;
+        start();
+        QVERIFY(!(Snapshot::of(w) == before));
     }
 
     // Refused before it starts when the system cannot give what it needs:
