@@ -14,6 +14,7 @@
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
+#include "CvPrewitt.h"
 #include "BenchThreads.h"
 
 #include <benchmark/benchmark.h>
@@ -122,19 +123,7 @@ void BM_Midpoint_CvErodeDilateBGR(benchmark::State &state) { erodeDilate(state, 
 // in single precision as ours.
 void prewittFilter2D(benchmark::State &state, const cv::Mat &in)
 {
-    const cv::Mat rowKernel = (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1);
-    const cv::Mat columnKernel = (cv::Mat_<float>(3, 3) << -1, 0, 1, -1, 0, 1, -1, 0, 1);
-    timeRuns(state, [&] {
-        cv::Mat rows16, columns16, rowsF, columnsF, out;
-        cv::Mat length(in.size(), CV_32FC(in.channels()));
-        cv::filter2D(in, rows16, CV_16S, rowKernel);
-        cv::filter2D(in, columns16, CV_16S, columnKernel);
-        rows16.convertTo(rowsF, CV_32F);
-        columns16.convertTo(columnsF, CV_32F);
-        cv::magnitude(rowsF.reshape(1), columnsF.reshape(1), length.reshape(1));
-        length.convertTo(out, CV_8U);
-        benchmark::DoNotOptimize(out.data);
-    });
+    timeRuns(state, [&] { benchmark::DoNotOptimize(pixtarel::bench::cvPrewitt(in).data); });
 }
 void BM_Prewitt_CvFilter2DBGRX(benchmark::State &state) { prewittFilter2D(state, bgrx()); }
 void BM_Prewitt_CvFilter2DBGR(benchmark::State &state) { prewittFilter2D(state, bgr()); }

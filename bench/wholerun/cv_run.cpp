@@ -7,6 +7,8 @@
 // OP is one of: open (read and write only), mean, median, midpoint, prewitt,
 // equalize, label, zero2, first2, complement, threshold. The closest
 // equivalents of ours (run.sh lists them too).
+#include "CvPrewitt.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -19,21 +21,6 @@
 #include <vector>
 
 namespace {
-
-cv::Mat prewitt(const cv::Mat &in)
-{
-    const cv::Mat rowKernel = (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1);
-    const cv::Mat columnKernel = (cv::Mat_<float>(3, 3) << -1, 0, 1, -1, 0, 1, -1, 0, 1);
-    cv::Mat rows16, columns16, rowsF, columnsF, out;
-    cv::Mat length(in.size(), CV_32FC(in.channels()));
-    cv::filter2D(in, rows16, CV_16S, rowKernel);
-    cv::filter2D(in, columns16, CV_16S, columnKernel);
-    rows16.convertTo(rowsF, CV_32F);
-    columns16.convertTo(columnsF, CV_32F);
-    cv::magnitude(rowsF.reshape(1), columnsF.reshape(1), length.reshape(1));
-    length.convertTo(out, CV_8U);
-    return out;
-}
 
 cv::Mat equalize(const cv::Mat &in)
 {
@@ -104,7 +91,7 @@ int main(int argc, char **argv)
         cv::dilate(in, high, square);
         cv::addWeighted(low, 0.5, high, 0.5, 0.0, out);
     } else if (op == "prewitt") {
-        out = prewitt(in);
+        out = pixtarel::bench::cvPrewitt(in);
     } else if (op == "equalize") {
         out = equalize(in);
     } else if (op == "label") {
