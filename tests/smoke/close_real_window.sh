@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display with a picture named on its
-# command line, checks that the picture is shown, closes the program through
-# File, Close with the mouse, and expects a clean exit with status 0.
+# command line, checks that the picture is shown, starts a long command and
+# cancels it with Escape, closes the program through File, Close with the
+# mouse, and expects a clean exit with status 0.
 # Usage: close_real_window.sh PROGRAM [SCREENSHOT.png]
 set -uo pipefail
 program=$1
@@ -33,6 +34,36 @@ case "$seen" in
     *) echo "the picture named on the command line is not shown (saw $seen)" >&2
        kill "$pid"; exit 1 ;;
 esac
+# A long command (two thousand million noise points take minutes) is
+# cancelled with Escape: the right view still shows the picture untouched,
+# and the commands answer again at once (Complement turns it magenta).
+pixel() { convert "$picture.png" -format "%[pixel:p{$1,$2}]" info:; }
+xdotool mousemove $((X + 72)) $((Y + 8)) click 1     # Preprocess
+sleep 1
+xdotool mousemove $((X + 100)) $((Y + 28)) click 1   # Add gausian noise, the first item
+sleep 1
+xdotool type --delay 50 2000000000
+xdotool key Return
+sleep 2
+xdotool key Escape
+sleep 1
+import -window root "$picture.png"
+case "$(pixel $((X + 320)) $((Y + 100)))" in
+    *"0,200,0"*) ;;
+    *) echo "cancelled noise changed the right view (saw $(pixel $((X + 320)) $((Y + 100))))" >&2
+       kill "$pid"; exit 1 ;;
+esac
+xdotool mousemove $((X + 72)) $((Y + 8)) click 1     # Preprocess
+sleep 1
+xdotool mousemove $((X + 105)) $((Y + 94)) click 1   # Complement, the fourth item
+sleep 1
+import -window root "$picture.png"
+case "$(pixel $((X + 320)) $((Y + 100)))" in
+    *"255,55,255"*) ;;
+    *) echo "after the cancel, Complement did not run (saw $(pixel $((X + 320)) $((Y + 100))))" >&2
+       kill "$pid"; exit 1 ;;
+esac
+
 # A loaded machine may open the menu late: try the clicks a few times.
 for attempt in 1 2 3 4 5; do
     xdotool key --window "$window" Escape Escape
