@@ -149,7 +149,7 @@ private slots:
     void anInterruptStopsTheRunAndSavesNothing()
     {
         kit::Window w;
-        const QString input = w.write("in.bmp", kit::makePicture(64, 64, fewColours));
+        const QString input = w.write("in.bmp", kit::makePicture(8, 8, fewColours));
         QProcess process;
         process.start(QStringLiteral(PIXTAREL_BATCH),
                       {"--seed", "1", input, "noise=2000000000", "save=" + w.path("out.bmp")});
