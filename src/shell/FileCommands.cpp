@@ -71,16 +71,17 @@ QStringList localFiles(const QMimeData *data)
 
 } // namespace
 
+// Not while a command runs: it reads the pictures an Open would replace.
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!localFiles(event->mimeData()).isEmpty())
+    if (!Busy && !localFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent *event)
 {
     const QStringList files = localFiles(event->mimeData());
-    if (files.isEmpty())
+    if (Busy || files.isEmpty())
         return;
     event->acceptProposedAction();
     TApplication::Call([&] { openPicture(files.constFirst()); });

@@ -6,9 +6,12 @@
 #include "core/Rows.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <thread>
@@ -65,7 +68,8 @@ class LongWorkTest : public QObject {
 
 private slots:
     // Labeling's one-second wait no longer holds the window: it repaints,
-    // and until the wait is over the commands stay off (the menus stay).
+    // and until the wait is over the commands stay off (the menus stay), and
+    // so does Open by a dropped file.
     void theWindowPaintsDuringLabelingsWaitWithItsCommandsOff()
     {
         kit::Window w;
@@ -80,6 +84,12 @@ private slots:
                 QVERIFY2(!w->findChild<QAction *>(item)->isEnabled(), item);
             QVERIFY(w->Save1->isEnabled());
             QVERIFY(w->N4->menuAction()->isEnabled()); // the menus stay readable
+            QMimeData dropped; // nor does a dropped picture open
+            dropped.setUrls({QUrl::fromLocalFile(w.path("in.bmp"))});
+            QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            enter.setAccepted(false);
+            QApplication::sendEvent(&w.form(), &enter);
+            QVERIFY(!enter.isAccepted());
             counter.paints = 0;
             w->Image_Cur->update();
         });
