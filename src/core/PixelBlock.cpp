@@ -45,6 +45,12 @@ void unmap(Mapping mapping)
         ::munmap(mapping.at, mapping.bytes);
 }
 
+void unmapAll(const std::array<Mapping, 2> &blocks)
+{
+    for (const Mapping &block : blocks)
+        unmap(block);
+}
+
 // A kept block of exactly this size; when there is none, every kept block
 // is given back to the system first, so that old and new are never held
 // together.
@@ -59,8 +65,7 @@ Mapping takeKept(std::size_t bytes)
                 return std::exchange(block, Mapping{});
         unfit = std::exchange(blocks, {});
     }
-    for (const Mapping &block : unfit)
-        unmap(block);
+    unmapAll(unfit);
     return {};
 }
 
@@ -135,8 +140,7 @@ void releaseKeptPixelBlocks()
         const std::lock_guard lock(kept().mutex);
         blocks = std::exchange(kept().blocks, {});
     }
-    for (const Mapping &block : blocks)
-        unmap(block);
+    unmapAll(blocks);
 }
 
 } // namespace pixtarel

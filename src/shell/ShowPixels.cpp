@@ -34,12 +34,12 @@ QImage imageOver(const PixelRows &table)
                   new Owner(table.owner()));
 }
 
-} // namespace
-
-void showTable(TImage &view, const PixelRows &table, int width, int height, ViewSize size)
+// Shows the table from its own memory when it fills the view and is opaque,
+// else copies it into the view.
+void show(TImage &view, const PixelRows &table, int width, int height, ViewSize size, bool opaqueTable)
 {
     TBitmap &bitmap = *view.Picture()->Bitmap();
-    if (fillsTheView(bitmap, table, width, height, size) && opaque(table)) {
+    if (opaqueTable && fillsTheView(bitmap, table, width, height, size)) {
         bitmap.Share(imageOver(table));
         return;
     }
@@ -54,14 +54,25 @@ void showTable(TImage &view, const PixelRows &table, int width, int height, View
     bitmap.Changed();
 }
 
+} // namespace
+
+void showTable(TImage &view, const PixelRows &table, int width, int height, ViewSize size)
+{
+    const bool fills = fillsTheView(*view.Picture()->Bitmap(), table, width, height, size);
+    show(view, table, width, height, size, fills && opaque(table));
+}
+
 void showTable(TImage &view, PixelRows &&table, int width, int height, ViewSize size)
 {
-    const PixelRows &shown = table;
-    if (fillsTheView(*view.Picture()->Bitmap(), table, width, height, size) && !opaque(table)) {
+    if (!fillsTheView(*view.Picture()->Bitmap(), table, width, height, size)) {
+        show(view, table, width, height, size, false);
+        return;
+    }
+    if (!opaque(table)) {
         std::uint8_t *pixels = table[0];
         copyOpaque(pixels, pixels, table.bytes() / kBytesPerPixel);
     }
-    showTable(view, shown, width, height, size);
+    show(view, table, width, height, size, true);
 }
 
 } // namespace pixtarel
