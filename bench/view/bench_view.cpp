@@ -1,7 +1,21 @@
-// Repainting a 1600 x 1000 view of a 16384 x 16384 picture at every zoom,
-// beside a plain QPainter::drawImage of the same viewport at 1:1. Both paint
-// through QWidget::render into the same reused target, so both pay the same
-// painter set-up.
+// Painting a 1600 x 1000 view of a 16384 x 16384 picture at every zoom,
+// beside a plain QPainter::drawImage of a viewport of the same size at 1:1,
+// in three situations:
+//  - Repaint: the same place again (a window uncovered, a marker moved).
+//    The plain side reads pixels it read the time before, ours the part it
+//    kept: both reuse.
+//  - Scroll: the place moves down 50 screen pixels per paint (less when
+//    the picture is not that much taller than the view). The plain
+//    side reads the whole viewport, mostly read the time before; ours makes
+//    the new strip from the picture.
+//  - Fresh: one of eight places far apart, in turn, so that neither side
+//    finds its pixels in the processor's caches; ours makes the whole part
+//    from the picture, as after a zoom change or a command, even where the
+//    whole reduced picture is in sight.
+// Both sides paint through QWidget::render into the same reused target, so
+// both pay the same painter set-up. The plain benchmarks take the zoom
+// argument only to give every zoom's ratio a plain time to pair with.
+#include "BenchRatios.h"
 #include "platform/TImage.h"
 
 #include <QApplication>
@@ -10,12 +24,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr int kSide = 16384;
 const QSize kViewport(1600, 1000);
+constexpr int kScrollStep = 50;
+constexpr int kPlaces = 8;
 
 // The picture once per run: a gigabyte, written row by row.
 TImage &bigView()
@@ -35,48 +50,105 @@ TImage &bigView()
     return *view;
 }
 
-class PlainView : public QWidget {
-public:
-    explicit PlainView(const QImage &image) : image_(image) { resize(kViewport); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), image_, QRect(QPoint(kSide / 2, kSide / 2), kViewport));
-    }
-
-private:
-    const QImage &image_;
-};
-
 QImage &target()
 {
     static QImage image(kViewport, QImage::Format_ARGB32_Premultiplied);
     return image;
 }
 
-void Paint_PlainDrawImage(benchmark::State &state)
+// Place i of kPlaces, spread over a picture `extent` wide and high.
+QPoint place(int i, QSize extent)
+{
+    const int spanX = std::max(0, extent.width() - kViewport.width());
+    const int spanY = std::max(0, extent.height() - kViewport.height());
+    return {spanX / (kPlaces - 1) * i, spanY / (kPlaces - 1) * ((i * 3) % kPlaces)};
+}
+
+class PlainView : public QWidget {
+public:
+    explicit PlainView(const QImage &image) : image_(image) { resize(kViewport); }
+    QPoint at{kSide / 2, kSide / 2};
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), image_, QRect(at, kViewport));
+    }
+
+private:
+    const QImage &image_;
+};
+
+enum class Situation { Repaint, Scroll, Fresh };
+
+// Where the view is for paint number `i`, its extent being `extent`.
+QPoint placeFor(Situation situation, long i, QSize extent, QPoint centre)
+{
+    switch (situation) {
+    case Situation::Repaint:
+        return centre;
+    case Situation::Scroll: { // down as far as it goes, then back to the top
+        const int span = std::min(std::max(0, extent.height() - kViewport.height()), 20000);
+        const int step = std::min(kScrollStep, span);
+        return {centre.x(), step == 0 ? 0 : static_cast<int>(i % (span / step + 1)) * step};
+    }
+    case Situation::Fresh:
+        return place(static_cast<int>(i % kPlaces), extent);
+    }
+    return centre;
+}
+
+void paintPlain(benchmark::State &state, Situation situation)
 {
     PlainView plain(bigView().Picture()->Bitmap()->image());
-    for (auto _ : state)
+    const QSize extent(kSide, kSide);
+    const QPoint centre(kSide / 2, kSide / 2);
+    plain.render(&target(), QPoint(), QRegion(), QWidget::DrawChildren);
+    long i = 0;
+    for (auto _ : state) {
+        plain.at = placeFor(situation, ++i, extent, centre);
         plain.render(&target(), QPoint(), QRegion(), QWidget::DrawChildren);
+    }
 }
-BENCHMARK(Paint_PlainDrawImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument: the zoom step, 2^step times.
-void Paint_Zoomed(benchmark::State &state)
+void paintZoomed(benchmark::State &state, Situation situation)
 {
     TImage &view = bigView();
-    const Zoom zoom{static_cast<int>(state.range(0))};
-    view.setZoom(zoom);
+    view.setZoom(Zoom{static_cast<int>(state.range(0))});
     const QSize extent = view.zoomedSize();
-    view.setPan({std::max(0, extent.width() / 2 - kViewport.width() / 2),
-                 std::max(0, extent.height() / 2 - kViewport.height() / 2)});
-    for (auto _ : state)
+    const QPoint centre(std::max(0, extent.width() / 2 - kViewport.width() / 2),
+                        std::max(0, extent.height() / 2 - kViewport.height() / 2));
+    view.setPan(centre);
+    view.render(&target(), QPoint(), QRegion(), QWidget::DrawChildren);
+    long i = 0;
+    for (auto _ : state) {
+        view.setPan(placeFor(situation, ++i, extent, centre));
+        if (situation == Situation::Fresh)
+            view.Picture()->Bitmap()->ScanLine(0); // a write access, as a command's result: nothing kept is of use
         view.render(&target(), QPoint(), QRegion(), QWidget::DrawChildren);
+    }
 }
-BENCHMARK(Paint_Zoomed)->DenseRange(Zoom::kMinStep, Zoom::kMaxStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Repaint_Plain(benchmark::State &state) { paintPlain(state, Situation::Repaint); }
+void Repaint_Zoomed(benchmark::State &state) { paintZoomed(state, Situation::Repaint); }
+void Scroll_Plain(benchmark::State &state) { paintPlain(state, Situation::Scroll); }
+void Scroll_Zoomed(benchmark::State &state) { paintZoomed(state, Situation::Scroll); }
+void Fresh_Plain(benchmark::State &state) { paintPlain(state, Situation::Fresh); }
+void Fresh_Zoomed(benchmark::State &state) { paintZoomed(state, Situation::Fresh); }
+
+#define PIXTAREL_VIEW_BENCHMARK(name)                                                                            \
+    BENCHMARK(name)->DenseRange(Zoom::kMinStep, Zoom::kMaxStep)->Unit(benchmark::kMillisecond)->UseRealTime()
+PIXTAREL_VIEW_BENCHMARK(Repaint_Plain);
+PIXTAREL_VIEW_BENCHMARK(Repaint_Zoomed);
+PIXTAREL_VIEW_BENCHMARK(Scroll_Plain);
+PIXTAREL_VIEW_BENCHMARK(Scroll_Zoomed);
+PIXTAREL_VIEW_BENCHMARK(Fresh_Plain);
+PIXTAREL_VIEW_BENCHMARK(Fresh_Zoomed);
+PIXTAREL_RATIO(Repaint_Zoomed, Repaint_Plain);
+PIXTAREL_RATIO(Scroll_Zoomed, Scroll_Plain);
+PIXTAREL_RATIO(Fresh_Zoomed, Fresh_Plain);
 
 } // namespace
 
@@ -84,8 +156,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pixtarel::bench::runBenchmarks(argc, argv);
 }

@@ -4,14 +4,13 @@
 
 #include "platform/TBitmap.h"
 #include "platform/Zoom.h"
+#include "platform/ZoomedPart.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 #include <optional>
-#include <vector>
 
 class TPicture {
 public:
@@ -62,24 +61,11 @@ protected:
 
 private:
     void pictureChanged();
-    void paintReduced(QRect exposed);
-    void paintEnlarged(QRect exposed);
-    void paintValues(QRect exposed);
 
     TPicture picture_;
     QRect bounds_;
     Zoom zoom_;
     QPoint pan_;
     std::optional<QPoint> marked_;
-    QImage buffer_; // the zoomed part, reused so that a repaint allocates nothing
-    // A value's text as the pixels it inks, by their offset in its box.
-    struct ValueMask {
-        struct Ink {
-            std::uint8_t x, y;
-        };
-        QSize size;
-        std::vector<Ink> inks;
-    };
-    std::array<ValueMask, 256> valueMasks_;
-    int valueMasksPixelSize_ = 0;
+    ZoomedPart zoomed_;
 };

@@ -227,6 +227,51 @@ private slots:
         }
     }
 
+    // A view keeps what it made between repaints and moves it when scrolled:
+    // whatever way it got there, it shows what a view painting afresh shows,
+    // also after its picture or its size changed.
+    void keptPaintingMatchesAFreshView()
+    {
+        kit::Window w;
+        ViewArea *area = w->Views();
+        w.open(w.write(QStringLiteral("wide.bmp"), pattern(700, 300)));
+        const auto checkFresh = [&](const char *when) {
+            TImage *view = w->Image_Cur;
+            const QImage shot = view->grab().toImage();
+            TImage fresh(nullptr, "Fresh", QRect());
+            fresh.Picture()->Bitmap()->Share(view->Picture()->Bitmap()->image());
+            fresh.setFont(view->font());
+            fresh.setZoom(view->zoom());
+            fresh.setPan(view->pan());
+            fresh.resize(view->size());
+            QVERIFY2(shot == fresh.grab().toImage(), qPrintable(QStringLiteral("%1 at zoom step %2, pan %3, %4")
+                                                                     .arg(QLatin1String(when))
+                                                                     .arg(view->zoom().step)
+                                                                     .arg(view->pan().x())
+                                                                     .arg(view->pan().y())));
+        };
+        QScrollBar *h = area->horizontalScrollBar();
+        QScrollBar *v = area->verticalScrollBar();
+        for (int step : {-2, 1, 3, 5}) {
+            area->setZoom({step});
+            checkFresh("zoomed");
+            // Right, down, left, up, diagonally both ways, then out of reach of
+            // what was made, by amounts that cut cells.
+            for (QPoint by : {QPoint(37, 0), QPoint(0, 23), QPoint(-61, 0), QPoint(0, -9), QPoint(45, 31),
+                              QPoint(-13, -29), QPoint(100000, 100000)}) {
+                h->setValue(h->value() + by.x());
+                v->setValue(v->value() + by.y());
+                checkFresh("scrolled");
+            }
+        }
+        w.trigger("Complement1");
+        checkFresh("after a command");
+        w->resize(w->size() + QSize(150, 90));
+        checkFresh("in a larger window");
+        w->resize(w->size() - QSize(300, 180));
+        checkFresh("in a smaller window");
+    }
+
     // From 32 times, each cell prints its values in black on a light pixel
     // and in white on a dark one.
     void valuesArePrintedInAContrastingColour()
