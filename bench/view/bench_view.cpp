@@ -16,6 +16,7 @@
 // both pay the same painter set-up. The plain benchmarks take the zoom
 // argument only to give every zoom's ratio a plain time to pair with.
 #include "BenchRatios.h"
+#include "core/PixelRows.h"
 #include "platform/TImage.h"
 
 #include <QApplication>
@@ -27,23 +28,42 @@
 
 namespace {
 
+using pixtarel::PixelRows;
+
 constexpr int kSide = 16384;
 const QSize kViewport(1600, 1000);
 constexpr int kScrollStep = 50;
 constexpr int kPlaces = 8;
 
-// The picture once per run: a gigabyte, written row by row.
+// The picture as the window holds it, once per run: a table of its own (a
+// large one lies on huge pages where the system allows), shown through an
+// image over its memory. A gigabyte, written row by row.
+const PixelRows &picture()
+{
+    static const PixelRows rows = [] {
+        PixelRows table(kSide, kSide);
+        for (int y = 0; y < kSide; ++y) {
+            auto *row = reinterpret_cast<std::uint32_t *>(table[y]);
+            for (int x = 0; x < kSide; ++x)
+                row[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 2654435761u ^ y * 40503u);
+        }
+        return table;
+    }();
+    return rows;
+}
+
+// A new image over the picture's memory: to a view, a picture it has not
+// shown before, as a command's result is.
+QImage imageOverPicture()
+{
+    return QImage(picture()[0], kSide, kSide, static_cast<qsizetype>(picture().rowBytes()), QImage::Format_RGB32);
+}
+
 TImage &bigView()
 {
     static TImage *view = [] {
         auto *v = new TImage(nullptr, "Bench", QRect(QPoint(0, 0), kViewport));
-        TBitmap *bitmap = v->Picture()->Bitmap();
-        bitmap->SetSize(kSide, kSide);
-        for (int y = 0; y < kSide; ++y) {
-            auto *row = reinterpret_cast<std::uint32_t *>(bitmap->ScanLine(y));
-            for (int x = 0; x < kSide; ++x)
-                row[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 2654435761u ^ y * 40503u);
-        }
+        v->Picture()->Bitmap()->Share(imageOverPicture());
         v->resize(kViewport);
         return v;
     }();
@@ -126,7 +146,7 @@ void paintZoomed(benchmark::State &state, Situation situation)
     for (auto _ : state) {
         view.setPan(placeFor(situation, ++i, extent, centre));
         if (situation == Situation::Fresh)
-            view.Picture()->Bitmap()->ScanLine(0); // a write access, as a command's result: nothing kept is of use
+            view.Picture()->Bitmap()->Share(imageOverPicture());
         view.render(&target(), QPoint(), QRegion(), QWidget::DrawChildren);
     }
 }
