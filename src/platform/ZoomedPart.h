@@ -25,8 +25,6 @@ public:
     // larger than the area.
     const QImage &image() const { return buffer_; }
     QRect area() const { return made_; }
-    // Forgets what was made, e.g. when the font changed.
-    void clear() { made_ = QRect(); }
 
 private:
     void make(const QImage &picture, QRect area, QPoint at);

@@ -104,7 +104,6 @@ bool TForm1::runInBackground(const std::function<void(Progress &)> &work, bool s
     reveal.setSingleShot(true);
     connect(&reveal, &QTimer::timeout, this, [&] {
         revealed = true;
-        CancelButton->setGeometry(Button1->geometry());
         CancelButton->Show();
         QApplication::setOverrideCursor(Qt::BusyCursor);
     });

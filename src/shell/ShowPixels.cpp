@@ -34,12 +34,12 @@ QImage imageOver(const PixelRows &table)
                   new Owner(table.owner()));
 }
 
-// Shows the table from its own memory when it fills the view and is opaque,
-// else copies it into the view.
-void show(TImage &view, const PixelRows &table, int width, int height, ViewSize size, bool opaqueTable)
+// Shows the table from its own memory (only for an opaque table that fills
+// the view), else copies it into the view.
+void show(TImage &view, const PixelRows &table, int width, int height, ViewSize size, bool fromItsMemory)
 {
     TBitmap &bitmap = *view.Picture()->Bitmap();
-    if (opaqueTable && fillsTheView(bitmap, table, width, height, size)) {
+    if (fromItsMemory) {
         bitmap.Share(imageOver(table));
         return;
     }

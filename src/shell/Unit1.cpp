@@ -51,7 +51,7 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     Edit1->OnReturn = [this](TObject *) { Button1Click(Button1); };
     Edit1->OnEscape = Button1->OnEscape = [this](TObject *) { closePrompt(); };
     setTabOrder(Edit1, Button1);
-    CancelButton = new TButton(StatusBar1, "CancelButton", QRect(448, 352, 75, 25), QStringLiteral("Cancel"));
+    CancelButton = new TButton(StatusBar1, "CancelButton", Button1->geometry(), QStringLiteral("Cancel"));
     CancelButton->Hide();
     CancelButton->OnClick = [this](TObject *) { cancelWork(); };
     EscapeCancels = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -23,11 +23,8 @@ PixelRows meanFilterPlain(const PixelRows &cur)
 PixelRows meanFilter(const PixelRows &cur, Progress *progress)
 {
     beginProgress(progress, cur.height());
-    if (!detail::hasInterior(cur)) {
-        PixelRows out = cur.clone();
-        advance(progress, cur.height());
-        return out;
-    }
+    if (!detail::hasInterior(cur))
+        return detail::unchangedCopy(cur, progress);
     const int width = cur.width(), last = cur.height() - 1;
     PixelRows out(width, cur.height());
     std::memcpy(out[0], cur[0], cur.rowBytes());

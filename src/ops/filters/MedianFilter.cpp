@@ -28,11 +28,8 @@ PixelRows medianFilterPlain(const PixelRows &org)
 PixelRows medianFilter(const PixelRows &org, Progress *progress)
 {
     beginProgress(progress, org.height());
-    if (!detail::hasInterior(org)) {
-        PixelRows out = org.clone();
-        advance(progress, org.height());
-        return out;
-    }
+    if (!detail::hasInterior(org))
+        return detail::unchangedCopy(org, progress);
     const int last = org.height() - 1;
     PixelRows out(org.width(), org.height());
     std::memcpy(out[0], org[0], org.rowBytes());

@@ -27,11 +27,8 @@ PixelRows midpointFilterPlain(const PixelRows &cur)
 PixelRows midpointFilter(const PixelRows &cur, Progress *progress)
 {
     beginProgress(progress, cur.height());
-    if (!detail::hasInterior(cur)) {
-        PixelRows out = cur.clone();
-        advance(progress, cur.height());
-        return out;
-    }
+    if (!detail::hasInterior(cur))
+        return detail::unchangedCopy(cur, progress);
     const int last = cur.height() - 1;
     PixelRows out(cur.width(), cur.height());
     std::memcpy(out[0], cur[0], cur.rowBytes());

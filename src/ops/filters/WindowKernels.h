@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,15 @@ inline constexpr std::int64_t kFilterStepPixels = std::int64_t{1} << 14;
 inline bool hasInterior(const PixelRows &image)
 {
     return image.width() >= 3 && image.height() >= 3;
+}
+
+// What a filter returns for an image without interior: the image itself, in
+// a table of its own, every row counted done.
+inline PixelRows unchangedCopy(const PixelRows &image, Progress *progress)
+{
+    PixelRows out = image.clone();
+    advance(progress, image.height());
+    return out;
 }
 
 // The first and last pixel of row y of out become those of source.

@@ -140,7 +140,6 @@ void scanRows(const PixelRows &org, Scratch s, Cell *cells, Progress *progress)
     });
 }
 
-
 struct Counts {
     std::int32_t labels = 0;
     std::int32_t regions = 0;
@@ -168,6 +167,7 @@ Cell finalLabel(Cell *cells, Cell at, Counts &counts)
 // other cell the final label of the earlier pixel it names, already written.
 // A block of cells all naming one earlier pixel, the inside of a long run,
 // takes one label.
+//
 // Cells [begin, end) of a table being renumbered from its start; counts
 // carries on from the cells before.
 void finalLabels(Cell begin, Cell end, Cell *cells, Counts &counts)
@@ -201,7 +201,6 @@ Counts finalLabels(int width, int height, Cell *cells, Progress *progress)
 }
 
 } // namespace
-
 
 void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch, Progress *progress)
 {

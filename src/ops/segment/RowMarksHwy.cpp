@@ -30,7 +30,7 @@ HWY_INLINE std::uint32_t colourAt(const std::uint8_t *row, int x)
 // Marks pixels first .. end - 1 of the word that starts at pixel `base`, one
 // at a time, adding to what the words already hold.
 HWY_INLINE void markPixels(const std::uint8_t *row, const std::uint8_t *upper, int base, int first, int end,
-                std::uint64_t &starts, std::uint64_t &above)
+                           std::uint64_t &starts, std::uint64_t &above)
 {
     for (int x = first; x < end; ++x) {
         const std::uint32_t colour = colourAt(row, x);
