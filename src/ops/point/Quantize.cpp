@@ -41,6 +41,20 @@ void igsQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
                  [&](int begin, int end) { detail::igsRows(org, cur, begin, end); });
 }
 
+namespace {
+
+// A row on its own, so that the pixel count is a plain value and the loop can
+// be vectorised.
+void uniformRow(const std::uint8_t *src, std::uint8_t *dst, std::size_t pixels)
+{
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t kept = detail::loadPixel(dst + 4 * i) & detail::kFourthBits;
+        detail::storePixel(dst + 4 * i, (detail::loadPixel(src + 4 * i) & 0x00F0F0F0u) | kept);
+    }
+}
+
+} // namespace
+
 void uniformQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
 {
     requireSameSize(org, cur);
@@ -48,14 +62,8 @@ void uniformQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
     cur.makeUnique();
     const auto pixels = static_cast<std::size_t>(org.width());
     forRowRanges(org.height(), progress, rowsPerStep(org.width(), detail::kPointStepPixels), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            const std::uint8_t *src = org[y];
-            std::uint8_t *dst = cur[y];
-            for (std::size_t i = 0; i < pixels; ++i) {
-                const std::uint32_t kept = detail::loadPixel(dst + 4 * i) & detail::kFourthBits;
-                detail::storePixel(dst + 4 * i, (detail::loadPixel(src + 4 * i) & 0x00F0F0F0u) | kept);
-            }
-        }
+        for (int y = begin; y < end; ++y)
+            uniformRow(org[y], cur[y], pixels);
     });
 }
 
