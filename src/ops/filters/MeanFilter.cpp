@@ -30,22 +30,12 @@ PixelRows meanFilter(const PixelRows &cur, Progress *progress)
     std::memcpy(out[0], cur[0], cur.rowBytes());
     std::memcpy(out[last], cur[last], cur.rowBytes());
     advance(progress, 2);
-    // Within a range each source row is weighted once and serves three output
-    // rows; a range weights the two rows above its first afresh. Interior row
-    // y is step row y - 1.
-    const int step = rowsPerStep(width, detail::kFilterStepPixels);
-    forEachRowRange(last - 1, step, [&](int begin, int end) {
-        detail::ChannelPlanes products(width);
-        detail::productRow(cur[begin], products, begin, width);
-        detail::productRow(cur[begin + 1], products, begin + 1, width);
-        stepRows(progress, begin, end, step, [&](int first, int stop) {
-            for (int y = first + 1; y <= stop; ++y) {
-                detail::productRow(cur[y + 1], products, y + 1, width);
-                detail::meanRow(products, y, cur[y], out[y], width);
-                detail::copyEnds(cur, out, y);
-            }
+    detail::planeWindowRows(
+        cur, progress, [&](int y, detail::ChannelPlanes &products) { detail::productRow(cur[y], products, y, width); },
+        [&](detail::ChannelPlanes &products, int y) {
+            detail::meanRow(products, y, cur[y], out[y], width);
+            detail::copyEnds(cur, out, y);
         });
-    });
     return out;
 }
 

@@ -62,24 +62,14 @@ PixelRows prewitt(const PixelRows &cur, Progress *progress)
     blackPixels(cur[0], out[0], width);
     blackPixels(cur[last], out[last], width);
     advance(progress, 2);
-    // Within a range each source row is converted to floats once and serves
-    // three output rows; a range converts the two rows above its first
-    // afresh. Interior row y is step row y - 1.
     const std::size_t lastPixel = static_cast<std::size_t>(width - 1) * kBytesPerPixel;
-    const int step = rowsPerStep(width, detail::kFilterStepPixels);
-    forEachRowRange(last - 1, step, [&](int begin, int end) {
-        detail::ChannelPlanes planes(width);
-        detail::valueRow(cur[begin], planes, begin, width);
-        detail::valueRow(cur[begin + 1], planes, begin + 1, width);
-        stepRows(progress, begin, end, step, [&](int first, int stop) {
-            for (int y = first + 1; y <= stop; ++y) {
-                detail::valueRow(cur[y + 1], planes, y + 1, width);
-                detail::prewittRow(planes, y, cur[y], out[y], width);
-                blackPixels(cur[y], out[y], 1);
-                blackPixels(cur[y] + lastPixel, out[y] + lastPixel, 1);
-            }
+    detail::planeWindowRows(
+        cur, progress, [&](int y, detail::ChannelPlanes &planes) { detail::valueRow(cur[y], planes, y, width); },
+        [&](detail::ChannelPlanes &planes, int y) {
+            detail::prewittRow(planes, y, cur[y], out[y], width);
+            blackPixels(cur[y], out[y], 1);
+            blackPixels(cur[y] + lastPixel, out[y] + lastPixel, 1);
         });
-    });
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+#include "core/Rows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,5 +80,28 @@ void valueRow(const std::uint8_t *row, ChannelPlanes &planes, int y, int width);
 // last pixel are left to the caller.
 void meanRow(ChannelPlanes &planes, int y, const std::uint8_t *centre, std::uint8_t *out, int width);
 void prewittRow(ChannelPlanes &planes, int y, const std::uint8_t *centre, std::uint8_t *out, int width);
+
+// The interior rows 1 .. height - 2 of a filter that works on planes, over
+// the cores: toPlanes(y, planes) converts source row y, outRow(planes, y)
+// writes output row y from rows y - 1 .. y + 1. Within a range each source
+// row is converted once and serves three output rows; a range converts the
+// two rows above its first afresh. Interior row y is step row y - 1.
+template <class ToPlanes, class OutRow>
+void planeWindowRows(const PixelRows &source, Progress *progress, ToPlanes &&toPlanes, OutRow &&outRow)
+{
+    const int width = source.width();
+    const int step = rowsPerStep(width, kFilterStepPixels);
+    forEachRowRange(source.height() - 2, step, [&](int begin, int end) {
+        ChannelPlanes planes(width);
+        toPlanes(begin, planes);
+        toPlanes(begin + 1, planes);
+        stepRows(progress, begin, end, step, [&](int first, int stop) {
+            for (int y = first + 1; y <= stop; ++y) {
+                toPlanes(y + 1, planes);
+                outRow(planes, y);
+            }
+        });
+    });
+}
 
 } // namespace pixtarel::detail
