@@ -1,12 +1,15 @@
 #include "batch/Batch.h"
 
-#include "shell/Unit1.h"
+#include "document/Document.h"
+#include "fileio/ImageFile.h"
+#include "fileio/TableImage.h"
+#include "platform/StrToInt.h"
+#include "platform/TApplication.h"
 
-#include <QAction>
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <csignal>
-#include <variant>
 
 namespace pixtarel::batch {
 namespace {
@@ -18,27 +21,12 @@ bool interrupted()
     return interruptedFlag != 0;
 }
 
-bool opens(const Command &command)
-{
-    return command.handler == &TForm1::OpenClick;
-}
-
-bool saves(const Command &command)
-{
-    return command.handler == &TForm1::Save1Click;
-}
-
 // What a step's value stands for in the usage text; empty when it takes none.
 QString valueName(const Command &command)
 {
     if (command.prompt)
         return QStringLiteral("N");
-    return opens(command) || saves(command) ? QStringLiteral("FILE") : QString();
-}
-
-bool printsCount(const Command &command)
-{
-    return std::holds_alternative<Label>(command.op);
+    return command.kind == Kind::Open || command.kind == Kind::Save ? QStringLiteral("FILE") : QString();
 }
 
 Parsed misuse(const QString &problem)
@@ -75,7 +63,7 @@ QString describe(const Command &command)
     case Goes::Nowhere: break;
     }
     text += QStringLiteral(" (%1 -> %2)").arg(reads, goes);
-    if (printsCount(command))
+    if (std::holds_alternative<Label>(command.op))
         text += QStringLiteral(";\nprints \"Label number: N\"");
     return text;
 }
@@ -162,55 +150,65 @@ Parsed parse(const QStringList &arguments)
 
 int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showProgress)
 {
-    TForm1 form(nullptr);
-    Form1 = &form;
+    Document document;
     QStringList shown;
+    // Failures read as the window shows them.
     TApplication::hooks().message = [&shown](const QString &text, const QString &) { shown.append(text); };
-    TApplication::hooks().confirm = [](const QString &) { return true; };
-    form.labelingPause = std::chrono::milliseconds(0);
     if (invocation.seed)
-        form.noiseSeed = [seed = *invocation.seed] { return seed; };
+        document.noiseSeed = [seed = *invocation.seed] { return seed; };
 
     std::vector<Step> steps = invocation.steps;
     steps.insert(steps.begin(), Step{commandByWord(QStringLiteral("open")), QStringLiteral("open=") + invocation.input,
                                      invocation.input});
     std::size_t current = 0;
     // While a step runs: how far it is on a terminal, and Ctrl+C heard.
-    form.watchWork = [&](Progress &progress) {
+    const auto watch = [&](Progress &progress) {
         if (interrupted())
             progress.cancel();
         if (showProgress && progress.total() > 0)
             std::fprintf(err, "\r[%zu/%zu] %s ... %3d%%", current + 1, steps.size(), steps[current].word.toUtf8().constData(),
                          static_cast<int>(100 * progress.done() / progress.total()));
     };
-
-    const auto click = [&form](const Command &command) {
-        form.findChild<QAction *>(QString::fromLatin1(command.item))->trigger();
+    const Runner runner = [&watch](const std::function<void(Progress &)> &work, bool) {
+        return runBeside(work, watch, std::chrono::milliseconds(50));
     };
+    std::optional<LabelCounts> counted;
+    // Each step as its menu command and Start would run it.
     const auto perform = [&](const Step &step) {
         const Command &command = *step.command;
-        if (saves(command)) {
-            // Written as named, in the format of its extension, without a question.
-            TApplication::Call([&] { form.SaveRightView(step.value); });
+        switch (command.kind) {
+        case Kind::Open:
+            document.open(step.value, [&] { return loadPicture(step.value); });
             return;
+        case Kind::Save:
+            // Written as named, in the format of its extension, without a question.
+            if (!document.rightView().empty())
+                saveTable(document.rightView(), step.value);
+            return;
+        case Kind::Close:
+            return;
+        case Kind::Operation:
+            break;
         }
-        if (opens(command))
-            form.OpenDialog1->setScript([file = step.value] { return std::optional<QString>(file); });
-        click(command);
+        Typed typed;
         if (command.prompt) {
-            form.Edit1->setText(step.value);
-            form.Button1->click();
+            typed = Typed::of(StrToInt(step.value));
+            if (typed.whole == 1 && command.prompt->oneDoesNothing)
+                return;
         }
+        if (document.run(command, typed, runner) && document.steps().back().labels)
+            counted = document.steps().back().labels;
     };
 
     int status = 0;
     for (std::size_t i = 0; i < steps.size() && status == 0; ++i) {
         current = i;
+        counted.reset();
         QElapsedTimer timer;
         timer.start();
         if (showProgress)
             std::fprintf(err, "[%zu/%zu] %s ...", i + 1, steps.size(), steps[i].word.toUtf8().constData());
-        perform(steps[i]);
+        TApplication::Call([&] { perform(steps[i]); });
         if (showProgress)
             std::fprintf(err, "\r[%zu/%zu] %s ... %.2f s\n", i + 1, steps.size(), steps[i].word.toUtf8().constData(),
                          static_cast<double>(timer.elapsed()) / 1000.0);
@@ -220,13 +218,11 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         } else if (!shown.isEmpty()) {
             print(err, shown.join(QLatin1Char('\n')));
             status = 1;
-        } else if (printsCount(*steps[i].command)) {
-            print(out, form.StatusBar1->Panels(0)->Text());
+        } else if (counted) {
+            print(out, labelNumberText(*counted));
         }
     }
-    form.watchWork = nullptr;
     TApplication::hooks() = {};
-    Form1 = nullptr;
     return status;
 }
 

@@ -1,9 +1,9 @@
 // pixtarel-batch: the window's menu commands from the command line. It
-// drives an unshown main window through the same handlers a user's clicks
-// reach, so the buffers and results are exactly the window's.
+// drives a document as the window does, so the pictures and results are
+// exactly the window's.
 #pragma once
 
-#include "shell/CommandTable.h"
+#include "document/Commands.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "platform/TApplication.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <unistd.h>
 
@@ -21,7 +21,8 @@ void keepQtQuiet(QtMsgType type, const QMessageLogContext &, const QString &mess
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(keepQtQuiet);
-    // Nothing is ever shown: no display is needed.
+    // Nothing is ever shown: no display is needed (Qt's image readers want a
+    // GUI application, not a window).
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt takes no options from the command line: an input named -platform or
     // -style is a file like any other.
@@ -30,7 +31,7 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
+    QGuiApplication app(qtArgc, qtArgv);
     TApplication::KeepFreedPictureMemory();
 
     using pixtarel::batch::Parsed;

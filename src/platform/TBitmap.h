@@ -1,5 +1,5 @@
 // A 32-bit bitmap: blue, green, red and a fourth byte per pixel, with
-// addressable scan lines, and a canvas for pixels one at a time.
+// addressable scan lines.
 #pragma once
 
 #include <QImage>
@@ -10,25 +10,8 @@
 
 using TColor = std::uint32_t; // red + green * 256 + blue * 65536
 
-class TBitmap;
-
-class TCanvas {
-public:
-    explicit TCanvas(TBitmap &bitmap) : bitmap_(bitmap) {}
-    // Reads and writes go straight to the bitmap's memory; the owning view
-    // repaints once when control returns to the event loop. Pixels outside
-    // the bitmap are not drawn and read as 0.
-    inline TColor Pixel(int x, int y) const;
-    inline void SetPixel(int x, int y, TColor colour);
-
-private:
-    TBitmap &bitmap_;
-};
-
 class TBitmap {
 public:
-    TBitmap() : canvas_(*this) {}
-
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }
     bool Empty() const { return image_.isNull(); }
@@ -53,7 +36,6 @@ public:
         }
     }
 
-    TCanvas *Canvas() { return &canvas_; }
     const QImage &image() const { return image_; }
 
     // The owning view: called once per batch of changes, and when painted.
@@ -64,25 +46,4 @@ private:
     QImage image_;
     bool pendingRepaint_ = false;
     std::function<void()> onChange_;
-    TCanvas canvas_;
 };
-
-TColor TCanvas::Pixel(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height())
-        return 0;
-    const std::uint8_t *p = std::as_const(bitmap_).ScanLine(y) + 4 * static_cast<std::ptrdiff_t>(x);
-    return TColor{p[2]} | TColor{p[1]} << 8 | TColor{p[0]} << 16;
-}
-
-void TCanvas::SetPixel(int x, int y, TColor colour)
-{
-    if (x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height())
-        return;
-    std::uint8_t *p = bitmap_.ScanLine(y) + 4 * static_cast<std::ptrdiff_t>(x);
-    p[0] = static_cast<std::uint8_t>(colour >> 16);
-    p[1] = static_cast<std::uint8_t>(colour >> 8);
-    p[2] = static_cast<std::uint8_t>(colour);
-    p[3] = 0xFF;
-    bitmap_.Changed();
-}

@@ -26,7 +26,6 @@ public:
     TImage(QWidget *parent, const char *name, QRect bounds);
 
     TPicture *Picture() { return &picture_; }
-    TCanvas *Canvas() { return picture_.Bitmap()->Canvas(); }
 
     // The geometry the form works with: where it placed the view, and the
     // size of its picture (AutoSize). Where it appears on screen, zoomed and

@@ -2,6 +2,7 @@
 #include "shell/Unit1.h"
 
 #include "fileio/ImageFile.h"
+#include "fileio/TableImage.h"
 #include "platform/Exception.h"
 #include "shell/ShowPixels.h"
 
@@ -24,35 +25,23 @@ void TForm1::OpenClick(TObject *)
 void TForm1::openPicture(const QString &path)
 {
     clearSavedNote();
-    ImageLoaded = true;
-
-    // Everything new is had before anything old is let go, so a refused
-    // file or exhausted memory leaves the previous image whole. The working
-    // image and both views share the loaded picture until one is written.
-    pixtarel::PixelRows org = pixtarel::loadPicture(path);
-    TBitmap *left = Image_Org->Picture()->Bitmap();
-    TBitmap *right = Image_Cur->Picture()->Bitmap();
-    const int width = org.width();
-    const int height = org.height();
-    try {
-        pixtarel::showTable(*Image_Org, org, width, height, pixtarel::ViewSize::Follow);
-    } catch (const std::bad_alloc &) {
-        throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
-                            .arg(QFileInfo(path).fileName()));
-    }
-    right->Share(left->image());
-
-    ImageWidth = width;
-    ImageHeight = height;
-    Pixels_Cur = org.share();
-    Pixels_Org = std::move(org);
-    OpenedPath = path;
-
+    // The left view is made before the document lets the old picture go, so
+    // that a picture too large to show leaves the previous one whole.
+    document_.open(path, [&] {
+        pixtarel::PixelRows picture = pixtarel::loadPicture(path);
+        try {
+            pixtarel::showTable(*Image_Org, picture, picture.width(), picture.height(), pixtarel::ViewSize::Follow);
+        } catch (const std::bad_alloc &) {
+            throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
+                                .arg(QFileInfo(path).fileName()));
+        }
+        return picture;
+    });
+    // Both views show the same picture, held once.
+    Image_Cur->Picture()->Bitmap()->Share(Image_Org->Picture()->Bitmap()->image());
     Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
-    Image_Cur->SetVisible(false);
-    ProgressBar1->SetMax(ImageWidth * ImageHeight);
-    Image_Cur->SetVisible(true);
-    rightViewChanged({.story = QStringLiteral("the image as loaded")});
+    ProgressBar1->SetMax(document_.width() * document_.height());
+    rightViewChanged();
     loadedViewChanged();
 }
 
@@ -74,14 +63,14 @@ QStringList localFiles(const QMimeData *data)
 // Not while a command runs: it reads the pictures an Open would replace.
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!Busy && !localFiles(event->mimeData()).isEmpty())
+    if (!busy_ && !localFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent *event)
 {
     const QStringList files = localFiles(event->mimeData());
-    if (Busy || files.isEmpty())
+    if (busy_ || files.isEmpty())
         return;
     event->acceptProposedAction();
     TApplication::Call([&] { openPicture(files.constFirst()); });
@@ -89,40 +78,38 @@ void TForm1::dropEvent(QDropEvent *event)
 
 void TForm1::Save1Click(TObject *)
 {
-    if (!OpenedPath.isEmpty())
-        SaveDialog1->SetFileName(QFileInfo(OpenedPath).completeBaseName());
+    if (!document_.path().isEmpty())
+        SaveDialog1->SetFileName(QFileInfo(document_.path()).completeBaseName());
     if (!SaveDialog1->Execute())
         return;
     // A name in a format Qt writes is saved in it; any other becomes a bitmap.
     QString path = SaveDialog1->FileName();
     if (!TFileDialog::WritesExtension(QFileInfo(path).suffix()))
         path += QStringLiteral(".bmp");
-    if (Image_Cur->Picture()->Bitmap()->Empty())
+    if (document_.rightView().empty())
         return; // the right view has never shown anything
     if (QFileInfo::exists(path)
         && !TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
                                       .arg(QFileInfo(path).fileName()),
                                   QStringLiteral("Save")))
         return;
-    SaveRightView(path);
+    saveRightView(path);
     // An armed prompt keeps the panel: its text says what the edit box beside it wants.
     if (!Edit1->Visible()) {
         StatusBar1->Panels(2)->SetText(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
-        SavedNoteShown = true;
+        savedNoteShown_ = true;
     }
 }
 
 void TForm1::clearSavedNote()
 {
-    if (std::exchange(SavedNoteShown, false))
+    if (std::exchange(savedNoteShown_, false))
         StatusBar1->Panels(2)->SetText(QString());
 }
 
-void TForm1::SaveRightView(const QString &path)
+void TForm1::saveRightView(const QString &path)
 {
-    const TBitmap *picture = Image_Cur->Picture()->Bitmap();
-    if (!picture->Empty())
-        pixtarel::savePicture(picture->image(), path);
+    pixtarel::saveTable(document_.rightView(), path);
 }
 
 void TForm1::CloseClick(TObject *)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
-#include "shell/CommandTable.h"
+#include "document/Commands.h"
 
 #include <QDockWidget>
 #include <QPoint>

@@ -1,7 +1,7 @@
 #include "shell/ShowPixels.h"
 
 #include "core/OpaqueCopy.h"
-#include "shell/Unit1.h"
+#include "fileio/TableImage.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,21 +17,6 @@ bool fillsTheView(const TBitmap &bitmap, const PixelRows &table, int width, int 
     if (table.empty() || width != table.width() || height != table.height())
         return false;
     return size == ViewSize::Follow || (bitmap.Width() == width && bitmap.Height() == height);
-}
-
-bool opaque(const PixelRows &table)
-{
-    return allOpaque(table[0], table.bytes() / kBytesPerPixel); // rows lie end to end
-}
-
-// An RGB32 image over the table's memory, which it keeps alive; read-only,
-// so that Qt copies it before any write.
-QImage imageOver(const PixelRows &table)
-{
-    using Owner = std::shared_ptr<const void>;
-    return QImage(table[0], table.width(), table.height(), static_cast<qsizetype>(table.rowBytes()),
-                  QImage::Format_RGB32, [](void *owner) { delete static_cast<Owner *>(owner); },
-                  new Owner(table.owner()));
 }
 
 // Shows the table from its own memory (only for an opaque table that fills
@@ -59,7 +44,7 @@ void show(TImage &view, const PixelRows &table, int width, int height, ViewSize 
 void showTable(TImage &view, const PixelRows &table, int width, int height, ViewSize size)
 {
     const bool fills = fillsTheView(*view.Picture()->Bitmap(), table, width, height, size);
-    show(view, table, width, height, size, fills && opaque(table));
+    show(view, table, width, height, size, fills && isOpaque(table));
 }
 
 void showTable(TImage &view, PixelRows &&table, int width, int height, ViewSize size)
@@ -68,7 +53,7 @@ void showTable(TImage &view, PixelRows &&table, int width, int height, ViewSize 
         show(view, table, width, height, size, false);
         return;
     }
-    if (!opaque(table)) {
+    if (!isOpaque(table)) {
         std::uint8_t *pixels = table[0];
         copyOpaque(pixels, pixels, table.bytes() / kBytesPerPixel);
     }
@@ -76,13 +61,3 @@ void showTable(TImage &view, PixelRows &&table, int width, int height, ViewSize 
 }
 
 } // namespace pixtarel
-
-void TForm1::ShowPixels(const pixtarel::PixelRows &table, int width, int height)
-{
-    pixtarel::showTable(*Image_Cur, table, width, height);
-}
-
-void TForm1::ShowPixels(pixtarel::PixelRows &&table, int width, int height)
-{
-    pixtarel::showTable(*Image_Cur, std::move(table), width, height);
-}

@@ -8,14 +8,14 @@
 #include <QShortcut>
 
 #include <algorithm>
-#include <ctime>
 #include <iterator>
 
 TForm1 *Form1 = nullptr;
 
 using namespace pixtarel;
 
-TForm1::TForm1(QWidget *Owner) : TForm(Owner)
+TForm1::TForm1(QWidget *Owner)
+    : TForm(Owner), noiseSeed(document_.noiseSeed), freeMemory(document_.freeMemory)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pixtarel"));
@@ -54,9 +54,9 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
     CancelButton = new TButton(StatusBar1, "CancelButton", Button1->geometry(), QStringLiteral("Cancel"));
     CancelButton->Hide();
     CancelButton->OnClick = [this](TObject *) { cancelWork(); };
-    EscapeCancels = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    EscapeCancels->setEnabled(false);
-    connect(EscapeCancels, &QShortcut::activated, this, [this] { cancelWork(); });
+    escapeCancels_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escapeCancels_->setEnabled(false);
+    connect(escapeCancels_, &QShortcut::activated, this, [this] { cancelWork(); });
 
     buildMenu();
     buildViewMenu();
@@ -65,35 +65,88 @@ TForm1::TForm1(QWidget *Owner) : TForm(Owner)
             [this] { menuBar()->setActiveAction(Nfile->menuAction()); });
 
     std::copy(std::begin(pixtarel::kLabelPalette), std::end(pixtarel::kLabelPalette), LabelPalette);
-    noiseSeed = [] { return static_cast<std::uint32_t>(std::time(nullptr)); };
-    freeMemory = availableMemory;
 }
 
 TForm1::~TForm1() = default;
+
+namespace {
+
+// Each row's menu item, the form's field for it and the handler it runs.
+struct MenuItemOfRow {
+    CommandId id;
+    TMenuItem *TForm1::*field;
+    void (TForm1::*handler)(TObject *);
+};
+
+constexpr MenuItemOfRow kMenuItems[] = {
+    {CommandId::Open, &TForm1::Nopen, &TForm1::OpenClick},
+    {CommandId::Save, &TForm1::Save1, &TForm1::Save1Click},
+    {CommandId::Close, &TForm1::N3, &TForm1::CloseClick},
+    {CommandId::AddNoise, &TForm1::Addnoise1, &TForm1::Addnoise1Click},
+    {CommandId::Igs, &TForm1::IGSquantization1, &TForm1::IGSquantizationClick},
+    {CommandId::Uniform, &TForm1::Generalquantization, &TForm1::UniformquantizationClick},
+    {CommandId::Complement, &TForm1::Complement1, &TForm1::Complement1Click},
+    {CommandId::Mean, &TForm1::Meanfilter1, &TForm1::Meanfilter1Click},
+    {CommandId::Midpoint, &TForm1::Midpointfiliter1, &TForm1::Midpointfiliter1Click},
+    {CommandId::Median, &TForm1::Mediamfilter1, &TForm1::Mediamfilter1Click},
+    {CommandId::ZeroOrder, &TForm1::ZeroOrder1, &TForm1::ZeroOrder1Click},
+    {CommandId::FirstOrder, &TForm1::FirstOrder1, &TForm1::FirstOrder1Click},
+    {CommandId::Threshold, &TForm1::Thresholding1, &TForm1::Thresholding1Click},
+    {CommandId::Equalize, &TForm1::Histogramequalization1, &TForm1::Histogramequalization1Click},
+    {CommandId::Prewitt, &TForm1::Prewitt1, &TForm1::Prewitt1Click},
+    {CommandId::Label, &TForm1::Labelingbinary1, &TForm1::LabelingbinaryClick},
+};
+static_assert(std::size(kMenuItems) == kCommandCount);
+
+constexpr std::pair<const Menu *, QMenu *TForm1::*> kMenus[] = {
+    {&kFileMenu, &TForm1::Nfile},
+    {&kPreprocessMenu, &TForm1::N4},
+    {&kEnlargementMenu, &TForm1::Enlargement1},
+    {&kEdgeMenu, &TForm1::Edgedetection1},
+    {&kSegmentationMenu, &TForm1::Segmentation1},
+};
+
+// The keys that trigger a command's menu item; empty when none do.
+QList<QKeySequence> shortcuts(const Command &command)
+{
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
+    switch (command.standardKey) {
+    case StandardKey::Open: standard = QKeySequence::Open; break;
+    case StandardKey::Save: standard = QKeySequence::Save; break;
+    case StandardKey::Quit: standard = QKeySequence::Quit; break;
+    case StandardKey::None: break;
+    }
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    if (keys.isEmpty() && command.keys)
+        keys << QKeySequence(QString::fromLatin1(command.keys), QKeySequence::PortableText);
+    return keys;
+}
+
+} // namespace
 
 // All menu wiring in one place: the command table's rows in menu order, each
 // menu made when its first item is added, each item to its handler.
 void TForm1::buildMenu()
 {
     MainMenu1 = std::make_unique<TMainMenu>(menuBar());
-    for (const Command &command : commands()) {
+    for (const MenuItemOfRow &row : kMenuItems) {
+        const Command &command = pixtarel::command(row.id);
         TMenuItem *item = MainMenu1->AddItem(menuFor(*command.menu), command.item, QString::fromUtf8(command.caption));
-        if (command.field)
-            this->*command.field = item;
+        this->*row.field = item;
+        menuItems_[static_cast<std::size_t>(row.id)] = item;
         item->setShortcuts(shortcuts(command));
-        item->OnClick = [this, &command](TObject *sender) {
+        item->OnClick = [this, handler = row.handler](TObject *sender) {
             clearSavedNote();
-            if (command.handler)
-                (this->*command.handler)(sender);
-            else
-                perform(command);
+            (this->*handler)(sender);
         };
     }
 }
 
 QMenu *TForm1::menuFor(const Menu &menu)
 {
-    QMenu *&field = this->*menu.field;
+    const auto found = std::find_if(std::begin(kMenus), std::end(kMenus),
+                                    [&menu](const auto &entry) { return entry.first == &menu; });
+    QMenu *&field = this->*found->second;
     if (!field)
         field = MainMenu1->AddMenu(menu.name, QString::fromUtf8(menu.caption),
                                    menu.parent ? menuFor(*menu.parent) : nullptr);
@@ -112,14 +165,6 @@ void TForm1::StatusBar1DrawPanel(TStatusBar *, TStatusPanel *, const QRect &Rect
     CancelButton->setGeometry(Button1->geometry());
 }
 
-void TForm1::perform(const Command &command)
-{
-    if (command.prompt)
-        armPrompt(command);
-    else
-        runCommand(command, {});
-}
-
 void TForm1::armPrompt(const Command &command)
 {
     StatusBar1->Panels(2)->SetText(QString::fromUtf8(command.prompt->text));
@@ -131,7 +176,7 @@ void TForm1::armPrompt(const Command &command)
     // Ready for typing: the old text selected, so a new value replaces it.
     Edit1->setFocus(Qt::OtherFocusReason);
     Edit1->selectAll();
-    PromptMode = &command;
+    PromptMode = command.prompt->mode;
     thresholdMarkerChanged();
 }
 
@@ -143,55 +188,71 @@ void TForm1::closePrompt()
     thresholdMarkerChanged();
 }
 
+// Start: the typed number goes to the worker of the armed mode.
 void TForm1::Button1Click(TObject *)
 {
     Image_Cur->SetVisible(true);
-    const int typed = StrToInt(Edit1->Text()); // a refused text leaves the prompt open
-    PromptValue = static_cast<float>(typed);
-    if (!PromptMode)
-        return;
-    if (PromptMode->prompt->oneDoesNothing && typed == 1) {
+    const int n = StrToInt(Edit1->Text()); // a refused text leaves the prompt open
+    PromptValue = static_cast<float>(n);
+    typed_ = Typed::of(n, PromptValue);
+    if (n == 1 && promptedCommand(PromptMode).prompt->oneDoesNothing) {
         Edit1->Hide();
         Button1->Hide();
         return;
     }
-    runCommand(*PromptMode, Typed::of(typed));
+    switch (PromptMode) {
+    case 0: EnlargeZeroOrder(typed_.integer); break;
+    case 1: EnlargeFirstOrder(PromptValue); break;
+    case 2: ThresholdImage(typed_.integer); break;
+    case 3: AddImpulseNoise(n); break;
+    }
 }
 
 // Handlers: the four prompted commands arm the prompt, the others run.
-void TForm1::Addnoise1Click(TObject *) { perform(*commandByItem(QStringLiteral("Addnoise1"))); }
-void TForm1::IGSquantizationClick(TObject *) { perform(*commandByItem(QStringLiteral("IGSquantization1"))); }
-void TForm1::UniformquantizationClick(TObject *) { perform(*commandByItem(QStringLiteral("Generalquantization"))); }
-void TForm1::Complement1Click(TObject *) { perform(*commandByItem(QStringLiteral("Complement1"))); }
-void TForm1::Meanfilter1Click(TObject *) { perform(*commandByItem(QStringLiteral("Meanfilter1"))); }
-void TForm1::Midpointfiliter1Click(TObject *) { perform(*commandByItem(QStringLiteral("Midpointfiliter1"))); }
-void TForm1::Mediamfilter1Click(TObject *) { perform(*commandByItem(QStringLiteral("Mediamfilter1"))); }
-void TForm1::ZeroOrder1Click(TObject *) { perform(*commandByItem(QStringLiteral("ZeroOrder1"))); }
-void TForm1::FirstOrder1Click(TObject *) { perform(*commandByItem(QStringLiteral("FirstOrder1"))); }
-void TForm1::Thresholding1Click(TObject *) { perform(*commandByItem(QStringLiteral("Thresholding1"))); }
-void TForm1::Histogramequalization1Click(TObject *)
+void TForm1::Addnoise1Click(TObject *) { perform(command(CommandId::AddNoise)); }
+void TForm1::IGSquantizationClick(TObject *) { perform(command(CommandId::Igs)); }
+void TForm1::UniformquantizationClick(TObject *) { perform(command(CommandId::Uniform)); }
+void TForm1::Complement1Click(TObject *) { perform(command(CommandId::Complement)); }
+void TForm1::Meanfilter1Click(TObject *) { perform(command(CommandId::Mean)); }
+void TForm1::Midpointfiliter1Click(TObject *) { perform(command(CommandId::Midpoint)); }
+void TForm1::Mediamfilter1Click(TObject *) { perform(command(CommandId::Median)); }
+void TForm1::ZeroOrder1Click(TObject *) { perform(command(CommandId::ZeroOrder)); }
+void TForm1::FirstOrder1Click(TObject *) { perform(command(CommandId::FirstOrder)); }
+void TForm1::Thresholding1Click(TObject *) { perform(command(CommandId::Threshold)); }
+void TForm1::Histogramequalization1Click(TObject *) { perform(command(CommandId::Equalize)); }
+void TForm1::Prewitt1Click(TObject *) { perform(command(CommandId::Prewitt)); }
+void TForm1::LabelingbinaryClick(TObject *) { perform(command(CommandId::Label)); }
+
+// The workers Start calls, each with its value in the form it takes it; the
+// step records the number typed when the value came from it.
+namespace {
+
+Typed typedFor(std::int32_t value, const Typed &fromStart)
 {
-    perform(*commandByItem(QStringLiteral("Histogramequalization1")));
+    return value == fromStart.integer ? fromStart : Typed::of(value);
 }
-void TForm1::Prewitt1Click(TObject *) { perform(*commandByItem(QStringLiteral("Prewitt1"))); }
-void TForm1::LabelingbinaryClick(TObject *) { perform(*commandByItem(QStringLiteral("Labelingbinary1"))); }
+
+} // namespace
 
 void TForm1::EnlargeZeroOrder(int a)
 {
-    runCommand(*commandByItem(QStringLiteral("ZeroOrder1")), {.whole = a, .single = static_cast<float>(a), .integer = a});
+    runCommand(command(CommandId::ZeroOrder), typedFor(a, typed_));
 }
 
+// A factor typed past 2^24 has no single-precision form: the refusal then
+// quotes the number Start read, while b still decides and computes.
 void TForm1::EnlargeFirstOrder(float b)
 {
-    runCommand(*commandByItem(QStringLiteral("FirstOrder1")), {.whole = 0, .single = b, .integer = 0});
+    const Typed typed = b == typed_.single ? typed_ : Typed::of(b >= 2147483648.0f ? INT32_MAX : static_cast<int>(b), b);
+    runCommand(command(CommandId::FirstOrder), typed);
 }
 
 void TForm1::ThresholdImage(int t)
 {
-    runCommand(*commandByItem(QStringLiteral("Thresholding1")), {.whole = t, .single = static_cast<float>(t), .integer = t});
+    runCommand(command(CommandId::Threshold), typedFor(t, typed_));
 }
 
 void TForm1::AddImpulseNoise(int count)
 {
-    runCommand(*commandByItem(QStringLiteral("Addnoise1")), Typed::of(count));
+    runCommand(command(CommandId::AddNoise), Typed::of(count));
 }

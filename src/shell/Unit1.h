@@ -5,6 +5,7 @@
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+#include "document/Document.h"
 #include "platform/TApplication.h"
 #include "platform/TBitmap.h"
 #include "platform/TControls.h"
@@ -14,9 +15,9 @@
 #include "platform/TMenu.h"
 #include "platform/TStatusBar.h"
 #include "platform/ViewArea.h"
-#include "shell/CommandTable.h"
 #include "shell/PixelInspector.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,9 +28,6 @@ class QShortcut;
 namespace pixtarel {
 class HistogramDock;
 }
-
-// What the system can still give, in bytes.
-std::uint64_t availableMemory();
 
 class TForm1 : public TForm {
 public:
@@ -104,30 +102,26 @@ public:
     void ThresholdImage(int t);
     void AddImpulseNoise(int count);
 
-    // Writes what the right view shows, in the format the name's extension
-    // selects; nothing when the view has never shown a picture.
-    void SaveRightView(const QString &path);
-
     // Loads the file as File, Open does once its dialog is confirmed; throws
     // what Open would show (start-up, dropped files).
     void openPicture(const QString &path);
 
+    // What the window shows.
+    const pixtarel::Document &document() const { return document_; }
+
     // Seams for tests and the command line: the noise seed (the time in
-    // whole seconds by default) and the pause after labeling.
-    std::function<std::uint32_t()> noiseSeed;
+    // whole seconds by default), the memory the system can still give, and
+    // the pause after labeling.
+    std::function<std::uint32_t()> &noiseSeed;
+    std::function<std::uint64_t()> &freeMemory;
     std::chrono::milliseconds labelingPause{1000};
     // Called at every row an operation finishes, on its thread: tests slow
     // an operation down with it.
     std::function<void()> slowWork;
-    // Called every 50 ms on this thread while an operation runs (the batch
-    // tool's progress line and Ctrl+C).
-    std::function<void(pixtarel::Progress &)> watchWork;
-    // The memory the system can still give, in bytes (a seam for tests).
-    std::function<std::uint64_t()> freeMemory;
 
     // Stops the running operation at its next row; nothing changes.
     void cancelWork();
-    bool busy() const { return Busy; }
+    bool busy() const { return busy_; }
 
 protected:
     // Dropped files: the first local file opens.
@@ -139,41 +133,39 @@ private:
     void buildViewMenu();
     void zoomChanged();
     void thresholdMarkerChanged();
-    // Tells the docks what the right view now shows; after every command.
-    void rightViewChanged(pixtarel::RightViewState state);
+    // Shows what the document's right view now holds, and tells the docks.
+    void showRightView();
+    void rightViewChanged(); // tells the docks what the right view shows
     void loadedViewChanged(); // after Open
     QMenu *menuFor(const pixtarel::Menu &menu);
     // What a menu item does: arms the prompt, or runs its command at once.
     void perform(const pixtarel::Command &command);
-    // Runs a command on the picture its row reads and shows the result where
-    // its row says; a prompted command closes the prompt as its last step.
+    // Runs an operation row in the document and shows what it changed; a
+    // prompted command closes the prompt as its last step.
     void runCommand(const pixtarel::Command &command, pixtarel::Typed typed);
-    void showLabels(const pixtarel::LabelResult &result, pixtarel::PixelRows &&painted);
+    void showLabels(const pixtarel::LabelCounts &labels);
     // Runs work on a worker thread while the window keeps answering; false
     // when it was cancelled. Rethrows what work threw.
     bool runInBackground(const std::function<void(pixtarel::Progress &)> &work, bool showsRows);
     void setBusy(bool busy); // the commands that touch the pictures off, or on again
-    void refuseWithoutMemory(const pixtarel::Command &command, pixtarel::Typed typed) const;
-    static QString storyOf(const pixtarel::Command &command, pixtarel::Typed typed);
     void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
-    void ShowPixels(pixtarel::PixelRows &&table, int width, int height); // a table nobody else needs
     void armPrompt(const pixtarel::Command &command);
     void closePrompt();
     void clearSavedNote(); // "Saved ..." lasts until the next command
+    // Writes what the right view shows, in the format the name's extension
+    // selects; nothing when the view has never shown a picture.
+    void saveRightView(const QString &path);
 
     TColor LabelPalette[17];
-    pixtarel::PixelRows Pixels_Org;
-    pixtarel::PixelRows Pixels_Cur;
-    int ImageHeight = 0;
-    int ImageWidth = 0;
-    bool ImageLoaded = false;
-    float PromptValue = 0;                           // the last value typed at the prompt
-    const pixtarel::Command *PromptMode = nullptr;   // what Start runs
-    QString OpenedPath;                              // the picture last opened, for Save's suggested name
-    bool SavedNoteShown = false;                     // panel 2 says what was saved
-    bool Busy = false;                               // a command is running
-    pixtarel::Progress *Work = nullptr;              // the operation running, if any
-    QShortcut *EscapeCancels = nullptr;
+    pixtarel::Document document_;
+    float PromptValue = 0;                   // the last value typed at the prompt
+    int PromptMode = 0;                      // what Start runs: the armed prompt's mode
+    pixtarel::Typed typed_;                  // the last value Start read, as typed
+    std::array<TMenuItem *, pixtarel::kCommandCount> menuItems_{}; // each row's item
+    bool savedNoteShown_ = false;            // panel 2 says what was saved
+    bool busy_ = false;                      // a command is running
+    pixtarel::Progress *work_ = nullptr;     // the operation running, if any
+    QShortcut *escapeCancels_ = nullptr;
 
     friend struct FormInspector; // read access for the tests
 };

@@ -28,7 +28,7 @@ void TForm1::buildViewMenu()
                       [this] { Views()->setZoom(Views()->fittingZoom()); });
     View1->addSeparator();
 
-    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, Pixels_Org, Pixels_Cur);
+    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, document_.loaded(), document_.working());
     addDockWidget(Qt::RightDockWidgetArea, Inspector);
     Inspector->hide();
     QAction *inspector = Inspector->toggleViewAction();
@@ -64,13 +64,6 @@ void TForm1::zoomChanged()
     setWindowTitle(zoom.step == 0 ? QStringLiteral("Pixtarel") : QStringLiteral("Pixtarel — %1").arg(factor));
 }
 
-void TForm1::rightViewChanged(RightViewState state)
-{
-    Inspector->setState(std::move(state));
-    if (Histograms->isVisible())
-        Histograms->showRight(*Image_Cur->Picture()->Bitmap());
-}
-
 void TForm1::loadedViewChanged()
 {
     if (Histograms->isVisible())
@@ -82,7 +75,7 @@ void TForm1::loadedViewChanged()
 void TForm1::thresholdMarkerChanged()
 {
     std::optional<int> marker;
-    if (PromptMode == commandByItem(QStringLiteral("Thresholding1")) && Edit1->isVisibleTo(StatusBar1)) {
+    if (promptedCommand(PromptMode).prompt->isThreshold && Edit1->isVisibleTo(StatusBar1)) {
         try {
             marker = StrToInt(Edit1->Text());
         } catch (const std::exception &) {

@@ -86,6 +86,7 @@ private slots:
         const PixelRows picture = kit::makePicture(5, 3, gradient);
         w.open(w.write("in.bmp", picture));
 
+        w.trigger("Thresholding1"); // another mode first: arming must record its own
         w.trigger(qPrintable(item));
         QVERIFY(promptIsOpen(w));
         QCOMPARE(FormInspector::promptMode(w.form()), mode);

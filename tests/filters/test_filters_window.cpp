@@ -89,12 +89,9 @@ private slots:
         w.open(w.write("grey.bmp", picture));
         // As an enlargement leaves it: a larger bitmap with other pixels
         // outside the image's area.
-        TBitmap *bitmap = w->Image_Cur->Picture()->Bitmap();
-        bitmap->SetSize(13, 9);
-        for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 13; ++x)
-                if (x >= 6 || y >= 4)
-                    bitmap->Canvas()->SetPixel(x, y, 1 + 2 * 256 + 3 * 65536); // red 1, green 2, blue 3
+        FormInspector::plantRightView(w.form(), kit::makePicture(13, 9, [](int, int) -> kit::Pixel {
+                                          return {3, 2, 1, 0xFF}; // red 1, green 2, blue 3
+                                      }));
 
         w.trigger(item.toLatin1().constData());
         QVERIFY(w.takeMessages().isEmpty());

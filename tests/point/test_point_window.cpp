@@ -131,6 +131,9 @@ private slots:
         QVERIFY(promptClosed(w));
         QCOMPARE(FormInspector::promptMode(w.form()), 0);
         w->Edit1->setText(QStringLiteral("42"));
+        // Another mode armed first, so that an arming that records nothing
+        // shows even for mode 0, the mode at start-up.
+        w.trigger(mode == 3 ? "Thresholding1" : "Addnoise1");
         w.trigger(item.toLatin1().constData());
         QVERIFY(promptOpen(w, text));
         QCOMPARE(FormInspector::promptMode(w.form()), mode);

@@ -32,7 +32,7 @@ std::vector<TColor> shown(TImage *view, int width, int height)
     std::vector<TColor> colours;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            colours.push_back(view->Canvas()->Pixel(x, y));
+            colours.push_back(kit::Canvas(view).Pixel(x, y));
     return colours;
 }
 
@@ -117,7 +117,7 @@ private slots:
         const TColor *palette = FormInspector::palette(w.form());
         for (int x = 0; x < 30; ++x) {
             const TColor want = x < 17 ? palette[x] : pixtarel::labelColour(x);
-            QCOMPARE(w->Image_Cur->Canvas()->Pixel(x, 0), want);
+            QCOMPARE(kit::Canvas(w->Image_Cur).Pixel(x, 0), want);
         }
         QCOMPARE(w->StatusBar1->Panels(0)->Text(), QStringLiteral("Label number: 29"));
     }
@@ -150,12 +150,11 @@ private slots:
         kit::Window w;
         w.open(w.write("in.bmp", picture({"AB", "AB"})));
         // As an enlargement by 2 leaves it: a 5 x 5 picture in the view.
-        TBitmap *bitmap = w->Image_Cur->Picture()->Bitmap();
-        bitmap->SetSize(5, 5);
         const TColor kMark = 0x123456;
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 5; ++x)
-                bitmap->Canvas()->SetPixel(x, y, kMark);
+        FormInspector::plantRightView(w.form(), kit::makePicture(5, 5, [](int, int) -> kit::Pixel {
+                                          return {0x12, 0x34, 0x56, 0xFF};
+                                      }));
+        TBitmap *bitmap = w->Image_Cur->Picture()->Bitmap();
 
         w.trigger("Labelingbinary1");
 
@@ -164,7 +163,7 @@ private slots:
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < 5; ++x) {
                 const TColor want = x >= 2 || y >= 2 ? kMark : x == 0 ? kAqua : kBlack;
-                QCOMPARE(bitmap->Canvas()->Pixel(x, y), want);
+                QCOMPARE(kit::Canvas(bitmap).Pixel(x, y), want);
             }
         }
     }

@@ -13,6 +13,26 @@
 
 namespace kit {
 
+TColor Canvas::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height())
+        return 0;
+    const std::uint8_t *p = std::as_const(bitmap_).ScanLine(y) + 4 * static_cast<std::ptrdiff_t>(x);
+    return TColor{p[2]} | TColor{p[1]} << 8 | TColor{p[0]} << 16;
+}
+
+void Canvas::SetPixel(int x, int y, TColor colour)
+{
+    if (x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height())
+        return;
+    std::uint8_t *p = bitmap_.ScanLine(y) + 4 * static_cast<std::ptrdiff_t>(x);
+    p[0] = static_cast<std::uint8_t>(colour >> 16);
+    p[1] = static_cast<std::uint8_t>(colour >> 8);
+    p[2] = static_cast<std::uint8_t>(colour);
+    p[3] = 0xFF;
+    bitmap_.Changed();
+}
+
 PixelRows makePicture(int width, int height, const std::function<Pixel(int x, int y)> &paint)
 {
     PixelRows picture(width, height);
@@ -61,33 +81,12 @@ PixelRows viewPixels(TImage *view)
     PixelRows pixels(bitmap->Width(), bitmap->Height());
     for (int y = 0; y < pixels.height(); ++y)
         for (int x = 0; x < pixels.width(); ++x) {
-            const TColor c = bitmap->Canvas()->Pixel(x, y);
+            const TColor c = kit::Canvas(bitmap).Pixel(x, y);
             const Pixel p = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                              static_cast<std::uint8_t>(c), 0};
             std::memcpy(pixels[y] + 4 * x, p.data(), 4);
         }
     return pixels;
-}
-
-bool sameColours(const PixelRows &a, const PixelRows &b)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (std::memcmp(a[y] + 4 * x, b[y] + 4 * x, 3) != 0)
-                return false;
-    return true;
-}
-
-bool sameBytes(const PixelRows &a, const PixelRows &b)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        if (std::memcmp(a[y], b[y], a.rowBytes()) != 0)
-            return false;
-    return true;
 }
 
 void useTestSettings()

@@ -3,6 +3,7 @@
 // private fields.
 #pragma once
 
+#include "SameTables.h"
 #include "shell/Unit1.h"
 
 #include <QString>
@@ -19,22 +20,25 @@ class QFileDialog;
 using pixtarel::PixelRows;
 
 struct FormInspector {
-    static const PixelRows &org(const TForm1 &form) { return form.Pixels_Org; }
-    static PixelRows &cur(TForm1 &form) { return form.Pixels_Cur; }
-    static int width(const TForm1 &form) { return form.ImageWidth; }
-    static int height(const TForm1 &form) { return form.ImageHeight; }
-    static bool loaded(const TForm1 &form) { return form.ImageLoaded; }
+    static const PixelRows &org(const TForm1 &form) { return form.document().loaded(); }
+    // Writable, so that a test can plant a working image the commands never
+    // make; the document itself is not const.
+    static PixelRows &cur(TForm1 &form) { return const_cast<PixelRows &>(form.document().working()); }
+    static int width(const TForm1 &form) { return form.document().width(); }
+    static int height(const TForm1 &form) { return form.document().height(); }
+    static bool loaded(const TForm1 &form) { return form.document().imageLoaded(); }
     static float promptValue(const TForm1 &form) { return form.PromptValue; }
-    // The armed command by the number the prompt's modes go by: 0 zero order
-    // (also when nothing is armed), 1 first order, 2 threshold, 3 noise.
-    static int promptMode(const TForm1 &form)
-    {
-        if (!form.PromptMode)
-            return 0;
-        const QString item = QString::fromLatin1(form.PromptMode->item);
-        return QStringList{"ZeroOrder1", "FirstOrder1", "Thresholding1", "Addnoise1"}.indexOf(item);
-    }
+    // The armed command by the number the prompt's modes go by: 0 zero order,
+    // 1 first order, 2 threshold, 3 noise (0 also before any arming).
+    static int promptMode(const TForm1 &form) { return form.PromptMode; }
     static const TColor *palette(const TForm1 &form) { return form.LabelPalette; }
+    // Puts a picture in the right view as a command would leave it there
+    // (an enlargement's, say), in the document and on the screen.
+    static void plantRightView(TForm1 &form, PixelRows &&picture)
+    {
+        const_cast<PixelRows &>(form.document().rightView()) = std::move(picture);
+        form.showRightView();
+    }
     static void showPixels(TForm1 &form, const PixelRows &table, int width, int height)
     {
         form.ShowPixels(table, width, height);
@@ -51,14 +55,26 @@ inline QString promptText(const char *item)
 
 using Pixel = std::array<std::uint8_t, 4>; // blue, green, red, fourth
 
+// A view's bitmap a pixel at a time, in the view colour red + green * 256 +
+// blue * 65536. Pixels outside the bitmap are not drawn and read as 0.
+class Canvas {
+public:
+    explicit Canvas(TBitmap &bitmap) : bitmap_(bitmap) {}
+    explicit Canvas(TBitmap *bitmap) : bitmap_(*bitmap) {}
+    explicit Canvas(TImage *view) : bitmap_(*view->Picture()->Bitmap()) {}
+    TColor Pixel(int x, int y) const;
+    void SetPixel(int x, int y, TColor colour);
+
+private:
+    TBitmap &bitmap_;
+};
+
 // A picture whose pixel (x, y) is paint(x, y).
 PixelRows makePicture(int width, int height, const std::function<Pixel(int x, int y)> &paint);
 // Writes a plain bottom-up bitmap of 24 or 32 bits per pixel.
 QString writeBmp(const QString &path, const PixelRows &picture, int bitsPerPixel = 32);
 // The pixels a view shows, as a table (fourth byte 0).
 PixelRows viewPixels(TImage *view);
-bool sameColours(const PixelRows &a, const PixelRows &b); // bytes 0..2 of every pixel
-bool sameBytes(const PixelRows &a, const PixelRows &b);   // all four bytes
 
 // Settings (the dialogs' folders) go to a temporary folder of this test
 // run, never to the user's; the first Window does this by itself.

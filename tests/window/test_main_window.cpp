@@ -81,6 +81,50 @@ private slots:
         QVERIFY(item->isEnabled());
     }
 
+    // Start hands the typed number to the worker of the armed mode; each
+    // worker, called by itself with that value, must give the same pictures.
+    void workersDoWhatStartDoes_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("worker");
+        QTest::newRow("zero order") << "ZeroOrder1" << "3" << 0;
+        QTest::newRow("first order") << "FirstOrder1" << "3" << 1;
+        QTest::newRow("threshold") << "Thresholding1" << "100" << 2;
+        QTest::newRow("noise") << "Addnoise1" << "40" << 3;
+    }
+
+    void workersDoWhatStartDoes()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(int, worker);
+        const PixelRows picture = kit::makePicture(7, 5, [](int x, int y) -> kit::Pixel {
+            return {static_cast<std::uint8_t>(30 * x), static_cast<std::uint8_t>(40 * y),
+                    static_cast<std::uint8_t>(x * y * 9), 0};
+        });
+        kit::Window started;
+        started.open(started.write("in.bmp", picture));
+        started.trigger(qPrintable(item));
+        started.typeAndStart(typed);
+        QVERIFY(started.takeMessages().isEmpty());
+
+        kit::Window called;
+        called.open(called.write("in.bmp", picture));
+        const int n = typed.toInt();
+        TApplication::Call([&] {
+            switch (worker) {
+            case 0: called->EnlargeZeroOrder(n); break;
+            case 1: called->EnlargeFirstOrder(static_cast<float>(n)); break;
+            case 2: called->ThresholdImage(n); break;
+            case 3: called->AddImpulseNoise(n); break;
+            }
+        });
+        QCOMPARE(called.takeMessages(), QStringList());
+        QVERIFY(kit::sameBytes(FormInspector::cur(called.form()), FormInspector::cur(started.form())));
+        QVERIFY(kit::sameBytes(kit::viewPixels(called->Image_Cur), kit::viewPixels(started->Image_Cur)));
+    }
+
     void statusBarPanelsAndPromptControls()
     {
         kit::Window w;

@@ -16,8 +16,8 @@ private slots:
             return {static_cast<std::uint8_t>(0x30 + x), 0x20, 0x10, static_cast<std::uint8_t>(x ? 0x00 : 0x77)};
         });
         FormInspector::showPixels(w.form(), table, 2, 1);
-        QCOMPARE(bitmap->Canvas()->Pixel(0, 0), TColor{0x302010});
-        QCOMPARE(bitmap->Canvas()->Pixel(1, 0), TColor{0x312010});
+        QCOMPARE(kit::Canvas(bitmap).Pixel(0, 0), TColor{0x302010});
+        QCOMPARE(kit::Canvas(bitmap).Pixel(1, 0), TColor{0x312010});
         QCOMPARE(bitmap->ScanLine(0)[3], std::uint8_t{0xFF});
         QCOMPARE(bitmap->ScanLine(0)[7], std::uint8_t{0xFF});
     }
@@ -29,19 +29,19 @@ private slots:
         bitmap->SetSize(3, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x)
-                bitmap->Canvas()->SetPixel(x, y, 0x0000FF);
+                kit::Canvas(bitmap).SetPixel(x, y, 0x0000FF);
         const PixelRows white = kit::makePicture(2, 2, [](int, int) -> kit::Pixel { return {255, 255, 255, 0}; });
         FormInspector::showPixels(w.form(), white, 2, 2);
-        QCOMPARE(bitmap->Canvas()->Pixel(1, 1), TColor{0xFFFFFF});
-        QCOMPARE(bitmap->Canvas()->Pixel(2, 1), TColor{0x0000FF});
-        QCOMPARE(bitmap->Canvas()->Pixel(0, 2), TColor{0x0000FF});
+        QCOMPARE(kit::Canvas(bitmap).Pixel(1, 1), TColor{0xFFFFFF});
+        QCOMPARE(kit::Canvas(bitmap).Pixel(2, 1), TColor{0x0000FF});
+        QCOMPARE(kit::Canvas(bitmap).Pixel(0, 2), TColor{0x0000FF});
 
         const PixelRows big = kit::makePicture(5, 4, [](int, int) -> kit::Pixel { return {0, 255, 0, 0}; });
         FormInspector::showPixels(w.form(), big, 5, 4);
         QCOMPARE(bitmap->Width(), 3);
         QCOMPARE(bitmap->Height(), 3);
-        QCOMPARE(bitmap->Canvas()->Pixel(2, 2), TColor{0x00FF00});
-        QCOMPARE(bitmap->Canvas()->Pixel(3, 0), TColor{0}); // outside reads as 0
+        QCOMPARE(kit::Canvas(bitmap).Pixel(2, 2), TColor{0x00FF00});
+        QCOMPARE(kit::Canvas(bitmap).Pixel(3, 0), TColor{0}); // outside reads as 0
     }
 
     void theViewTakesTheSizeOfItsPicture()

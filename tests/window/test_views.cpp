@@ -42,7 +42,7 @@ QRgb tableColour(const PixelRows &table, QPoint p)
 
 QRgb viewColour(TImage *view, QPoint p)
 {
-    const TColor c = view->Picture()->Bitmap()->Canvas()->Pixel(p.x(), p.y());
+    const TColor c = kit::Canvas(view).Pixel(p.x(), p.y());
     return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 

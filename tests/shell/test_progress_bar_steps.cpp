@@ -1,5 +1,5 @@
 // Progress-bar arithmetic of the commands that report their steps.
-#include "shell/Progress.h"
+#include "shell/ProgressBarSteps.h"
 
 #include <gtest/gtest.h>
 

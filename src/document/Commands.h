@@ -1,25 +1,27 @@
-// Every command of the window, one row each, in menu order. The menu, the
-// Start button, pixtarel-batch's parser and usage text, and the tests all
-// read this table: adding a command means its op, one row, and its tests.
+// The table of commands: every menu command of the window and every step of
+// the batch tool, with the picture it reads, where its result goes, its
+// prompt and its operation. The window builds its menu from it, the batch
+// tool its parser and usage text, and the document runs its rows.
 #pragma once
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 #include "ops/segment/LabelRegions.h"
-#include "platform/TMenu.h"
 
-#include <QKeySequence>
-#include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <variant>
 
-class TForm1;
-
 namespace pixtarel {
+
+// What a row is, for whoever runs it: the File commands are the window's
+// and the batch tool's own work; the others run an operation.
+enum class Kind { Open, Save, Close, Operation };
 
 // Which picture a command reads.
 enum class Reads {
@@ -36,12 +38,20 @@ enum class Goes {
     SizedView,    // only shown, the right view first taking the result's size
 };
 
-// The top-level menus and the one sub-menu, each with the form's field for it.
+// The rows in menu order; each row's id is its place in the table.
+enum class CommandId {
+    Open, Save, Close,
+    AddNoise, Igs, Uniform, Complement, Mean, Midpoint, Median, ZeroOrder, FirstOrder, Threshold, Equalize,
+    Prewitt,
+    Label,
+};
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::Label) + 1;
+
+// The top-level menus and the one sub-menu.
 struct Menu {
     const char *name;
     const char *caption;
     const Menu *parent; // null for a menu of the menu bar
-    QMenu *TForm1::*field;
 };
 
 extern const Menu kFileMenu, kPreprocessMenu, kEnlargementMenu, kEdgeMenu, kSegmentationMenu;
@@ -55,9 +65,10 @@ struct Typed {
     // The largest typed integers round to 2^31 in single precision, which
     // no signed 32-bit value holds: their integer part saturates instead of
     // wrapping to the most negative value.
-    static Typed of(std::int32_t value)
+    static Typed of(std::int32_t value) { return of(value, static_cast<float>(value)); }
+    // A value already held in single precision, and the integer it was typed as.
+    static Typed of(std::int32_t value, float single)
     {
-        const float single = static_cast<float>(value);
         return {value, single, single >= 2147483648.0f ? INT32_MAX : static_cast<std::int32_t>(single)};
     }
 };
@@ -77,14 +88,26 @@ using Compute = PixelRows (*)(const OpInput &in);               // Goes::View, G
 using Label = LabelResult (*)(const PixelRows &source, Progress *progress); // painted by region, count reported
 using Op = std::variant<std::monostate, Rewrite, Compute, Label>;
 
+// The bytes of new tables a command makes on a width x height picture;
+// none when the operation itself refuses the value, in its own words.
+using NewBytes = std::optional<std::uint64_t> (*)(int width, int height, Typed typed);
+
 // The parameter prompt a command arms instead of acting at once.
 struct Prompt {
+    int mode;                // the number Start dispatches on: 0 zero order, 1 first order, 2 threshold, 3 noise
     const char *text;        // shown in status panel 2
     bool oneDoesNothing;     // a typed 1 only hides the edit box and Start
+    bool isThreshold;        // the value typed so far is marked in the histograms
     const char *tooltip;     // what to type, on the edit box and Start
 };
 
+// The desktop's standard keys that a command's item takes where the
+// platform defines them.
+enum class StandardKey { None, Open, Save, Quit };
+
 struct Command {
+    CommandId id;
+    Kind kind;
     const char *item;          // the menu item's object name
     const char *caption;       // as the menu shows it
     const char *title;         // what the right view then shows, %1 the typed value
@@ -94,23 +117,27 @@ struct Command {
     Goes goes;
     bool opensFirst;           // runs File, Open first while no picture is loaded
     const Prompt *prompt;      // null: the command acts at once
-    Op op;                     // empty for the File commands, whose handlers do the work
+    Op op;                     // empty for the File commands
+    NewBytes newBytes;         // null: one table of the picture's size
     const char *summary;       // what it does, for the batch tool's usage text
-    void (TForm1::*handler)(TObject *);  // the form's handler; null runs the row itself
-    TMenuItem *TForm1::*field;           // the form's field for the item, if it has one
     // The item's shortcut: the platform's standard key, or keys when the
     // platform has none for it.
-    QKeySequence::StandardKey standardKey = QKeySequence::UnknownKey;
+    StandardKey standardKey = StandardKey::None;
     const char *keys = nullptr;
+
+    bool touchesPictures() const { return kind == Kind::Open || kind == Kind::Operation; }
 };
 
 std::span<const Command> commands();
-
-// The keys that trigger a command's menu item; empty when none do.
-QList<QKeySequence> shortcuts(const Command &command);
+const Command &command(CommandId id);
 
 // The row of a menu item or a batch step; null when there is none.
 const Command *commandByItem(const QString &item);
 const Command *commandByWord(const QString &word);
+// The row whose prompt has this mode (0 to 3).
+const Command &promptedCommand(int mode);
+
+// "Median filter of the image as loaded", "Zero order ×3 of the working image".
+QString storyOf(const Command &command, Typed typed);
 
 } // namespace pixtarel

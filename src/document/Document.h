@@ -1,0 +1,117 @@
+// What the program holds, apart from any window: the picture as loaded, the
+// working image, what the right view shows and the commands done since the
+// last Open, each with what it read and wrote. The window shows a document;
+// the batch tool drives one. Both run commands only through it, so their
+// results are the same by construction.
+#pragma once
+
+#include "core/PixelRows.h"
+#include "core/Progress.h"
+#include "document/Commands.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace pixtarel {
+
+// What labeling found: the provisional labels it handed out and those it
+// merged into smaller ones.
+struct LabelCounts {
+    std::int32_t labelCount = 0;
+    std::int32_t mergedCount = 0;
+    std::int32_t regionCount() const { return labelCount - mergedCount; }
+};
+
+// "Label number: N", the number of regions less one, as labeling reports it.
+QString labelNumberText(const LabelCounts &labels);
+
+// A command done since the last Open.
+struct Step {
+    const Command *command = nullptr;
+    Typed typed;                        // zero for a command without a prompt
+    std::optional<std::uint32_t> seed;  // the seed, when the command drew noise
+    int width = 0;                      // the size of the table it wrote
+    int height = 0;
+    std::optional<LabelCounts> labels;  // labeling's counts
+
+    // "Median filter of the image as loaded", "Labeling of ...: 12 regions".
+    QString story() const;
+};
+
+// Runs work to its end, or until it is cancelled: false then. Rethrows what
+// work threw. showsRows says whether a progress display may count its rows.
+using Runner = std::function<bool(const std::function<void(Progress &)> &work, bool showsRows)>;
+
+// A Runner without an event loop: work runs on a thread of its own while this
+// thread calls watch every tick (to show progress, or cancel).
+bool runBeside(const std::function<void(Progress &)> &work, const std::function<void(Progress &)> &watch,
+               std::chrono::milliseconds tick);
+
+// What the system can still give, in bytes.
+std::uint64_t availableMemory();
+
+// A command refused before it starts, for want of memory; the message says
+// how much it needs.
+class NotEnoughMemory : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Document {
+public:
+    Document();
+
+    // True from the first Open whose file was chosen, even when reading it failed.
+    bool imageLoaded() const { return imageLoaded_; }
+    int width() const { return loaded_.width(); }
+    int height() const { return loaded_.height(); }
+    const PixelRows &loaded() const { return loaded_; }   // no command changes it
+    const PixelRows &working() const { return working_; } // where rewriting commands write
+    // What the right view shows: the last result over what earlier ones left
+    // beyond it (an enlargement is larger than the picture). Absent before
+    // the first Open or enlargement.
+    const PixelRows &rightView() const { return right_; }
+    const QString &path() const { return path_; }        // the file last opened
+
+    std::span<const Step> steps() const { return steps_; }
+    // What the right view shows, in words: "the image as loaded" after Open.
+    QString rightStory() const;
+
+    // Opens a picture: marks a picture loaded, then reads it. What read
+    // throws leaves everything else as it was; a picture read replaces the
+    // old one, the steps begin anew and both views show it.
+    void open(const QString &path, const std::function<PixelRows()> &read);
+
+    // Runs an operation row with the value typed for it. Refuses, before
+    // anything changes, a command that needs more memory than the system can
+    // give (NotEnoughMemory) and whatever the operation refuses. Returns false,
+    // having changed nothing, when the runner reports it cancelled.
+    bool run(const Command &command, Typed typed, const Runner &runner);
+
+    // The noise seed (the time in whole seconds by default) and the memory
+    // the system can still give: seams for tests and the command line.
+    std::function<std::uint32_t()> noiseSeed;
+    std::function<std::uint64_t()> freeMemory;
+
+private:
+    void refuseWithoutMemory(const Command &command, Typed typed) const;
+    // Shows a result over the right view's top-left corner; the view keeps its size.
+    void showOver(const PixelRows &result);
+    void showOver(PixelRows &&result);
+
+    bool imageLoaded_ = false;
+    PixelRows loaded_;
+    PixelRows working_;
+    PixelRows right_;
+    QString path_;
+    std::vector<Step> steps_;
+};
+
+} // namespace pixtarel

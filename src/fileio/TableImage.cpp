@@ -1,0 +1,35 @@
+#include "fileio/TableImage.h"
+
+#include "core/OpaqueCopy.h"
+#include "fileio/ImageFile.h"
+
+#include <memory>
+
+namespace pixtarel {
+
+QImage imageOver(const PixelRows &table)
+{
+    using Owner = std::shared_ptr<const void>;
+    return QImage(table[0], table.width(), table.height(), static_cast<qsizetype>(table.rowBytes()),
+                  QImage::Format_RGB32, [](void *owner) { delete static_cast<Owner *>(owner); },
+                  new Owner(table.owner()));
+}
+
+bool isOpaque(const PixelRows &table)
+{
+    return table.empty() || allOpaque(table[0], table.bytes() / kBytesPerPixel); // rows lie end to end
+}
+
+void saveTable(const PixelRows &table, const QString &path)
+{
+    if (isOpaque(table)) {
+        savePicture(imageOver(table), path);
+        return;
+    }
+    PixelRows opaque = table.clone();
+    std::uint8_t *pixels = opaque[0];
+    copyOpaque(pixels, pixels, opaque.bytes() / kBytesPerPixel);
+    savePicture(imageOver(opaque), path);
+}
+
+} // namespace pixtarel

@@ -1,0 +1,251 @@
+// The document on its own: what each command reads and writes, what the
+// right view holds, the steps recorded, and that a refused or cancelled
+// command changes nothing.
+#include "document/Document.h"
+
+#include "SameTables.h"
+
+#include "ops/enlarge/ZeroOrder.h"
+#include "ops/filters/MeanFilter.h"
+#include "ops/point/Complement.h"
+#include "ops/point/ImpulseNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace pixtarel {
+namespace {
+
+using kit::sameBytes;
+using kit::sameColours;
+
+PixelRows picture(int width, int height, std::uint8_t fourth = 0xFF)
+{
+    PixelRows table(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t *p = table[y] + 4 * x;
+            p[kBlue] = static_cast<std::uint8_t>(17 * x + 3 * y);
+            p[kGreen] = static_cast<std::uint8_t>(40 * y + x);
+            p[kRed] = static_cast<std::uint8_t>(x * y * 7);
+            p[kFourth] = fourth;
+        }
+    return table;
+}
+
+// Runs work here, to its end.
+bool runHere(const std::function<void(Progress &)> &work, bool)
+{
+    Progress progress;
+    work(progress);
+    return true;
+}
+
+Document opened(const PixelRows &table)
+{
+    Document document;
+    document.noiseSeed = [] { return 99u; };
+    document.freeMemory = [] { return UINT64_MAX; };
+    document.open(QStringLiteral("in.bmp"), [&] { return table.clone(); });
+    return document;
+}
+
+const Command &row(CommandId id)
+{
+    return command(id);
+}
+
+TEST(Document, OpenSharesOnePictureAndStartsTheStepsAnew)
+{
+    const PixelRows table = picture(5, 4);
+    Document document = opened(table);
+    EXPECT_TRUE(document.imageLoaded());
+    EXPECT_EQ(document.width(), 5);
+    EXPECT_EQ(document.height(), 4);
+    EXPECT_TRUE(document.working().sharesWith(document.loaded()));
+    EXPECT_TRUE(document.rightView().sharesWith(document.loaded()));
+    EXPECT_EQ(document.rightStory(), QStringLiteral("the image as loaded"));
+
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_EQ(document.steps().size(), 1u);
+    document.open(QStringLiteral("again.bmp"), [&] { return table.clone(); });
+    EXPECT_TRUE(document.steps().empty());
+    EXPECT_EQ(document.path(), QStringLiteral("again.bmp"));
+}
+
+TEST(Document, AFileThatCannotBeReadKeepsThePictureButCountsAsLoaded)
+{
+    Document unopened;
+    EXPECT_THROW(unopened.open(QStringLiteral("bad.bmp"), []() -> PixelRows { throw std::runtime_error("bad"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(unopened.imageLoaded()); // as File, Open marks it before reading
+    EXPECT_EQ(unopened.width(), 0);
+
+    const PixelRows table = picture(3, 2);
+    Document document = opened(table);
+    EXPECT_THROW(document.open(QStringLiteral("bad.bmp"), []() -> PixelRows { throw std::runtime_error("bad"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(sameBytes(document.loaded(), table));
+    EXPECT_EQ(document.path(), QStringLiteral("in.bmp"));
+}
+
+// Which picture each kind of command reads and where its result goes.
+TEST(Document, EachCommandReadsAndWritesWhereItsRowSays)
+{
+    const PixelRows table = picture(6, 5);
+    Document document = opened(table);
+
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    PixelRows complemented = table.clone();
+    complement(complemented);
+    EXPECT_TRUE(sameBytes(document.working(), complemented));
+    EXPECT_TRUE(sameBytes(document.loaded(), table));
+    EXPECT_TRUE(sameColours(document.rightView(), complemented));
+
+    // The mean filter reads the working image and is only shown.
+    ASSERT_TRUE(document.run(row(CommandId::Mean), {}, runHere));
+    EXPECT_TRUE(sameColours(document.rightView(), meanFilter(complemented)));
+    EXPECT_TRUE(sameBytes(document.working(), complemented));
+
+    // The median reads the picture as loaded.
+    ASSERT_TRUE(document.run(row(CommandId::Median), {}, runHere));
+    Document fresh = opened(table);
+    ASSERT_TRUE(fresh.run(row(CommandId::Median), {}, runHere));
+    EXPECT_TRUE(sameColours(document.rightView(), fresh.rightView()));
+
+    ASSERT_EQ(document.steps().size(), 3u);
+    EXPECT_EQ(document.steps()[2].story(), QStringLiteral("Median filter of the image as loaded"));
+    EXPECT_EQ(document.rightStory(), QStringLiteral("Median filter of the image as loaded"));
+}
+
+// After an enlargement the right view is larger than the picture: a later
+// result covers its top-left corner only, and the rest stays.
+TEST(Document, ALaterResultCoversOnlyTheTopLeftOfAnEnlargement)
+{
+    const PixelRows table = picture(4, 3);
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::ZeroOrder), Typed::of(2), runHere));
+    const PixelRows enlarged = enlargeZeroOrder(table, 2);
+    EXPECT_TRUE(sameColours(document.rightView(), enlarged));
+    EXPECT_EQ(document.steps().back().width, enlarged.width());
+    EXPECT_TRUE(sameBytes(document.working(), table));
+
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    PixelRows complemented = table.clone();
+    complement(complemented);
+    const PixelRows &right = document.rightView();
+    ASSERT_EQ(right.width(), enlarged.width());
+    for (int y = 0; y < right.height(); ++y)
+        for (int x = 0; x < right.width(); ++x) {
+            const PixelRows &from = x < 4 && y < 3 ? complemented : enlarged;
+            ASSERT_EQ(std::memcmp(right[y] + 4 * x, from[y] + 4 * x, 3), 0) << x << ", " << y;
+            ASSERT_EQ(right[y][4 * x + kFourth], 0xFF) << "shown pixels are opaque";
+        }
+    EXPECT_TRUE(sameColours(enlarged, enlargeZeroOrder(table, 2))); // the enlargement itself untouched
+}
+
+TEST(Document, NoiseRecordsTheSeedItDrew)
+{
+    const PixelRows table = picture(8, 8);
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::AddNoise), Typed::of(20), runHere));
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    ASSERT_EQ(document.steps().size(), 2u);
+    EXPECT_EQ(document.steps()[0].seed, std::optional<std::uint32_t>(99));
+    EXPECT_EQ(document.steps()[0].typed.whole, 20);
+    EXPECT_FALSE(document.steps()[1].seed);
+
+    PixelRows noisy = table.clone();
+    addImpulseNoise(noisy, 20, 99);
+    complement(noisy);
+    EXPECT_TRUE(sameBytes(document.working(), noisy));
+}
+
+TEST(Document, LabelingCountsItsRegions)
+{
+    PixelRows table = picture(3, 1);
+    for (int x = 0; x < 3; ++x)
+        std::memset(table[0] + 4 * x, x == 1 ? 200 : 10, 3); // A B A: three regions
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
+    const Step &step = document.steps().back();
+    ASSERT_TRUE(step.labels);
+    EXPECT_EQ(step.labels->regionCount(), 3);
+    EXPECT_EQ(labelNumberText(*step.labels), QStringLiteral("Label number: 2"));
+    EXPECT_EQ(step.story(), QStringLiteral("Labeling of the image as loaded: 3 regions"));
+}
+
+// Refused or cancelled, a command leaves no trace: tables, right view, steps.
+TEST(Document, ARefusedOrCancelledCommandChangesNothing)
+{
+    const PixelRows table = picture(10, 10);
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    const PixelRows working = document.working().clone();
+    const PixelRows right = document.rightView().clone();
+    const auto unchanged = [&] {
+        EXPECT_TRUE(sameBytes(document.working(), working));
+        EXPECT_TRUE(sameBytes(document.rightView(), right));
+        EXPECT_EQ(document.steps().size(), 1u);
+    };
+
+    document.freeMemory = [] { return std::uint64_t{1000}; };
+    try {
+        document.run(row(CommandId::ZeroOrder), Typed::of(3), runHere);
+        ADD_FAILURE() << "no refusal";
+    } catch (const NotEnoughMemory &refusal) {
+        // 32 x 32 pixels of 4 bytes.
+        EXPECT_STREQ(refusal.what(), "Not enough memory for Zero order ×3 of the working image: it needs 1 MB, "
+                                     "and 0 MB are free.");
+    }
+    unchanged();
+    document.freeMemory = [] { return UINT64_MAX; };
+
+    EXPECT_THROW(document.run(row(CommandId::ZeroOrder), Typed::of(0), runHere), std::invalid_argument);
+    unchanged();
+
+    for (CommandId id : {CommandId::Complement, CommandId::Mean, CommandId::ZeroOrder, CommandId::Label}) {
+        const auto cancelled = [](const std::function<void(Progress &)> &work, bool) {
+            Progress progress;
+            progress.cancel();
+            try {
+                work(progress);
+            } catch (const Cancelled &) {
+            }
+            return false;
+        };
+        EXPECT_FALSE(document.run(row(id), Typed::of(2), cancelled));
+        unchanged();
+    }
+    EXPECT_THROW(document.run(row(CommandId::Save), {}, runHere), std::invalid_argument);
+}
+
+TEST(RunBeside, WatchesWhileItWorksAndHearsACancel)
+{
+    std::atomic<int> watched{0};
+    EXPECT_TRUE(runBeside(
+        [](Progress &) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); },
+        [&](Progress &) { ++watched; }, std::chrono::milliseconds(1)));
+    EXPECT_GT(watched.load(), 0);
+
+    // A cancel from the watcher stops the work at its next row.
+    EXPECT_FALSE(runBeside(
+        [](Progress &progress) {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                progress.advance();
+            }
+        },
+        [](Progress &progress) { progress.cancel(); }, std::chrono::milliseconds(1)));
+
+    EXPECT_THROW(runBeside([](Progress &) { throw std::length_error("too large"); }, nullptr,
+                           std::chrono::milliseconds(1)),
+                 std::length_error);
+}
+
+} // namespace
+} // namespace pixtarel
