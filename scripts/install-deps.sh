@@ -9,7 +9,7 @@ for need in "$@"; do
     case "$need" in
         app) ;;
         test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick libmagickcore-6.q16-6-extra
-                         desktop-file-utils appstream groff-base dpkg-dev file) ;;
+                         desktop-file-utils appstream groff-base dpkg-dev file lintian) ;;
         bench) packages+=(libbenchmark-dev libopencv-dev time) ;;
         package) packages+=(dpkg-dev file) ;;
         *) echo "install-deps.sh: unknown set '$need' (app, test, bench, package)" >&2; exit 2 ;;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a built tree into a scratch root and checks what a desktop reads
-# from it: the menu entry, the software centre's description, the icons and the
-# manual pages. Then builds the Debian package and checks that it holds the
-# same files and that the programs it holds run.
+# from it: the menu entry, the software centre's description, the icons, the
+# manual pages, the copyright file and the changelog. Then builds the Debian
+# package and checks that it holds the same files, that the programs it holds
+# run and that Debian's package checker finds no fault in it.
 # Usage: check_install.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR
 set -uo pipefail
 src=${1:?usage: check_install.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR}
@@ -31,7 +32,8 @@ metainfo=$usr/share/metainfo/$app_id.metainfo.xml
 expected=(bin/pixtarel bin/pixtarel-batch
           share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml
           share/icons/hicolor/scalable/apps/pixtarel.svg
-          share/man/man1/pixtarel.1.gz share/man/man1/pixtarel-batch.1.gz)
+          share/man/man1/pixtarel.1.gz share/man/man1/pixtarel-batch.1.gz
+          share/doc/pixtarel/copyright share/doc/pixtarel/changelog.gz)
 for size in "${sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/pixtarel.png")
 done
@@ -117,6 +119,27 @@ for step in $steps; do
     grep -Eq "^\.BI? $step(=| |$)" <<<"$batch_page" || fail "pixtarel-batch.1 does not document the step '$step'"
 done
 
+# --- Copyright and changelog -------------------------------------------------
+# The copyright file restates LICENSE: the same holder and, indented as
+# Debian's format wants it, the same text.
+copyright=$usr/share/doc/pixtarel/copyright
+holder=$(sed -n 's/^Copyright (c) //p' "$src/LICENSE")
+[ -n "$holder" ] && grep -qxF "Copyright: $holder" "$copyright" ||
+    fail "the copyright file does not name LICENSE's holder '$holder'"
+if ! diff -u <(sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE") \
+             <(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ \.$//; s/^ //') \
+             >"$scratch/licence.diff"; then
+    cat "$scratch/licence.diff" >&2
+    fail "the copyright file's licence text is not LICENSE's (- LICENSE, + copyright)"
+fi
+# The changelog's entry is this version, dated as the metainfo dates its release.
+zcat "$usr/share/doc/pixtarel/changelog.gz" >"$scratch/changelog"
+changelog() { dpkg-parsechangelog -l "$scratch/changelog" -S "$1"; }
+[ "$(changelog Version)" = "$version" ] || fail "changelog's version is '$(changelog Version)', not $version"
+released=$(sed -n "s/.*<release version=\"$version\" date=\"\([0-9-]*\)\".*/\1/p" "$metainfo")
+[ "$(date -u -d "$(changelog Date)" +%F)" = "$released" ] ||
+    fail "changelog is dated '$(changelog Date)', the metainfo's release $released"
+
 # --- Debian package -----------------------------------------------------------
 if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" >"$scratch/cpack.log" 2>&1; then
     cat "$scratch/cpack.log" >&2
@@ -141,7 +164,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = graphics ] || fail "Section is '$(field Section)'"
 [[ "$(field Depends)" == *libqt6widgets6* ]] || fail "Depends lacks Qt Widgets: $(field Depends)"
 [[ "$(field Recommends)" == *fonts-noto-cjk* ]] || fail "Recommends lacks fonts-noto-cjk: $(field Recommends)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# One contact everywhere: the maintainer signs the changelog, and the metainfo
+# names the same developers and address.
+maintainer=$(field Maintainer)
+developer=$(sed -n 's|.*<developer_name>\(.*\)</developer_name>.*|\1|p' "$metainfo")
+contact=$(sed -n 's|.*<update_contact>\(.*\)</update_contact>.*|\1|p' "$metainfo")
+[ "$maintainer" = "$developer <$contact>" ] || fail "Maintainer '$maintainer' is not the metainfo's '$developer <$contact>'"
+[ "$(changelog Maintainer)" = "$maintainer" ] || fail "changelog is signed '$(changelog Maintainer)', not by the Maintainer"
+[ "$(sed -n 's/^Upstream-Contact: //p' "$copyright")" = "$maintainer" ] || fail "copyright file's Upstream-Contact is not the Maintainer"
 
 # The packaged programs run from where the package puts them.
 extracted=$scratch/extracted
@@ -153,6 +183,25 @@ if "$batch" "$extracted/usr/share/icons/hicolor/16x16/apps/pixtarel.png" complem
     [ "$(head -c 2 "$scratch/complement.bmp")" = BM ] || fail "packaged pixtarel-batch wrote no bitmap"
 else
     fail "packaged pixtarel-batch could not complement a picture"
+fi
+
+# Debian's package checker: an error or a warning fails. None is left;
+# `lintian -I --pedantic` adds only these notes, left as they are:
+#   spelling-error-in-binary, typo-in-manual-page "gausian": the menu keeps the
+#     classic caption "Add gausian noise", and the manual page quotes it;
+#   spelling-error-in-binary "wTH": a fragment of compiled data, not a word;
+#   binary-has-unneeded-section .comment: CPack strips as `strip` does, which
+#     keeps the compiler's version note;
+#   hardening-no-bindnow, hardening-no-fortify-functions: the build uses the
+#     project's own flags, not dpkg-buildflags'.
+if command -v lintian >/dev/null; then
+    lintian "$deb" >"$scratch/lintian.log" 2>&1
+    if grep -Eq '^[EW]: ' "$scratch/lintian.log"; then
+        cat "$scratch/lintian.log" >&2
+        fail "lintian reports errors or warnings"
+    fi
+else
+    fail "lintian is not installed (scripts/install-deps.sh test installs it)"
 fi
 
 [ $status -eq 0 ] && echo "installed and packaged: ${#expected[@]} files, $(basename "$deb")"
