@@ -4,6 +4,7 @@
 #include "ops/segment/LabelColours.h"
 
 #include <algorithm>
+#include <span>
 #include <condition_variable>
 #include <ctime>
 #include <exception>
@@ -93,11 +94,131 @@ bool sameSize(const PixelRows &a, const PixelRows &b)
     return a.width() == b.width() && a.height() == b.height();
 }
 
+// The right view with result shown over its top-left corner: the view keeps
+// its size, and what lies beyond the result stays.
+PixelRows shownOver(const PixelRows &right, const PixelRows &result)
+{
+    if (sameSize(result, right))
+        return result.share();
+    PixelRows shown = right.share();
+    const int rows = std::min(result.height(), right.height());
+    const int columns = std::min(result.width(), right.width());
+    for (int y = 0; y < rows && columns > 0; ++y)
+        copyOpaque(result[y], shown[y], static_cast<std::size_t>(columns));
+    return shown;
+}
+
+PixelRows shownOver(const PixelRows &right, PixelRows &&result)
+{
+    return sameSize(result, right) ? opaque(std::move(result)) : shownOver(right, std::as_const(result));
+}
+
+// Each table's block once, however many tables share it.
+std::uint64_t blockBytes(std::span<const PixelRows *const> tables)
+{
+    std::vector<std::pair<const void *, std::size_t>> blocks;
+    for (const PixelRows *table : tables)
+        if (table->present())
+            blocks.emplace_back(table->owner().get(), table->bytes());
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end(),
+                             [](const auto &a, const auto &b) { return a.first == b.first; }),
+                 blocks.end());
+    std::uint64_t bytes = 0;
+    for (const auto &block : blocks)
+        bytes += block.second;
+    return bytes;
+}
+
+std::uint64_t physicalMemory()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kilobytes = 0;
+    std::string unit;
+    while (meminfo >> key >> kilobytes >> unit)
+        if (key == "MemTotal:")
+            return kilobytes * 1024;
+    return std::uint64_t{4} << 30;
+}
+
 } // namespace
 
 Document::Document()
-    : noiseSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }), freeMemory(availableMemory)
+    : noiseSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }), freeMemory(availableMemory),
+      historyLimit_(physicalMemory() / 4)
 {
+    history_.push_back({snapshot(), std::nullopt});
+}
+
+Document::Snapshot Document::snapshot() const
+{
+    return {imageLoaded_, loaded_.share(), working_.share(), right_.share(), path_, steps_, count_};
+}
+
+void Document::restore(const Snapshot &state)
+{
+    imageLoaded_ = state.imageLoaded;
+    loaded_ = state.loaded.share();
+    working_ = state.working.share();
+    right_ = state.right.share();
+    path_ = state.path;
+    steps_ = state.steps;
+    count_ = state.count;
+}
+
+// A new state drops what was undone, and the oldest states while the
+// history holds more than its limit (the current state always stays).
+void Document::remember(std::optional<Step> step)
+{
+    if (savedEntry_ != kNone && savedEntry_ > current_)
+        savedEntry_ = kNone; // the saved state is dropped with what was undone
+    history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(current_) + 1, history_.end());
+    history_.push_back({snapshot(), std::move(step)});
+    current_ = history_.size() - 1;
+    dropOldest();
+}
+
+void Document::dropOldest()
+{
+    while (current_ > 0 && historyBytes() > historyLimit_) {
+        history_.erase(history_.begin());
+        --current_;
+        ++dropped_;
+        savedEntry_ = savedEntry_ == 0 || savedEntry_ == kNone ? kNone : savedEntry_ - 1;
+    }
+}
+
+std::uint64_t Document::historyBytes() const
+{
+    std::vector<const PixelRows *> tables;
+    for (const Entry &entry : history_)
+        for (const PixelRows *table : {&entry.state.loaded, &entry.state.working, &entry.state.right})
+            tables.push_back(table);
+    return blockBytes(tables);
+}
+
+void Document::setHistoryLimit(std::uint64_t bytes)
+{
+    historyLimit_ = bytes;
+    dropOldest();
+}
+
+void Document::markSaved()
+{
+    savedEntry_ = current_;
+}
+
+void Document::undo()
+{
+    if (canUndo())
+        restore(history_[--current_].state);
+}
+
+void Document::redo()
+{
+    if (canRedo())
+        restore(history_[++current_].state);
 }
 
 QString Document::rightStory() const
@@ -111,12 +232,20 @@ void Document::open(const QString &path, const std::function<PixelRows()> &read)
     // Everything new is had before anything old is let go, so a refused file
     // or exhausted memory leaves the previous picture whole. The working image
     // and the right view share the loaded picture until one is written.
-    PixelRows picture = read();
+    PixelRows picture;
+    try {
+        picture = read();
+    } catch (...) {
+        history_[current_].state.imageLoaded = true; // a picture was chosen, though none came
+        throw;
+    }
     working_ = picture.share();
     right_ = picture.share();
     loaded_ = std::move(picture);
     path_ = path;
     steps_.clear();
+    remember(std::nullopt);
+    savedEntry_ = current_;
 }
 
 // Refused before it starts rather than killed by the system halfway: the
@@ -160,8 +289,8 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
         PixelRows working = working_.share();
         if (!runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true))
             return false;
+        right_ = shownOver(right_, working);
         working_ = std::move(working);
-        showOver(working_);
         step.width = working_.width();
         step.height = working_.height();
     } else if (const Compute *compute = std::get_if<Compute>(&command.op)) {
@@ -170,10 +299,7 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
             return false;
         step.width = result.width();
         step.height = result.height();
-        if (command.goes == Goes::SizedView)
-            right_ = opaque(std::move(result));
-        else
-            showOver(std::move(result));
+        right_ = command.goes == Goes::SizedView ? opaque(std::move(result)) : shownOver(right_, std::move(result));
     } else {
         const Label label = std::get<Label>(command.op);
         LabelResult labels;
@@ -188,33 +314,13 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
             return false;
         step.width = labels.width;
         step.height = labels.height;
+        right_ = shownOver(right_, std::move(painted));
         step.labels = LabelCounts{labels.LabelCount, labels.MergedCount};
-        showOver(std::move(painted));
+        count_ = step.labels;
     }
-    steps_.push_back(std::move(step));
+    steps_.push_back(step);
+    remember(std::move(step));
     return true;
-}
-
-void Document::showOver(const PixelRows &result)
-{
-    if (sameSize(result, right_)) {
-        right_ = result.share();
-        return;
-    }
-    const int rows = std::min(result.height(), right_.height());
-    const int columns = std::min(result.width(), right_.width());
-    if (rows <= 0 || columns <= 0)
-        return;
-    for (int y = 0; y < rows; ++y)
-        copyOpaque(result[y], right_[y], static_cast<std::size_t>(columns));
-}
-
-void Document::showOver(PixelRows &&result)
-{
-    if (sameSize(result, right_))
-        right_ = opaque(std::move(result));
-    else
-        showOver(std::as_const(result));
 }
 
 } // namespace pixtarel

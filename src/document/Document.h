@@ -81,6 +81,9 @@ public:
     const QString &path() const { return path_; }        // the file last opened
 
     std::span<const Step> steps() const { return steps_; }
+    // What the status bar's count says: the last labeling's, until an Open
+    // whose picture has none is undone past it.
+    const std::optional<LabelCounts> &count() const { return count_; }
     // What the right view shows, in words: "the image as loaded" after Open.
     QString rightStory() const;
 
@@ -95,6 +98,43 @@ public:
     // having changed nothing, when the runner reports it cancelled.
     bool run(const Command &command, Typed typed, const Runner &runner);
 
+    // The history: every state an Open or a command left, oldest first, with
+    // the command that made it (none for an Open and the empty start). Undo
+    // and redo move between them; a new state drops those undone. States
+    // share their tables until one is written, so a state costs only the
+    // tables its command made.
+    struct Snapshot {
+        bool imageLoaded = false;
+        PixelRows loaded;
+        PixelRows working;
+        PixelRows right;
+        QString path;
+        std::vector<Step> steps;
+        std::optional<LabelCounts> count;
+    };
+    struct Entry {
+        Snapshot state;
+        std::optional<Step> step;
+    };
+    std::span<const Entry> history() const { return history_; }
+    std::size_t current() const { return current_; } // the entry shown now
+    bool canUndo() const { return current_ > 0; }
+    bool canRedo() const { return current_ + 1 < history_.size(); }
+    void undo();
+    void redo();
+    // The bytes of tables the history may hold (a quarter of the physical
+    // memory by default); past it the oldest states are dropped, and
+    // dropped() counts them.
+    void setHistoryLimit(std::uint64_t bytes);
+    std::uint64_t historyLimit() const { return historyLimit_; }
+    std::uint64_t historyBytes() const;
+    int dropped() const { return dropped_; }
+
+    // True while the right view holds a result made since the last save (or
+    // Open): what closing the window would lose.
+    bool unsaved() const { return !steps_.empty() && current_ != savedEntry_; }
+    void markSaved(); // the right view as it is now was saved
+
     // The noise seed (the time in whole seconds by default) and the memory
     // the system can still give: seams for tests and the command line.
     std::function<std::uint32_t()> noiseSeed;
@@ -102,9 +142,10 @@ public:
 
 private:
     void refuseWithoutMemory(const Command &command, Typed typed) const;
-    // Shows a result over the right view's top-left corner; the view keeps its size.
-    void showOver(const PixelRows &result);
-    void showOver(PixelRows &&result);
+    Snapshot snapshot() const;
+    void restore(const Snapshot &state);
+    void remember(std::optional<Step> step);
+    void dropOldest();
 
     bool imageLoaded_ = false;
     PixelRows loaded_;
@@ -112,6 +153,13 @@ private:
     PixelRows right_;
     QString path_;
     std::vector<Step> steps_;
+    std::optional<LabelCounts> count_;
+    std::vector<Entry> history_;
+    std::size_t current_ = 0;
+    std::uint64_t historyLimit_;
+    int dropped_ = 0;
+    static constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t savedEntry_ = kNone;
 };
 
 } // namespace pixtarel

@@ -66,6 +66,19 @@ bool TApplication::Confirm(const QString &text, const QString &caption)
         == QMessageBox::Yes;
 }
 
+TApplication::Answer TApplication::AskToSave(const QString &text, const QString &caption)
+{
+    if (hooks().askToSave)
+        return hooks().askToSave(text);
+    switch (QMessageBox::question(QApplication::activeWindow(), caption, text,
+                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                  QMessageBox::Save)) {
+    case QMessageBox::Save: return Answer::Save;
+    case QMessageBox::Discard: return Answer::Discard;
+    default: return Answer::Cancel;
+    }
+}
+
 void TApplication::ShowException(const std::exception &error)
 {
     QString text;

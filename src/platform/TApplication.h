@@ -36,6 +36,9 @@ public:
     static void MessageBox(const QString &text, const QString &caption);
     // A yes/no question; true for yes.
     static bool Confirm(const QString &text, const QString &caption);
+    // Save, Discard or Cancel, with the desktop's standard buttons.
+    enum class Answer { Save, Discard, Cancel };
+    static Answer AskToSave(const QString &text, const QString &caption);
 
     // Runs a handler; whatever it throws is shown and the program goes on.
     // Qt does not let exceptions cross its event loop, so every event the
@@ -50,6 +53,7 @@ public:
     struct Hooks {
         std::function<void(const QString &text, const QString &caption)> message;
         std::function<bool(const QString &text)> confirm;
+        std::function<Answer(const QString &text)> askToSave;
     };
     static Hooks &hooks();
 

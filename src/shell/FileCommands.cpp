@@ -43,6 +43,7 @@ void TForm1::openPicture(const QString &path)
     ProgressBar1->SetMax(document_.width() * document_.height());
     rightViewChanged();
     loadedViewChanged();
+    documentChanged();
 }
 
 namespace {
@@ -94,6 +95,8 @@ void TForm1::Save1Click(TObject *)
                                   QStringLiteral("Save")))
         return;
     saveRightView(path);
+    document_.markSaved();
+    documentChanged();
     // An armed prompt keeps the panel: its text says what the edit box beside it wants.
     if (!Edit1->Visible()) {
         StatusBar1->Panels(2)->SetText(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));

@@ -44,6 +44,7 @@ void TForm1::runCommand(const Command &command, Typed typed)
         showRightView();
     if (command.prompt)
         closePrompt();
+    documentChanged();
 }
 
 // Shows the regions, each painted in its colour, over the top-left of the

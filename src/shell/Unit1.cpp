@@ -59,6 +59,7 @@ TForm1::TForm1(QWidget *Owner)
     connect(escapeCancels_, &QShortcut::activated, this, [this] { cancelWork(); });
 
     buildMenu();
+    buildEditMenu();
     buildViewMenu();
     // F10 opens the first menu, as on other desktops; Qt itself only has Alt.
     connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this,

@@ -27,6 +27,7 @@ class QShortcut;
 
 namespace pixtarel {
 class HistogramDock;
+class StepsDock;
 }
 
 class TForm1 : public TForm {
@@ -75,6 +76,12 @@ public:
     TMenuItem *ZoomToFit1 = nullptr;
     pixtarel::PixelInspector *Inspector = nullptr;
     pixtarel::HistogramDock *Histograms = nullptr;
+    pixtarel::StepsDock *Steps = nullptr;
+
+    // The Edit menu: the history of commands.
+    QMenu *EditMenu1 = nullptr;
+    TMenuItem *Undo1 = nullptr;
+    TMenuItem *Redo1 = nullptr;
 
     // Menu and button handlers.
     void OpenClick(TObject *Sender);
@@ -123,7 +130,14 @@ public:
     void cancelWork();
     bool busy() const { return busy_; }
 
+    // Undo and Redo, as the Edit menu runs them: the state before the last
+    // command, or after it, comes back whole.
+    void undo();
+    void redo();
+
 protected:
+    // With a result not saved, closing asks whether to save it.
+    void closeEvent(QCloseEvent *event) override;
     // Dropped files: the first local file opens.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -131,6 +145,11 @@ protected:
 private:
     void buildMenu();
     void buildViewMenu();
+    void buildEditMenu();
+    // Shows the document whole: both views, the count, the docks (after undo and redo).
+    void showDocument();
+    // The title, the Edit menu and the Steps dock, after every change.
+    void documentChanged();
     void zoomChanged();
     void thresholdMarkerChanged();
     // Shows what the document's right view now holds, and tells the docks.

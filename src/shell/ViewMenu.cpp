@@ -3,6 +3,7 @@
 
 #include "platform/StrToInt.h"
 #include "shell/HistogramDock.h"
+#include "shell/StepsDock.h"
 
 #include <QKeySequence>
 
@@ -35,6 +36,10 @@ void TForm1::buildViewMenu()
     inspector->setObjectName(QStringLiteral("PixelInspector1"));
     View1->addAction(inspector);
 
+    QAction *steps = Steps->toggleViewAction();
+    steps->setObjectName(QStringLiteral("Steps1"));
+    View1->addAction(steps);
+
     Histograms = new HistogramDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, Histograms);
     Histograms->hide();
@@ -52,16 +57,13 @@ void TForm1::buildViewMenu()
     zoomChanged();
 }
 
-// The zoom shows in the title when it is not 1:1; the items that cannot go
-// further are greyed.
+// The zoom shows in the title; the items that cannot go further are greyed.
 void TForm1::zoomChanged()
 {
     const Zoom zoom = Views()->zoom();
     ZoomIn1->setEnabled(zoom.step < Zoom::kMaxStep);
     ZoomOut1->setEnabled(zoom.step > Zoom::kMinStep);
-    const QString factor = zoom.step >= 0 ? QStringLiteral("%1×").arg(1 << zoom.step)
-                                          : QStringLiteral("1/%1×").arg(1 << -zoom.step);
-    setWindowTitle(zoom.step == 0 ? QStringLiteral("Pixtarel") : QStringLiteral("Pixtarel — %1").arg(factor));
+    documentChanged();
 }
 
 void TForm1::loadedViewChanged()

@@ -224,6 +224,116 @@ TEST(Document, ARefusedOrCancelledCommandChangesNothing)
     EXPECT_THROW(document.run(row(CommandId::Save), {}, runHere), std::invalid_argument);
 }
 
+// Everything a state holds, to compare one state with another.
+struct Seen {
+    PixelRows loaded, working, right;
+    QString path;
+    std::size_t steps;
+    std::optional<std::int32_t> regions;
+};
+
+Seen seen(const Document &document)
+{
+    return {document.loaded().clone(), document.working().clone(), document.rightView().clone(), document.path(),
+            document.steps().size(),
+            document.count() ? std::optional(document.count()->regionCount()) : std::nullopt};
+}
+
+void expectSame(const Seen &a, const Seen &b)
+{
+    EXPECT_TRUE(sameBytes(a.loaded, b.loaded));
+    EXPECT_TRUE(sameBytes(a.working, b.working));
+    EXPECT_TRUE(sameBytes(a.right, b.right));
+    EXPECT_EQ(a.path, b.path);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.regions, b.regions);
+}
+
+// Undo gives back exactly the state before each command, redo the state
+// after, for every command and after an enlargement left a larger view.
+TEST(History, UndoAndRedoEveryCommand)
+{
+    const PixelRows table = picture(9, 7);
+    for (const Command &c : commands()) {
+        if (c.kind != Kind::Operation)
+            continue;
+        SCOPED_TRACE(c.item);
+        Document document = opened(table);
+        ASSERT_TRUE(document.run(row(CommandId::ZeroOrder), Typed::of(2), runHere));
+        ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
+        ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+        const Seen before = seen(document);
+        ASSERT_TRUE(document.run(c, Typed::of(c.prompt && c.prompt->mode == 2 ? 300 : 3), runHere));
+        const Seen after = seen(document);
+
+        ASSERT_TRUE(document.canUndo());
+        EXPECT_FALSE(document.canRedo());
+        document.undo();
+        expectSame(seen(document), before);
+        EXPECT_TRUE(document.canRedo());
+        document.redo();
+        expectSame(seen(document), after);
+    }
+}
+
+TEST(History, UndoingAnOpenBringsThePreviousPictureBack)
+{
+    const PixelRows first = picture(4, 4);
+    Document document = opened(first);
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    const Seen before = seen(document);
+    document.open(QStringLiteral("second.bmp"), [] { return picture(6, 2, 0x10); });
+    document.undo();
+    expectSame(seen(document), before);
+
+    // Back to before the first Open: nothing loaded.
+    document.undo();
+    document.undo();
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_FALSE(document.imageLoaded());
+    EXPECT_FALSE(document.loaded().present());
+
+    // A new command drops what was undone.
+    document.redo();
+    ASSERT_TRUE(document.run(row(CommandId::Mean), {}, runHere));
+    EXPECT_FALSE(document.canRedo());
+    EXPECT_EQ(document.history().size(), 3u);
+}
+
+// Undo and redo swap shared tables: no picture is copied.
+TEST(History, StatesShareTheirTables)
+{
+    const PixelRows table = picture(16, 16);
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::Mean), {}, runHere));
+    const std::uint8_t *shown = document.rightView()[0];
+    document.undo();
+    EXPECT_TRUE(document.rightView().sharesWith(document.loaded()));
+    document.redo();
+    EXPECT_EQ(document.rightView()[0], shown);
+    // The mean left the loaded picture and the working image alone: held once.
+    EXPECT_EQ(document.historyBytes(), 2 * table.bytes());
+}
+
+TEST(History, OldStatesGoPastTheLimitAndTheCurrentOneStays)
+{
+    const PixelRows table = picture(10, 10); // 400 bytes a table
+    Document document = opened(table);
+    document.setHistoryLimit(1000);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_LE(document.historyBytes(), 1000u);
+    EXPECT_GT(document.dropped(), 0);
+    EXPECT_EQ(document.steps().size(), 4u); // the steps since Open are the current state's
+    PixelRows twice = table.clone();
+    complement(twice);
+    complement(twice);
+    EXPECT_TRUE(sameBytes(document.working(), twice));
+    while (document.canUndo())
+        document.undo();
+    EXPECT_TRUE(document.imageLoaded()); // the empty start was dropped
+}
+
 TEST(RunBeside, WatchesWhileItWorksAndHearsACancel)
 {
     std::atomic<int> watched{0};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display with a picture named on its
 # command line, checks that the picture is shown, starts a long command and
-# cancels it with Escape, closes the program through File, Close with the
-# mouse, and expects a clean exit with status 0.
+# cancels it with Escape, runs Complement and undoes it with Ctrl+Z, closes
+# the program through File, Close with the mouse, and expects a clean exit
+# with status 0 (nothing unsaved is left, so nothing is asked).
 # Usage: close_real_window.sh PROGRAM [SCREENSHOT.png]
 set -uo pipefail
 program=$1
@@ -18,7 +19,8 @@ convert -size 200x150 xc:'rgb(0,200,0)' BMP3:"$picture"
 
 "$program" "$picture" &
 pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Pixtarel$' | head -n 1)
+# The title names the picture: "tmp.XXXXXXXXXX.bmp — 200 × 150 — 1×".
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '\.bmp' | head -n 1)
 if [ -z "$window" ]; then
     echo "the window did not appear" >&2
     kill "$pid" 2>/dev/null
@@ -61,6 +63,18 @@ import -window root "$picture.png"
 case "$(pixel $((X + 320)) $((Y + 100)))" in
     *"255,55,255"*) ;;
     *) echo "after the cancel, Complement did not run (saw $(pixel $((X + 320)) $((Y + 100))))" >&2
+       kill "$pid"; exit 1 ;;
+esac
+# The noise prompt still holds the keyboard, and Ctrl+Z in its edit box
+# undoes typing: Escape closes the prompt first.
+xdotool key Escape
+sleep 0.5
+xdotool key ctrl+z
+sleep 1
+import -window root "$picture.png"
+case "$(pixel $((X + 320)) $((Y + 100)))" in
+    *"0,200,0"*) ;;
+    *) echo "Ctrl+Z did not undo Complement (saw $(pixel $((X + 320)) $((Y + 100))))" >&2
        kill "$pid"; exit 1 ;;
 esac
 

@@ -140,6 +140,10 @@ Window::Window() : form_((useTestSettings(), std::make_unique<TForm1>(nullptr)))
     });
     TApplication::hooks().message = [this](const QString &text, const QString &) { messages_.append(text); };
     TApplication::hooks().confirm = [this](const QString &) { return replace_; };
+    TApplication::hooks().askToSave = [this](const QString &) {
+        ++closeQuestions_;
+        return closeAnswer_;
+    };
     form_->showMaximized();
     if (!QTest::qWaitForWindowExposed(form_.get()))
         qWarning("the form was not exposed");

@@ -105,6 +105,8 @@ public:
     // File, Open with the given file chosen (or the dialog cancelled).
     void open(const QString &file);
     void cancelNextOpen();
+    // The name the next Save dialog is answered with, whoever runs it.
+    void answerNextSave(const QString &file) { nextSave_ = file; }
     // File, Save with the given name typed; overwrite questions get `replace`.
     void save(const QString &file, bool replace = true);
     // Types into the edit box and presses Start.
@@ -116,6 +118,10 @@ public:
     int saveDialogRuns() const { return saveDialogRuns_; }
     // The dialogs as the user gets them, from here on.
     void useRealDialogs();
+    // How a question before closing an unsaved result is answered, and how
+    // often it was asked.
+    void answerCloseWith(TApplication::Answer answer) { closeAnswer_ = answer; }
+    int closeQuestions() const { return closeQuestions_; }
 
 private:
     QTemporaryDir dir_;
@@ -126,6 +132,8 @@ private:
     int saveDialogRuns_ = 0;
     bool replace_ = true;
     QStringList messages_;
+    TApplication::Answer closeAnswer_ = TApplication::Answer::Discard;
+    int closeQuestions_ = 0;
 };
 
 } // namespace kit

@@ -30,7 +30,7 @@ private slots:
         QStringList top;
         for (QAction *action : w->menuBar()->actions())
             top << action->text();
-        QCOMPARE(top, (QStringList{"File", "Preprocess", "Edge detection", "Segmentation", "View"}));
+        QCOMPARE(top, (QStringList{"File", "Preprocess", "Edge detection", "Segmentation", "Edit", "View"}));
         QCOMPARE(captions(w->Nfile), (QStringList{"Open", "Save", "Close"}));
         QCOMPARE(captions(w->N4), (QStringList{"Add gausian noise", "IGS quantization", "Uniform quantization",
                                                "Complement", "Mean filter", "Midpoint filiter", "Mediam filter",

@@ -1,0 +1,123 @@
+#include "shell/StepsDock.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pixtarel {
+
+namespace {
+
+QString pictureName(Reads reads)
+{
+    return reads == Reads::LoadedImage ? QStringLiteral("as loaded") : QStringLiteral("working");
+}
+
+// The entries of one picture: from the Open at or before the current entry
+// to the next Open, undone steps included.
+std::pair<std::size_t, std::size_t> pictureEntries(const Document &document)
+{
+    const auto history = document.history();
+    std::size_t first = document.current();
+    while (first > 0 && history[first].step)
+        --first;
+    std::size_t end = document.current() + 1;
+    while (end < history.size() && history[end].step)
+        ++end;
+    return {first, end};
+}
+
+} // namespace
+
+QString stepLine(const Step &step)
+{
+    const Command &command = *step.command;
+    QString name = QString::fromUtf8(command.caption);
+    if (command.prompt)
+        name += QStringLiteral(" %1").arg(step.typed.whole);
+    QString goes;
+    switch (command.goes) {
+    case Goes::WorkingImage: goes = QStringLiteral("working"); break;
+    case Goes::View: goes = QStringLiteral("shown"); break;
+    case Goes::SizedView: goes = QStringLiteral("shown, %1 × %2").arg(step.width).arg(step.height); break;
+    case Goes::Nowhere: break;
+    }
+    QString line = QStringLiteral("%1: %2 → %3").arg(name, pictureName(command.reads), goes);
+    if (step.labels)
+        line += QStringLiteral(" (%1 regions)").arg(step.labels->regionCount());
+    if (step.seed)
+        line += QStringLiteral(" (seed %1)").arg(*step.seed);
+    return line;
+}
+
+StepsDock::StepsDock(QWidget *parent) : QDockWidget(QStringLiteral("Steps"), parent)
+{
+    setObjectName(QStringLiteral("StepsDock"));
+    auto *body = new QWidget(this);
+    auto *layout = new QVBoxLayout(body);
+    list_ = new QListWidget(body);
+    list_->setObjectName(QStringLiteral("StepsList"));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    layout->addWidget(list_);
+    note_ = new QLabel(body);
+    note_->setObjectName(QStringLiteral("StepsNote"));
+    note_->setWordWrap(true);
+    layout->addWidget(note_);
+    auto *buttons = new QHBoxLayout;
+    undo_ = new QPushButton(QStringLiteral("Undo"), body);
+    redo_ = new QPushButton(QStringLiteral("Redo"), body);
+    buttons->addWidget(undo_);
+    buttons->addWidget(redo_);
+    layout->addLayout(buttons);
+    setWidget(body);
+    connect(undo_, &QPushButton::clicked, this, [this] {
+        if (onUndo)
+            onUndo();
+    });
+    connect(redo_, &QPushButton::clicked, this, [this] {
+        if (onRedo)
+            onRedo();
+    });
+}
+
+void StepsDock::showHistory(const Document &document)
+{
+    list_->clear();
+    const auto history = document.history();
+    const auto [first, end] = pictureEntries(document);
+    for (std::size_t i = first; i < end; ++i) {
+        const Document::Entry &entry = history[i];
+        QString line;
+        if (entry.step)
+            line = QStringLiteral("%1. %2").arg(i - first).arg(stepLine(*entry.step));
+        else if (entry.state.loaded.present())
+            line = QStringLiteral("Open %1: %2 × %3 → as loaded, working")
+                       .arg(QFileInfo(entry.state.path).fileName())
+                       .arg(entry.state.loaded.width())
+                       .arg(entry.state.loaded.height());
+        else
+            line = QStringLiteral("No picture yet");
+        auto *item = new QListWidgetItem(line, list_);
+        if (i == document.current()) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            item->setText(QStringLiteral("▶ ") + line);
+        } else if (i > document.current()) {
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled); // undone: greyed until a new command drops it
+        }
+    }
+    note_->setText(document.dropped() > 0
+                       ? QStringLiteral("%1 older steps were dropped to keep the history within %2 MB.")
+                             .arg(document.dropped())
+                             .arg(document.historyLimit() / 1'000'000)
+                       : QString());
+    note_->setVisible(document.dropped() > 0);
+    undo_->setEnabled(document.canUndo());
+    redo_->setEnabled(document.canRedo());
+}
+
+} // namespace pixtarel

@@ -1,0 +1,160 @@
+// Undo and Redo in the window, the Steps dock, the title, and the question
+// before a result that was never saved is lost.
+#include "WindowTestKit.h"
+
+#include "shell/StepsDock.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+kit::Pixel shades(int x, int y)
+{
+    return {static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(50 * y), static_cast<std::uint8_t>(x * y * 13),
+            0xFF};
+}
+
+// What the window shows of the document.
+struct Shown {
+    PixelRows left, right;
+    QString count;
+    QString story;
+
+    static Shown of(kit::Window &w)
+    {
+        return {kit::viewPixels(w->Image_Org), kit::viewPixels(w->Image_Cur), w->StatusBar1->Panels(0)->Text(),
+                w->Inspector->state().story};
+    }
+};
+
+void expectShown(kit::Window &w, const Shown &expected)
+{
+    const Shown now = Shown::of(w);
+    QVERIFY(kit::sameColours(now.left, expected.left));
+    QVERIFY(kit::sameColours(now.right, expected.right));
+    QCOMPARE(now.count, expected.count);
+    QCOMPARE(now.story, expected.story);
+}
+
+QStringList stepLines(kit::Window &w)
+{
+    QStringList lines;
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("StepsList"));
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text() + (list->item(i)->flags() & Qt::ItemIsEnabled ? "" : " (undone)");
+    return lines;
+}
+
+} // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The whole window comes back: both views (the right one's leftover
+    // enlargement included), the count and what the inspector says.
+    void undoAndRedoRestoreTheWindow()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(5, 4, shades)));
+        const Shown opened = Shown::of(w);
+        w.trigger("ZeroOrder1");
+        w.typeAndStart("2");
+        w.trigger("Labelingbinary1");
+        const Shown labelled = Shown::of(w);
+        w.trigger("Complement1");
+        const Shown complemented = Shown::of(w);
+        QCOMPARE(complemented.right.width(), 11); // the enlargement's size stays
+        QVERIFY(!kit::sameColours(complemented.right, labelled.right));
+
+        w.trigger("Undo1");
+        expectShown(w, labelled);
+        w.trigger("Redo1");
+        expectShown(w, complemented);
+        for (int i = 0; i < 3; ++i)
+            w.trigger("Undo1");
+        expectShown(w, opened);
+        QVERIFY(w.takeMessages().isEmpty());
+    }
+
+    void undoingAnOpenShowsThePreviousPicture()
+    {
+        kit::Window w;
+        const PixelRows first = kit::makePicture(5, 4, shades);
+        w.open(w.write("first.bmp", first));
+        w.trigger("Complement1");
+        const Shown before = Shown::of(w);
+        w.open(w.write("second.bmp", kit::makePicture(3, 7, shades)));
+        QCOMPARE(w->windowTitle(), QStringLiteral("second.bmp[*] — 3 × 7 — 1×"));
+        QTest::keySequence(&w.form(), QKeySequence::Undo);
+        expectShown(w, before);
+        QCOMPARE(w->windowTitle(), QStringLiteral("first.bmp[*] — 5 × 4 — 1×"));
+        QVERIFY(w->isWindowModified());
+    }
+
+    void theStepsDockListsWhatEachCommandReadAndWrote()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(5, 4, shades)));
+        w.trigger("IGSquantization1");
+        w.trigger("Meanfilter1");
+        w.trigger("ZeroOrder1");
+        w.typeAndStart("3");
+        w.trigger("Undo1");
+        QCOMPARE(stepLines(w), (QStringList{
+                                   "Open in.bmp: 5 × 4 → as loaded, working",
+                                   "1. IGS quantization: as loaded → working",
+                                   "▶ 2. Mean filter: working → shown",
+                                   "3. Zero Order 3: working → shown, 17 × 14 (undone)",
+                               }));
+        // A new command drops what was undone.
+        w.trigger("Thresholding1");
+        w.typeAndStart("100");
+        QCOMPARE(stepLines(w).last(), QStringLiteral("▶ 3. Thresholding 100: working → working"));
+        QCOMPARE(stepLines(w).size(), 4);
+        QVERIFY(!w->Redo1->isEnabled());
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closes");
+        using A = TApplication::Answer;
+        QTest::newRow("nothing made: no question") << false << false << int(A::Cancel) << false << true;
+        QTest::newRow("saved: no question") << true << true << int(A::Cancel) << false << true;
+        QTest::newRow("discard") << true << false << int(A::Discard) << true << true;
+        QTest::newRow("cancel") << true << false << int(A::Cancel) << true << false;
+        QTest::newRow("save") << true << false << int(A::Save) << true << true;
+    }
+
+    void closing()
+    {
+        QFETCH(bool, result);
+        QFETCH(bool, saved);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closes);
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(4, 3, shades)));
+        if (result)
+            w.trigger("Complement1");
+        if (saved)
+            w.save(w.path("before.png"));
+        w.answerCloseWith(TApplication::Answer(answer));
+        const QString onClose = w.path("on-close.png");
+        w.answerNextSave(onClose); // the Save the question may lead to
+        w.trigger("N3");
+        QCOMPARE(w.closeQuestions(), asked ? 1 : 0);
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(QFile::exists(onClose), TApplication::Answer(answer) == TApplication::Answer::Save);
+        QVERIFY(w.takeMessages().isEmpty());
+    }
+};
+
+QTEST_MAIN(HistoryTest)
+#include "test_history.moc"
