@@ -461,9 +461,10 @@ PixelRows readRunLength(std::istream &in, const Header &hd, std::uint64_t fileSi
     const int width = static_cast<int>(hd.width);
     const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
     PixelRows rows(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            putColour(rows[y] + 4 * x, palette[0]);
+    for (int x = 0; x < width; ++x)
+        putColour(rows[0] + 4 * x, palette[0]);
+    for (int y = 1; y < height; ++y)
+        std::memcpy(rows[y], rows[0], rows.rowBytes());
     walkRuns(in, hd, fileSize, palette, &rows);
     return rows;
 }

@@ -62,6 +62,34 @@ Finished runBatch(const QStringList &arguments, const QString &folder = QString(
     return finish(process);
 }
 
+// A folder with in.bmp, a noisy picture of the given side, and old.png,
+// which a run's save=old.png would replace.
+struct SaveOverAnOldFile {
+    explicit SaveOverAnOldFile(int side)
+    {
+        noisePicture(side).save(path("in.bmp"));
+        noisePicture(5).save(path("old.png"));
+        oldBytes = bytesOf(path("old.png"));
+    }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    QByteArray oldBytes;
+};
+
+// Ctrl+C to the run: it exits 130 with the tool's one line, and old.png is
+// byte for byte as it was, with no temporary file beside it.
+void interruptAndCheck(QProcess &process, const SaveOverAnOldFile &files)
+{
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    const Finished batch = finish(process);
+    QCOMPARE(batch.status, 130);
+    QCOMPARE(batch.err, QStringLiteral("pixtarel-batch: interrupted\n"));
+    QVERIFY(!files.oldBytes.isEmpty());
+    QCOMPARE(bytesOf(files.path("old.png")), files.oldBytes);
+    QCOMPARE(namesIn(files.dir), (QStringList{"in.bmp", "old.png"}));
+}
+
 } // namespace
 
 class BatchExitTest : public QObject {
@@ -71,50 +99,32 @@ private slots:
     // Ctrl+C while an earlier step runs: the save never starts.
     void anInterruptBeforeTheSaveLeavesTheOldFile()
     {
-        QTemporaryDir dir;
-        QVERIFY(noisePicture(8).save(dir.filePath("in.bmp")));
-        QVERIFY(noisePicture(5).save(dir.filePath("old.png")));
-        const QByteArray old = bytesOf(dir.filePath("old.png"));
-
+        const SaveOverAnOldFile files(8);
         QProcess process;
-        process.start(QStringLiteral(PIXTAREL_BATCH), {"--seed", "1", dir.filePath("in.bmp"), "noise=2000000000",
-                                                       "save=" + dir.filePath("old.png")});
+        process.start(QStringLiteral(PIXTAREL_BATCH),
+                      {"--seed", "1", files.path("in.bmp"), "noise=2000000000", "save=" + files.path("old.png")});
         QVERIFY(process.waitForStarted());
         QTest::qWait(2000); // two thousand million points take minutes
         QCOMPARE(process.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-        const Finished batch = finish(process);
-        QCOMPARE(batch.status, 130);
-        QCOMPARE(batch.err, QStringLiteral("pixtarel-batch: interrupted\n"));
-        QCOMPARE(bytesOf(dir.filePath("old.png")), old);
-        QCOMPARE(namesIn(dir), (QStringList{"in.bmp", "old.png"}));
+        interruptAndCheck(process, files);
     }
 
     // Ctrl+C once the save has begun its temporary file: the save is
-    // abandoned, the old file stays byte for byte and the temporary file goes.
+    // abandoned before the new file replaces the old.
     void anInterruptDuringTheSaveLeavesTheOldFile()
     {
-        QTemporaryDir dir;
-        QVERIFY(noisePicture(4000).save(dir.filePath("in.bmp"))); // seconds to write as PNG
-        QVERIFY(noisePicture(5).save(dir.filePath("old.png")));
-        const QByteArray old = bytesOf(dir.filePath("old.png"));
-
+        const SaveOverAnOldFile files(4000); // seconds to write as PNG
         QProcess process;
-        process.start(QStringLiteral(PIXTAREL_BATCH), {dir.filePath("in.bmp"), "save=" + dir.filePath("old.png")});
+        process.start(QStringLiteral(PIXTAREL_BATCH), {files.path("in.bmp"), "save=" + files.path("old.png")});
         QVERIFY(process.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        while (namesIn(dir).size() < 3) { // the save's temporary file beside the old one
+        while (namesIn(files.dir).size() < 3) { // the save's temporary file beside the old one
             QVERIFY2(waited.elapsed() < 60000, "the save never began");
             QVERIFY2(process.state() == QProcess::Running, "the run ended before its save began");
             QTest::qWait(2);
         }
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-        const Finished batch = finish(process);
-        QCOMPARE(batch.status, 130);
-        QCOMPARE(batch.err, QStringLiteral("pixtarel-batch: interrupted\n"));
-        QCOMPARE(bytesOf(dir.filePath("old.png")), old);
-        QCOMPARE(namesIn(dir), (QStringList{"in.bmp", "old.png"}));
+        interruptAndCheck(process, files);
     }
 
     // After --, an input whose name starts with -- is a file.

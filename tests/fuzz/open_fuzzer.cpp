@@ -2,9 +2,9 @@
 // loadPicture as File, Open and the batch tool open it, in every format the
 // program reads and with its own limits. It must give a table within those
 // limits or refuse with a FileError; nothing else.
+#include "FuzzApplication.h"
 #include "fileio/ImageFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -26,10 +26,7 @@ struct Input {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static int argc = 1;
-    static char name[] = "open_fuzzer";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv); // Qt's image plugins are found through it
+    makeFuzzApplication();
     input.path = QDir::temp().filePath(QStringLiteral("pixtarel-open-fuzz-%1").arg(::getpid()));
     return 0;
 }
@@ -46,10 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const pixtarel::PixelRows rows = pixtarel::loadPicture(input.path);
         if (rows.empty() || !pixtarel::fitsImageLimit(rows.width(), rows.height()))
             std::abort();
-        unsigned sum = 0; // every byte read, so that the sanitizers see each one
+        // Each row's ends, so that the sanitizers check the table's bounds;
+        // every byte would take seconds on the largest pictures.
+        unsigned sum = 0;
         for (int y = 0; y < rows.height(); ++y)
-            for (std::size_t b = 0; b < rows.rowBytes(); ++b)
-                sum += rows[y][b];
+            sum += rows[y][0] + rows[y][rows.rowBytes() - 1];
         volatile unsigned sink = sum;
         (void)sink;
     } catch (const pixtarel::FileError &) {

@@ -3,9 +3,9 @@
 // view (32-bit, opaque), in the format the first byte picks, then opened by
 // loadPicture. Formats that keep every colour must give back every pixel;
 // the others at least the picture's size.
+#include "FuzzApplication.h"
 #include "fileio/ImageFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -57,10 +57,7 @@ QImage pictureFrom(const std::uint8_t *data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static int argc = 1;
-    static char name[] = "roundtrip_fuzzer";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv); // Qt's image plugins are found through it
+    makeFuzzApplication();
     folder = QDir::temp().filePath(QStringLiteral("pixtarel-roundtrip-fuzz-%1").arg(::getpid()));
     QDir().mkpath(folder);
     std::atexit([] { QDir(folder).removeRecursively(); });
