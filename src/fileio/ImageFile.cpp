@@ -309,8 +309,9 @@ PixelRows decodePicture(const QString &path, std::istream &in, std::uint64_t siz
     return toRows(decodeThroughQt(path, bytes, QByteArray()));
 }
 
-// A save file that stops writing once the save is to be abandoned, so that
-// a long encoding ends at its next write.
+// A save file that writes nothing more once the save is to be abandoned.
+// The encoder is still let run to its end: Qt's PNG encoder leaks what it
+// holds when a write fails.
 class AbandonableSaveFile : public QSaveFile {
 public:
     AbandonableSaveFile(const QString &path, const std::function<bool()> &abandon) : QSaveFile(path), abandon_(abandon) {}
@@ -326,9 +327,7 @@ public:
 protected:
     qint64 writeData(const char *data, qint64 length) override
     {
-        if (abandonNow())
-            return -1;
-        return QSaveFile::writeData(data, length);
+        return abandonNow() ? length : QSaveFile::writeData(data, length);
     }
 
 private:

@@ -36,10 +36,11 @@ public:
 // Writes the image in the format that the name's extension selects, into a
 // temporary file beside it that then replaces the old one at once. A failed
 // or abandoned save leaves any existing file as it was and no temporary
-// file behind. `abandon`, when given, is asked at each write and one last
-// time once the new file is on the disk, before it replaces the old: true
-// abandons the save and throws SaveAbandoned. After that last look the save
-// completes.
+// file behind. `abandon`, when given, is asked before the writing, at each
+// write until it says yes (nothing more is written then, though the encoder
+// runs to its end), and one last time once the new file is on the disk,
+// before it replaces the old: a yes abandons the save and throws
+// SaveAbandoned. After that last look the save completes.
 void savePicture(const QImage &image, const QString &path, const std::function<bool()> &abandon = {});
 
 } // namespace pixtarel

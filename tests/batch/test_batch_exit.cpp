@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,6 +78,22 @@ struct SaveOverAnOldFile {
     QByteArray oldBytes;
 };
 
+// Whether the run has begun writing its save: a temporary file beside the
+// old one, or, where the system makes temporary files without a name, a
+// file it holds open in the folder other than its input.
+bool saveHasBegun(const QProcess &process, const SaveOverAnOldFile &files)
+{
+    if (namesIn(files.dir).size() > 2)
+        return true;
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(process.processId()));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = descriptor.symLinkTarget();
+        if (target.startsWith(files.dir.path() + QLatin1Char('/')) && target != files.path("in.bmp"))
+            return true;
+    }
+    return false;
+}
+
 // Ctrl+C to the run: it exits 130 with the tool's one line, and old.png is
 // byte for byte as it was, with no temporary file beside it.
 void interruptAndCheck(QProcess &process, const SaveOverAnOldFile &files)
@@ -109,8 +126,8 @@ private slots:
         interruptAndCheck(process, files);
     }
 
-    // Ctrl+C once the save has begun its temporary file: the save is
-    // abandoned before the new file replaces the old.
+    // Ctrl+C once the save has begun writing: the save is abandoned before
+    // the new file replaces the old.
     void anInterruptDuringTheSaveLeavesTheOldFile()
     {
         const SaveOverAnOldFile files(4000); // seconds to write as PNG
@@ -119,7 +136,7 @@ private slots:
         QVERIFY(process.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        while (namesIn(files.dir).size() < 3) { // the save's temporary file beside the old one
+        while (!saveHasBegun(process, files)) {
             QVERIFY2(waited.elapsed() < 60000, "the save never began");
             QVERIFY2(process.state() == QProcess::Running, "the run ended before its save began");
             QTest::qWait(2);
