@@ -58,7 +58,8 @@ QString systemReason(int error)
 // What the image libraries say while Qt reads or writes through them: Qt
 // passes on libjpeg's notes through its message log, and libpng prints its
 // errors to the C library's standard error before Qt hears of them. None of
-// it must reach the user, who gets the program's own message instead.
+// it must reach the user, who gets the program's own message instead. The
+// stream is the process's: pictures are read and written on one thread.
 class LibraryNotes {
 public:
     LibraryNotes() : previous_(qInstallMessageHandler(&LibraryNotes::note))
