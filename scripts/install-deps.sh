@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Pixtarel needs on Debian: `app` to build and run it,
 # `test` for the tests as well, `bench` for the benchmarks, `package` to build
-# the Debian package.
+# the Debian package, `fuzz` for clang and libFuzzer.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libhwy-dev libtbb-dev fonts-noto-cjk)
@@ -12,7 +12,8 @@ for need in "$@"; do
                          desktop-file-utils appstream groff-base dpkg-dev file lintian) ;;
         bench) packages+=(libbenchmark-dev libopencv-dev time) ;;
         package) packages+=(dpkg-dev file) ;;
-        *) echo "install-deps.sh: unknown set '$need' (app, test, bench, package)" >&2; exit 2 ;;
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        *) echo "install-deps.sh: unknown set '$need' (app, test, bench, package, fuzz)" >&2; exit 2 ;;
     esac
 done
 

@@ -108,9 +108,12 @@ QString usage()
                "  --seed N    seeds the noise with N (0 to 4294967295) instead of the time\n"
                "  --help      shows this help\n"
                "  --version   shows the version\n"
+               "  --          ends the options: what follows is INPUT, even when it starts with '--'\n"
                "\n"
                "Exit status: 0 done, 1 a step failed (its message is on standard error),\n"
-               "2 the command line was not understood, 130 stopped by Ctrl+C (no later step runs).")
+               "2 the command line was not understood, 130 stopped by Ctrl+C: the step running\n"
+               "is abandoned and no later step runs. A save stopped so leaves the file it would\n"
+               "replace as it was; one that had already replaced it counts as done.")
         .arg(steps);
 }
 
@@ -120,6 +123,10 @@ Parsed parse(const QStringList &arguments)
     qsizetype i = 0;
     for (; i < arguments.size() && arguments[i].startsWith(QLatin1String("--")); ++i) {
         const QString &option = arguments[i];
+        if (option == QLatin1String("--")) { // what follows is INPUT, whatever its name
+            ++i;
+            break;
+        }
         if (option == QLatin1String("--help"))
             return {Parsed::Action::Help, {}, {}};
         if (option == QLatin1String("--version"))
@@ -181,9 +188,10 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
             document.open(step.value, [&] { return loadPicture(step.value); });
             return;
         case Kind::Save:
-            // Written as named, in the format of its extension, without a question.
+            // Written as named, in the format of its extension, without a
+            // question; Ctrl+C abandons it until the new file is in place.
             if (!document.rightView().empty())
-                saveTable(document.rightView(), step.value);
+                saveTable(document.rightView(), step.value, interrupted);
             return;
         case Kind::Close:
             return;
@@ -202,6 +210,11 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
 
     int status = 0;
     for (std::size_t i = 0; i < steps.size() && status == 0; ++i) {
+        if (interrupted()) { // heard as a save put its file in place: that save is done
+            print(err, QStringLiteral("pixtarel-batch: interrupted"));
+            status = kInterrupted;
+            break;
+        }
         current = i;
         counted.reset();
         QElapsedTimer timer;
@@ -212,9 +225,10 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         if (showProgress)
             std::fprintf(err, "\r[%zu/%zu] %s ... %.2f s\n", i + 1, steps.size(), steps[i].word.toUtf8().constData(),
                          static_cast<double>(timer.elapsed()) / 1000.0);
-        if (interrupted()) {
+        const bool saved = steps[i].command->kind == Kind::Save && shown.isEmpty();
+        if (interrupted() && !saved) {
             print(err, QStringLiteral("pixtarel-batch: interrupted"));
-            status = kInterrupted; // no later step runs: nothing is saved
+            status = kInterrupted; // this step abandoned, no later one runs
         } else if (!shown.isEmpty()) {
             print(err, shown.join(QLatin1Char('\n')));
             status = 1;

@@ -40,8 +40,9 @@ QString usage();
 // The exit status after Ctrl+C, as shells report a process ended by SIGINT.
 inline constexpr int kInterrupted = 130;
 
-// From now on Ctrl+C cancels the running step at its next row, and no later
-// step runs (so nothing more is saved); run() then returns kInterrupted.
+// From now on Ctrl+C cancels the running step at its next row, or a running
+// save before its file replaces the old one, and no later step runs; run()
+// then returns kInterrupted.
 void stopOnInterrupt();
 
 // Runs the steps; returns the exit status (0 done, 1 a step failed).

@@ -55,6 +55,7 @@ void seek(std::istream &in, std::uint64_t offset)
 }
 
 struct Header {
+    std::uint32_t fileBytes = 0; // as the file header states it; often wrong or 0
     std::uint32_t headerBytes = 0;
     std::uint32_t pixelOffset = 0;
     std::int64_t width = 0;
@@ -82,6 +83,7 @@ bool knownHeaderSize(std::uint32_t bytes)
 Header parseHeader(const unsigned char *h, std::uint64_t available)
 {
     Header hd;
+    hd.fileBytes = u32(h + 2);
     hd.pixelOffset = u32(h + 10);
     hd.headerBytes = u32(h + 14);
     if (!knownHeaderSize(hd.headerBytes))
@@ -127,7 +129,9 @@ Header parseHeader(const unsigned char *h, std::uint64_t available)
 void checkDimensions(const Header &hd, std::int64_t maxPixels)
 {
     const std::int64_t height = hd.height < 0 ? -hd.height : hd.height;
-    if (hd.width <= 0 || height == 0)
+    if (hd.width < 0) // a negative height only turns the picture upside down
+        fail("the file is damaged: its header gives a negative width (" + std::to_string(hd.width) + ")");
+    if (hd.width == 0 || height == 0)
         fail("the picture has no pixels (" + std::to_string(hd.width) + " x " + std::to_string(hd.height) + ")");
     if (!fitsImageLimit(hd.width, height) || hd.width * height > maxPixels)
         fail("the picture is " + std::to_string(hd.width) + " x " + std::to_string(height)
@@ -343,24 +347,19 @@ private:
     std::size_t at_ = 0;
 };
 
-PixelRows readRunLength(std::istream &in, const Header &hd, std::uint64_t fileSize)
+// Walks the run-length data, painting into rows when given. Without rows
+// it only checks that the data holds together: the header may claim a
+// picture of any size for a few bytes of runs, so a damaged or cut file is
+// refused before that picture is allocated.
+void walkRuns(std::istream &in, const Header &hd, std::uint64_t fileSize, const std::array<std::uint32_t, 256> &palette,
+              PixelRows *rows)
 {
     const int width = static_cast<int>(hd.width);
     const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
     const unsigned bits = hd.bits;
-    std::array<std::uint32_t, 256> palette{};
-    palette.fill(0xFF000000u);
-    if (bits <= 8)
-        palette = readPalette(in, hd);
-
-    PixelRows rows(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            putColour(rows[y] + 4 * x, palette[0]);
-
     seek(in, hd.pixelOffset);
     Source source(in, fileSize - hd.pixelOffset);
-    auto row = [&](std::int64_t line) { return rows[static_cast<int>(hd.height < 0 ? line : height - 1 - line)]; };
+    auto row = [&](std::int64_t line) { return (*rows)[static_cast<int>(hd.height < 0 ? line : height - 1 - line)]; };
     std::int64_t x = 0;
     std::int64_t y = 0; // lines in file order
     auto need = [&](unsigned char *to, std::size_t count) {
@@ -378,26 +377,29 @@ PixelRows readRunLength(std::istream &in, const Header &hd, std::uint64_t fileSi
         unsigned char pair[2];
         if (!source.get(pair, 2)) {
             if (y >= height) // every line ended; only the end mark is missing
-                break;
+                return;
             fail(kTruncated);
         }
         if (pair[0] > 0) { // a run of one colour, or of two alternating 4-bit ones
             const int count = pair[0];
             const int shown = room(count);
-            std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
-            if (bits == 24) {
-                unsigned char more[2];
+            unsigned char more[2] = {};
+            if (bits == 24)
                 need(more, 2);
-                const std::uint32_t colour = std::uint32_t{pair[1]} | std::uint32_t{more[0]} << 8
-                    | std::uint32_t{more[1]} << 16 | 0xFF000000u;
-                for (int i = 0; i < shown; ++i)
-                    putColour(to + 4 * i, colour);
-            } else if (bits == 8) {
-                for (int i = 0; i < shown; ++i)
-                    putColour(to + 4 * i, palette[pair[1]]);
-            } else {
-                for (int i = 0; i < shown; ++i)
-                    putColour(to + 4 * i, palette[i % 2 == 0 ? pair[1] >> 4 : pair[1] & 0x0F]);
+            if (rows) {
+                std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
+                if (bits == 24) {
+                    const std::uint32_t colour = std::uint32_t{pair[1]} | std::uint32_t{more[0]} << 8
+                        | std::uint32_t{more[1]} << 16 | 0xFF000000u;
+                    for (int i = 0; i < shown; ++i)
+                        putColour(to + 4 * i, colour);
+                } else if (bits == 8) {
+                    for (int i = 0; i < shown; ++i)
+                        putColour(to + 4 * i, palette[pair[1]]);
+                } else {
+                    for (int i = 0; i < shown; ++i)
+                        putColour(to + 4 * i, palette[i % 2 == 0 ? pair[1] >> 4 : pair[1] & 0x0F]);
+                }
             }
             x += count;
             continue;
@@ -408,7 +410,7 @@ PixelRows readRunLength(std::istream &in, const Header &hd, std::uint64_t fileSi
             ++y;
             break;
         case 1: // end of picture
-            return rows;
+            return;
         case 2: { // move right and up
             unsigned char delta[2];
             need(delta, 2);
@@ -426,24 +428,44 @@ PixelRows readRunLength(std::istream &in, const Header &hd, std::uint64_t fileSi
                                                  : (static_cast<std::size_t>(count) + 1) / 2;
             std::array<unsigned char, 3 * 255 + 1> literal;
             need(literal.data(), (bytes + 1) / 2 * 2);
-            std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
-            for (int i = 0; i < shown; ++i) {
-                const auto at = static_cast<std::size_t>(i);
-                std::uint32_t colour;
-                if (bits == 24)
-                    colour = std::uint32_t{literal[3 * at]} | std::uint32_t{literal[3 * at + 1]} << 8
-                        | std::uint32_t{literal[3 * at + 2]} << 16 | 0xFF000000u;
-                else if (bits == 8)
-                    colour = palette[literal[at]];
-                else
-                    colour = palette[at % 2 == 0 ? literal[at / 2] >> 4 : literal[at / 2] & 0x0F];
-                putColour(to + 4 * i, colour);
+            if (rows) {
+                std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
+                for (int i = 0; i < shown; ++i) {
+                    const auto at = static_cast<std::size_t>(i);
+                    std::uint32_t colour;
+                    if (bits == 24)
+                        colour = std::uint32_t{literal[3 * at]} | std::uint32_t{literal[3 * at + 1]} << 8
+                            | std::uint32_t{literal[3 * at + 2]} << 16 | 0xFF000000u;
+                    else if (bits == 8)
+                        colour = palette[literal[at]];
+                    else
+                        colour = palette[at % 2 == 0 ? literal[at / 2] >> 4 : literal[at / 2] & 0x0F];
+                    putColour(to + 4 * i, colour);
+                }
             }
             x += count;
             break;
         }
         }
     }
+}
+
+PixelRows readRunLength(std::istream &in, const Header &hd, std::uint64_t fileSize)
+{
+    std::array<std::uint32_t, 256> palette{};
+    palette.fill(0xFF000000u);
+    if (hd.bits <= 8)
+        palette = readPalette(in, hd);
+    walkRuns(in, hd, fileSize, palette, nullptr);
+
+    const int width = static_cast<int>(hd.width);
+    const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
+    PixelRows rows(width, height);
+    for (int x = 0; x < width; ++x)
+        putColour(rows[0] + 4 * x, palette[0]);
+    for (int y = 1; y < height; ++y)
+        std::memcpy(rows[y], rows[0], rows.rowBytes());
+    walkRuns(in, hd, fileSize, palette, &rows);
     return rows;
 }
 
@@ -472,6 +494,36 @@ std::string unsupportedDepth(unsigned bits)
     return std::to_string(bits) + "-bit bitmaps are not supported";
 }
 
+// No pixel of any bitmap is wider than 64 bits; a count of 0 means the
+// embedded JPEG or PNG data defines it.
+std::string impossibleDepth(unsigned bits)
+{
+    return "the file is damaged: its header gives " + std::to_string(bits) + " bits per pixel";
+}
+
+// OS/2 keeps several bitmaps, icons or pointers in one file, each behind a
+// 14-byte array header that begins with "BA".
+bool isBitmapArray(const unsigned char *h, std::uint64_t available)
+{
+    if (available < 16 || h[0] != 'B' || h[1] != 'A')
+        return false;
+    for (const char *kind : {"BM", "BA", "CI", "CP", "IC", "PT"})
+        if (h[14] == kind[0] && h[15] == kind[1])
+            return true;
+    return false;
+}
+
+// Where the pixel offset points at or past the end: a cut file, when the
+// size its header states is larger than what is there and holds the
+// offset; else damage to the offset itself.
+std::string pixelsPastTheEnd(const Header &hd, std::uint64_t fileSize)
+{
+    if (hd.fileBytes > fileSize && hd.pixelOffset < hd.fileBytes)
+        return kTruncated;
+    return "the file is damaged: its picture data is said to start at byte " + std::to_string(hd.pixelOffset)
+        + ", past the end of the file (" + std::to_string(fileSize) + " bytes)";
+}
+
 } // namespace
 
 std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std::int64_t maxPixels)
@@ -479,6 +531,8 @@ std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std:
     std::array<unsigned char, kFileHeaderBytes + kLargestHeader + kMaskBytes> header{};
     const std::uint64_t available = std::min<std::uint64_t>(fileSize, header.size());
     readExactly(in, header.data(), available);
+    if (isBitmapArray(header.data(), available))
+        fail("OS/2 bitmap arrays are not supported");
     if (available < 2 || header[0] != 'B' || header[1] != 'M')
         return std::nullopt;
     if (available < kFileHeaderBytes + 4)
@@ -487,8 +541,12 @@ std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std:
 
     // What the variant is, before any size is trusted.
     enum class Kind { Uncompressed, RunLength, Jpeg, Png } kind = Kind::Uncompressed;
+    if (hd.bits > 64)
+        fail(impossibleDepth(hd.bits));
     switch (hd.compression) {
     case kRgb:
+        if (hd.bits == 0)
+            fail(impossibleDepth(hd.bits));
         if (std::find(std::begin(kDepths), std::end(kDepths), hd.bits) == std::end(kDepths))
             fail(unsupportedDepth(hd.bits));
         break;
@@ -533,7 +591,7 @@ std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std:
         fail("the file is damaged: its picture data is said to start at byte " + std::to_string(hd.pixelOffset)
              + ", inside its header");
     if (hd.pixelOffset >= fileSize)
-        fail(kTruncated);
+        fail(pixelsPastTheEnd(hd, fileSize));
 
     switch (kind) {
     case Kind::Uncompressed:

@@ -5,9 +5,11 @@
 // JPEG or PNG data inside a bitmap is handed back for a general decoder.
 //
 // Every header field is checked against the file's real size before
-// anything is allocated, and every byte of the result is defined: pixels a
-// run-length file skips take palette entry 0 (black for 24-bit runs), and
-// indices beyond the palette the file holds are black.
+// anything is allocated, and run-length data is walked to its end before
+// the picture it describes is: a few bytes may claim a picture of any size.
+// Every byte of the result is defined: pixels a run-length file skips take
+// palette entry 0 (black for 24-bit runs), and indices beyond the palette
+// the file holds are black. OS/2 bitmap arrays are refused by name.
 #pragma once
 
 #include "core/PixelRows.h"

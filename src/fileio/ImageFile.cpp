@@ -10,18 +10,22 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
-#include <stdexcept>
+#include <sstream>
 
 namespace pixtarel {
 namespace {
 
 const QString kTruncated = QStringLiteral("the file ends before its picture does");
 const QString kDamaged = QStringLiteral("its compressed data is damaged");
+const QString kBadChunkLength = QStringLiteral("the file is damaged: a chunk's length runs past its end");
 
 FileError cannotOpen(const QString &path, const QString &reason)
 {
@@ -51,18 +55,38 @@ QString systemReason(int error)
     }
 }
 
-// What Qt's decoders report while they read: libjpeg and libpng speak only
-// through Qt's message log, and their notes must not reach standard error.
-class DecoderNotes {
+// What the image libraries say while Qt reads or writes through them: Qt
+// passes on libjpeg's notes through its message log, and libpng prints its
+// errors to the C library's standard error before Qt hears of them. None of
+// it must reach the user, who gets the program's own message instead. The
+// stream is the process's: pictures are read and written on one thread.
+class LibraryNotes {
 public:
-    DecoderNotes() : previous_(qInstallMessageHandler(&DecoderNotes::note)) { current_ = this; }
-    ~DecoderNotes()
+    LibraryNotes() : previous_(qInstallMessageHandler(&LibraryNotes::note))
+    {
+        current_ = this;
+        std::fflush(stderr);
+        if ((captured_ = ::open_memstream(&printed_, &printedBytes_))) {
+            standardError_ = stderr;
+            stderr = captured_;
+        }
+    }
+    ~LibraryNotes()
     {
         qInstallMessageHandler(previous_);
         current_ = nullptr;
+        if (!captured_)
+            return;
+        stderr = standardError_;
+        std::fclose(captured_);
+        // Whatever else was printed meanwhile is passed on.
+        for (const QByteArray &line : QByteArray(printed_, static_cast<qsizetype>(printedBytes_)).split('\n'))
+            if (!line.isEmpty() && !line.startsWith("libpng "))
+                std::fprintf(stderr, "%s\n", line.constData());
+        std::free(printed_);
     }
-    DecoderNotes(const DecoderNotes &) = delete;
-    DecoderNotes &operator=(const DecoderNotes &) = delete;
+    LibraryNotes(const LibraryNotes &) = delete;
+    LibraryNotes &operator=(const LibraryNotes &) = delete;
 
     // A reason to refuse the picture, or an empty string.
     QString damage() const
@@ -84,9 +108,13 @@ private:
         if (current_)
             current_->notes_ << message;
     }
-    static inline DecoderNotes *current_ = nullptr;
+    static inline LibraryNotes *current_ = nullptr;
     QtMessageHandler previous_;
     QStringList notes_;
+    std::FILE *captured_ = nullptr;
+    std::FILE *standardError_ = nullptr;
+    char *printed_ = nullptr;
+    std::size_t printedBytes_ = 0;
 };
 
 std::uint32_t crc32(const unsigned char *p, qsizetype n)
@@ -100,9 +128,17 @@ std::uint32_t crc32(const unsigned char *p, qsizetype n)
     return ~crc;
 }
 
-// Every chunk up to the end chunk present and intact. libpng prints its
-// errors itself, so damage it would meet is found here first.
-bool pngChunksReachTheEnd(const unsigned char *b, qsizetype n)
+// Whether the file ends with an intact end chunk: then it is whole, and a
+// chunk that seems to run past its end has a damaged length.
+bool endsWithPngEnd(const unsigned char *b, qsizetype n)
+{
+    static constexpr unsigned char kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    return n >= 8 + qsizetype{sizeof kEnd} && std::memcmp(b + n - sizeof kEnd, kEnd, sizeof kEnd) == 0;
+}
+
+// Every chunk up to the end chunk present and intact. libpng would meet
+// such damage with a failure that says nothing of what it was.
+QString pngStopsShort(const unsigned char *b, qsizetype n)
 {
     auto be32 = [&](qsizetype at) {
         return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
@@ -111,19 +147,57 @@ bool pngChunksReachTheEnd(const unsigned char *b, qsizetype n)
     while (at + 12 <= n) {
         const std::uint32_t length = be32(at);
         if (length > static_cast<std::uint64_t>(n - at - 12))
-            return false;
+            return length > 0x7FFFFFFFu || endsWithPngEnd(b, n) ? kBadChunkLength : kTruncated;
         if (crc32(b + at + 4, 4 + qsizetype{length}) != be32(at + 8 + qsizetype{length}))
-            throw std::invalid_argument("damaged");
+            return kDamaged;
         if (std::memcmp(b + at + 4, "IEND", 4) == 0)
-            return true;
+            return {};
         at += 12 + qsizetype{length};
+    }
+    return kTruncated;
+}
+
+// The blocks up to the end of the first picture's data must be there.
+bool gifReachesItsFirstPicturesEnd(const unsigned char *b, qsizetype n)
+{
+    qsizetype at = 13;
+    if (n < at)
+        return false;
+    if (b[10] & 0x80)
+        at += 3 * (qsizetype{2} << (b[10] & 7));
+    auto skipSubBlocks = [&]() {
+        while (at < n && b[at] != 0)
+            at += 1 + b[at];
+        if (at >= n)
+            return false;
+        ++at;
+        return true;
+    };
+    while (at < n) {
+        if (b[at] == 0x21) { // extension
+            at += 2;
+            if (!skipSubBlocks())
+                return false;
+        } else if (b[at] == 0x2C) { // image
+            if (at + 10 > n)
+                return false;
+            const unsigned char flags = b[at + 9];
+            at += 10;
+            if (flags & 0x80)
+                at += 3 * (qsizetype{2} << (flags & 7));
+            ++at; // code size
+            return skipSubBlocks();
+        } else {
+            return false; // trailer or damage before any picture
+        }
     }
     return false;
 }
 
-// Whether a stream of the format reaches its own end: decoders fill what
-// a cut file leaves out with whatever memory held.
-bool reachesItsEnd(const QByteArray &format, const QByteArray &bytes)
+// Why a stream of the format stops short of its own end, or nothing when
+// it reaches it: decoders fill what a cut file leaves out with whatever
+// memory held.
+QString whyItStopsShort(const QByteArray &format, const QByteArray &bytes)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -131,55 +205,22 @@ bool reachesItsEnd(const QByteArray &format, const QByteArray &bytes)
         // In entropy-coded data 0xFF is always followed by 0x00 or a restart
         // marker, so the end-of-image marker cannot appear by accident.
         const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
-        return scan >= 0 && bytes.indexOf(QByteArray("\xFF\xD9", 2), scan) >= 0;
+        return scan >= 0 && bytes.indexOf(QByteArray("\xFF\xD9", 2), scan) >= 0 ? QString() : kTruncated;
     }
-    if (format == "gif") {
-        // The blocks up to the end of the first picture's data must be there.
-        qsizetype at = 13;
-        if (n < at)
-            return false;
-        if (b[10] & 0x80)
-            at += 3 * (qsizetype{2} << (b[10] & 7));
-        auto skipSubBlocks = [&]() {
-            while (at < n && b[at] != 0)
-                at += 1 + b[at];
-            if (at >= n)
-                return false;
-            ++at;
-            return true;
-        };
-        while (at < n) {
-            if (b[at] == 0x21) { // extension
-                at += 2;
-                if (!skipSubBlocks())
-                    return false;
-            } else if (b[at] == 0x2C) { // image
-                if (at + 10 > n)
-                    return false;
-                const unsigned char flags = b[at + 9];
-                at += 10;
-                if (flags & 0x80)
-                    at += 3 * (qsizetype{2} << (flags & 7));
-                ++at; // code size
-                return skipSubBlocks();
-            } else {
-                return false; // trailer or damage before any picture
-            }
-        }
-        return false;
-    }
+    if (format == "gif")
+        return gifReachesItsFirstPicturesEnd(b, n) ? QString() : kTruncated;
     if (format == "png")
-        return pngChunksReachTheEnd(b, n);
+        return pngStopsShort(b, n);
     if (format == "xbm")
-        return bytes.contains('}');
-    return true; // the other decoders fail on a short read
+        return bytes.contains('}') ? QString() : kTruncated;
+    return {}; // the other decoders fail on a short read
 }
 
 PixelRows toRows(QImage image)
 {
     // ARGB32 stores blue, green, red, alpha: the alpha becomes the fourth byte.
     {
-        DecoderNotes quiet; // Qt's own word on a copy it has no memory for; the refusal says it
+        LibraryNotes quiet; // Qt's own word on a copy it has no memory for; the refusal says it
         image.convertTo(QImage::Format_ARGB32);
     }
     if (image.isNull())
@@ -201,16 +242,12 @@ QImage decodeThroughQt(const QString &path, const QByteArray &bytes, const QByte
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(false);
-    DecoderNotes notes; // from the first look at the header on
+    LibraryNotes notes; // from the first look at the header on
     if (!reader.canRead())
         throw cannotOpen(path, QStringLiteral("it is not a picture file that can be read"));
-    const QByteArray actual = reader.format();
-    try {
-        if (!reachesItsEnd(actual, bytes))
-            throw cannotOpen(path, kTruncated);
-    } catch (const std::invalid_argument &) {
-        throw cannotOpen(path, kDamaged);
-    }
+    const QString shortBy = whyItStopsShort(reader.format(), bytes);
+    if (!shortBy.isEmpty())
+        throw cannotOpen(path, shortBy);
     const QSize declared = reader.size();
     if (declared.isValid() && !fitsImageLimit(declared.width(), declared.height()))
         throw cannotOpen(path, QStringLiteral("the picture is %1 pixels, larger than the program can hold")
@@ -260,6 +297,63 @@ PixelRows embeddedRows(const QString &path, const EmbeddedPicture &embedded)
     return toRows(std::move(image));
 }
 
+// A bitmap through our reader, anything else through Qt's.
+PixelRows decodePicture(const QString &path, std::istream &in, std::uint64_t size, QByteArray bytes)
+{
+    if (auto content = readBmp(in, size)) {
+        if (auto *rows = std::get_if<PixelRows>(&*content))
+            return std::move(*rows);
+        return embeddedRows(path, std::get<EmbeddedPicture>(*content));
+    }
+    if (bytes.isEmpty())
+        bytes = readWholeFile(path);
+    return toRows(decodeThroughQt(path, bytes, QByteArray()));
+}
+
+// A save file that writes nothing more once the save is to be abandoned.
+// The encoder is still let run to its end: Qt's PNG encoder leaks what it
+// holds when a write fails.
+class AbandonableSaveFile : public QSaveFile {
+public:
+    AbandonableSaveFile(const QString &path, const std::function<bool()> &abandon) : QSaveFile(path), abandon_(abandon) {}
+
+    // Asks `abandon`, until it has said yes once.
+    bool abandonNow()
+    {
+        abandoned_ = abandoned_ || (abandon_ && abandon_());
+        return abandoned_;
+    }
+    bool abandoned() const { return abandoned_; }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        return abandonNow() ? length : QSaveFile::writeData(data, length);
+    }
+
+private:
+    const std::function<bool()> &abandon_;
+    bool abandoned_ = false;
+};
+
+// Why the file to save could not even be begun, in the program's words.
+QString whyNotBegun(const QString &path, const QSaveFile &file)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("the folder \"%1\" does not exist").arg(folder.fileName());
+    if (!folder.isDir())
+        return QStringLiteral("\"%1\" is not a folder").arg(folder.fileName());
+    if (target.isDir())
+        return QStringLiteral("a folder of that name is in the way");
+    if (target.exists() && !target.isWritable())
+        return QStringLiteral("permission to write it is denied");
+    if (!folder.isWritable())
+        return QStringLiteral("permission to write in its folder is denied");
+    return file.errorString().toLower();
+}
+
 } // namespace
 
 PixelRows loadPicture(const QString &path)
@@ -269,19 +363,19 @@ PixelRows loadPicture(const QString &path)
         throw cannotOpen(path, systemReason(errno));
     if (!S_ISREG(status.st_mode))
         throw cannotOpen(path, QStringLiteral("it is not a regular file"));
-    if (status.st_size == 0)
-        throw cannotOpen(path, QStringLiteral("the file is empty"));
     try {
+        if (status.st_size == 0) {
+            // Files the system makes up as they are read (/proc) tell no size.
+            const QByteArray bytes = readWholeFile(path);
+            if (bytes.isEmpty())
+                throw cannotOpen(path, QStringLiteral("the file is empty"));
+            std::istringstream in(bytes.toStdString());
+            return decodePicture(path, in, static_cast<std::uint64_t>(bytes.size()), bytes);
+        }
         std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
         if (!in)
             throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(systemReason(errno)));
-        if (auto content = readBmp(in, static_cast<std::uint64_t>(status.st_size))) {
-            if (auto *rows = std::get_if<PixelRows>(&*content))
-                return std::move(*rows);
-            return embeddedRows(path, std::get<EmbeddedPicture>(*content));
-        }
-        in.close();
-        return toRows(decodeThroughQt(path, readWholeFile(path), QByteArray()));
+        return decodePicture(path, in, static_cast<std::uint64_t>(status.st_size), QByteArray());
     } catch (const BmpError &error) {
         throw cannotOpen(path, QString::fromUtf8(error.what()));
     } catch (const std::bad_alloc &) {
@@ -289,7 +383,7 @@ PixelRows loadPicture(const QString &path)
     }
 }
 
-void savePicture(const QImage &image, const QString &path)
+void savePicture(const QImage &image, const QString &path, const std::function<bool()> &abandon)
 {
     const QString fileName = QFileInfo(path).fileName();
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
@@ -299,9 +393,12 @@ void savePicture(const QImage &image, const QString &path)
     auto failed = [&](const QString &reason) {
         return FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, reason));
     };
-    QSaveFile file(path);
+    AbandonableSaveFile file(path, abandon);
+    if (file.abandonNow())
+        throw SaveAbandoned(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw failed(file.errorString());
+        throw failed(whyNotBegun(path, file));
+    LibraryNotes quiet; // libpng's own word on a failed write; the message below says it
     QImageWriter writer(&file, format);
     errno = 0;
     if (!writer.write(image)) {
@@ -310,6 +407,8 @@ void savePicture(const QImage &image, const QString &path)
             : error != 0                                              ? systemReason(error)
                                                                       : writer.errorString();
         file.cancelWriting();
+        if (file.abandoned())
+            throw SaveAbandoned(fileName);
         throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
     }
     // What the file still buffers is written here: commit() ignores a failure
@@ -320,6 +419,17 @@ void savePicture(const QImage &image, const QString &path)
         const QString reason = file.errorString();
         file.cancelWriting();
         throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
+    }
+    // On the disk before the last look at `abandon`, so that what follows it
+    // is only the rename. commit() would sync too, but say nothing of a failure.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        const int error = errno;
+        file.cancelWriting();
+        throw failed(systemReason(error));
+    }
+    if (file.abandonNow()) {
+        file.cancelWriting();
+        throw SaveAbandoned(fileName);
     }
     errno = 0;
     if (!file.commit()) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 namespace pixtarel {
@@ -22,8 +23,24 @@ public:
 // FileError naming the file and the reason when it cannot be had.
 PixelRows loadPicture(const QString &path);
 
-// Writes the image in the format that the name's extension selects. A
-// failed or interrupted save leaves any existing file as it was.
-void savePicture(const QImage &image, const QString &path);
+// A save given up because `abandon` asked for it: nothing was written
+// under the file's name.
+class SaveAbandoned : public FileError {
+public:
+    explicit SaveAbandoned(const QString &fileName)
+        : FileError(QStringLiteral("Cannot save \"%1\": the save was interrupted; nothing was written.").arg(fileName))
+    {
+    }
+};
+
+// Writes the image in the format that the name's extension selects, into a
+// temporary file beside it that then replaces the old one at once. A failed
+// or abandoned save leaves any existing file as it was and no temporary
+// file behind. `abandon`, when given, is asked before the writing, at each
+// write until it says yes (nothing more is written then, though the encoder
+// runs to its end), and one last time once the new file is on the disk,
+// before it replaces the old: a yes abandons the save and throws
+// SaveAbandoned. After that last look the save completes.
+void savePicture(const QImage &image, const QString &path, const std::function<bool()> &abandon = {});
 
 } // namespace pixtarel

@@ -20,16 +20,16 @@ bool isOpaque(const PixelRows &table)
     return table.empty() || allOpaque(table[0], table.bytes() / kBytesPerPixel); // rows lie end to end
 }
 
-void saveTable(const PixelRows &table, const QString &path)
+void saveTable(const PixelRows &table, const QString &path, const std::function<bool()> &abandon)
 {
     if (isOpaque(table)) {
-        savePicture(imageOver(table), path);
+        savePicture(imageOver(table), path, abandon);
         return;
     }
     PixelRows opaque = table.clone();
     std::uint8_t *pixels = opaque[0];
     copyOpaque(pixels, pixels, opaque.bytes() / kBytesPerPixel);
-    savePicture(imageOver(opaque), path);
+    savePicture(imageOver(opaque), path, abandon);
 }
 
 } // namespace pixtarel

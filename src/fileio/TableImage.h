@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 namespace pixtarel {
 
 // An RGB32 image over the table's memory, which it keeps alive; read-only,
@@ -17,8 +19,8 @@ QImage imageOver(const PixelRows &table);
 // True when every fourth byte of the table is 0xFF.
 bool isOpaque(const PixelRows &table);
 
-// Writes the table's colours in the format the name's extension selects
-// (see savePicture); the fourth bytes are not written.
-void saveTable(const PixelRows &table, const QString &path);
+// Writes the table's colours in the format the name's extension selects,
+// as savePicture does (abandon included); the fourth bytes are not written.
+void saveTable(const PixelRows &table, const QString &path, const std::function<bool()> &abandon = {});
 
 } // namespace pixtarel

@@ -3,7 +3,9 @@
 # address-space limits that run out at different steps: while Qt decodes a
 # PNG, while it converts it, while the table is made, and in the bitmap
 # reader. Each must be refused as a lack of memory, with nothing on standard
-# error, and the same process must then open a small picture as before.
+# error, and the same process must then open a small picture as before. A
+# run-length bitmap whose data stops short must be refused as such, before
+# the memory its header asks for.
 # Usage: check_memory_limit.sh PICTURE_DIGEST MAKE_GREY_PNG SMALL_PICTURE
 set -euo pipefail
 digest=$1
@@ -50,5 +52,20 @@ check() { # LIMIT_MB FILE...
 check 250 "$work/big.png" "$work/big-rle8.bmp"  # Qt has no memory to decode into; the table fails at once
 check 800 "$work/big.png" "$work/big-rle8.bmp"  # decoded 8-bit grey, no memory for 32 bits a pixel
 check 1700 "$work/big.png"                      # converted, no memory for the table beside it
-echo "$runs limits, each picture refused as a lack of memory, the small one opened after"
+
+# 82 bytes of runs claiming 65536 x 8192 pixels (2 GiB), stopping short of
+# their end mark: refused as what they are, without the picture's memory.
+{
+    printf 'BM'; le32 82; le32 0; le32 58
+    le32 40; le32 65536; le32 8192; printf '\x01\x00\x08\x00'; le32 1; le32 24; le32 0; le32 0; le32 1; le32 0
+    printf '\x10\x20\x30\x00'
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do printf '\xff\x00'; done
+} >"$work/short-rle8.bmp"
+runs=$((runs + 1))
+out=$(prlimit --as=$((100 * 1024 * 1024)) "$digest" "$work/short-rle8.bmp" 2>&1) || true
+if [ "$out" != "$work/short-rle8.bmp: Cannot open \"short-rle8.bmp\": the file ends before its picture does." ]; then
+    echo "short run-length data under 100 MB: $out"
+    status=1
+fi
+echo "$runs limits: each picture refused as a lack of memory or as short, the small one opened after"
 exit $status

@@ -341,6 +341,7 @@ TEST(BmpReader, RefusesWhatItCannotReadNamingIt)
         const char *what;
         Layout layout;
         const char *reason;
+        void (*damage)(Bytes &) = nullptr; // what is done to the built file
     };
     const Bytes px(64, 0);
     const Case cases[] = {
@@ -373,10 +374,39 @@ TEST(BmpReader, RefusesWhatItCannotReadNamingIt)
         {"a side beyond the limit", {.width = 70000, .height = 1, .pixels = px}, "larger than"},
         {"too many pixels in all", {.width = 40000, .height = -40000, .pixels = px}, "larger than"},
         {"rows the file does not hold", {.width = 4, .height = 1000, .pixels = px}, "the file ends before its picture does"},
+        // Damage is called damage, never a kind of bitmap or a short file.
+        {"negative width", {.width = -127, .height = 64, .pixels = px},
+         "the file is damaged: its header gives a negative width (-127)"},
+        {"no bits at all", {.width = 1, .height = 1, .bits = 0, .pixels = px},
+         "the file is damaged: its header gives 0 bits per pixel"},
+        {"8224 bits", {.width = 1, .height = 1, .bits = 8224, .pixels = px},
+         "the file is damaged: its header gives 8224 bits per pixel"},
+        {"30000 bits", {.width = 1, .height = 1, .bits = 30000, .compression = 3, .pixels = px},
+         "the file is damaged: its header gives 30000 bits per pixel"},
+        {"pixel offset far past the end", {.width = 1, .height = 1, .pixels = px},
+         "the file is damaged: its picture data is said to start at byte 5000000, past the end of the file (118 bytes)",
+         [](Bytes &b) { put(b, 10, 5000000); }},
+        {"pixel offset past the end, no file size stated", {.width = 1, .height = 1, .pixels = px},
+         "the file is damaged: its picture data is said to start at byte 118, past the end of the file (118 bytes)",
+         [](Bytes &b) {
+             put(b, 2, 0);
+             put(b, 10, 118);
+         }},
+        {"OS/2 bitmap array", {.width = 1, .height = 1, .pixels = px}, "OS/2 bitmap arrays are not supported",
+         [](Bytes &b) {
+             Bytes array(14);
+             array[0] = 'B';
+             array[1] = 'A';
+             put(array, 2, static_cast<std::uint32_t>(14 + b.size()));
+             b.insert(b.begin(), array.begin(), array.end());
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NE(refusal(build(c.layout)).find(c.reason), std::string::npos) << refusal(build(c.layout));
+        Bytes b = build(c.layout);
+        if (c.damage)
+            c.damage(b);
+        EXPECT_NE(refusal(b).find(c.reason), std::string::npos) << refusal(b);
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <linux/capability.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -27,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -134,6 +138,8 @@ TEST(LoadPicture, PathsThatLeadToNoPictureAreNamedWithTheirReason)
         {at("folder.png"), "Cannot open \"folder.png\": it is not a regular file."},
         {at("pipe.png"), "Cannot open \"pipe.png\": it is not a regular file."},
         {"/dev/zero", "Cannot open \"zero\": it is not a regular file."},
+        // The system states no size for it, yet it holds text.
+        {"/proc/self/status", "Cannot open \"status\": it is not a picture file that can be read."},
         {at("loop-a.png"), "Cannot open \"loop-a.png\": its path runs in a loop of symbolic links."},
         {at("picture.png") + "/inside.png", "Cannot open \"inside.png\": not a directory."},
         {at(std::string(300, 'n').c_str()), "Cannot open \"" + std::string(300, 'n') + "\": file name too long."},
@@ -180,14 +186,16 @@ bool fillTheDisk(int target)
         && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
-struct FullDiskSave {
-    bool filterRefused = false;
+struct ChildSave {
+    bool setupRefused = false;
     bool saved = false;
     std::string message;
+    std::string standardError; // what the save printed there
 };
 
-// Saves in a child process whose disk is full, so that this one writes on.
-FullDiskSave saveOnAFullDisk(const QImage &image, const QString &path)
+// Saves in a child process, set up first by `prepare` (which returns why it
+// could not be, or nothing), so that this one goes on as it was.
+ChildSave saveInAChild(const QImage &image, const QString &path, const std::function<std::string()> &prepare)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -195,18 +203,19 @@ FullDiskSave saveOnAFullDisk(const QImage &image, const QString &path)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
+        std::FILE *standardError = std::tmpfile();
+        ::dup2(::fileno(standardError), 2);
         const auto say = [&](char outcome, const std::string &text) {
-            const std::string report = outcome + text;
+            std::string report = outcome + text + '\0';
+            std::rewind(standardError);
+            for (int c; (c = std::fgetc(standardError)) != EOF;)
+                report += static_cast<char>(c);
             [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
             ::_exit(0);
         };
-        // The save opens its file on the lowest free descriptor; should
-        // anything else take it, the save succeeds and the test says so.
-        QImageWriter::supportedImageFormats(); // looks for plugins once, beforehand
-        const int next = ::open("/dev/null", O_RDONLY);
-        ::close(next);
-        if (!fillTheDisk(next))
-            say('-', std::strerror(errno));
+        const std::string refused = prepare();
+        if (!refused.empty())
+            say('-', refused);
         try {
             savePicture(image, path);
             say('s', "");
@@ -224,11 +233,50 @@ FullDiskSave saveOnAFullDisk(const QImage &image, const QString &path)
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty())
+    const std::size_t end = report.find('\0');
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || end == std::string::npos)
         throw std::runtime_error("the saving process failed: " + report);
     if (report[0] == 'x')
-        throw std::runtime_error("an unexpected error: " + report.substr(1));
-    return {report[0] == '-', report[0] == 's', report.substr(1)};
+        throw std::runtime_error("an unexpected error: " + report.substr(1, end - 1));
+    return {report[0] == '-', report[0] == 's', report.substr(1, end - 1), report.substr(end + 1)};
+}
+
+// The save opens its file on the lowest free descriptor; should anything
+// else take it, the save succeeds and the test says so.
+std::string fillTheDiskForTheSave()
+{
+    QImageWriter::supportedImageFormats(); // looks for plugins once, beforehand
+    const int next = ::open("/dev/null", O_RDONLY);
+    ::close(next);
+    return fillTheDisk(next) ? std::string() : std::string(std::strerror(errno));
+}
+
+// The superuser writes wherever the permissions say otherwise, unless it
+// gives up the capabilities that let it.
+std::string dropPermissionOverrides()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return std::strerror(errno);
+    for (const unsigned capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[0].effective &= ~(1u << capability);
+        data[0].permitted &= ~(1u << capability);
+        data[0].inheritable &= ~(1u << capability);
+    }
+    return ::syscall(SYS_capset, &header, data) == 0 ? std::string() : std::string(std::strerror(errno));
+}
+
+// Every file and folder under the folder, hidden ones included.
+QStringList everythingIn(const QString &folder)
+{
+    QStringList all;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all << QDir(folder).relativeFilePath(it.next());
+    all.sort();
+    return all;
 }
 
 QImage noisePicture(int side)
@@ -263,14 +311,96 @@ TEST(SavePicture, AFullDiskIsNamedAndTheFileBeingReplacedStays)
         const QByteArray before = contents(path);
         ASSERT_FALSE(before.isEmpty());
 
-        const FullDiskSave outcome = saveOnAFullDisk(noisePicture(c.side), path);
-        if (outcome.filterRefused)
+        const ChildSave outcome = saveInAChild(noisePicture(c.side), path, fillTheDiskForTheSave);
+        if (outcome.setupRefused)
             GTEST_SKIP() << "this system refuses seccomp filters: " << outcome.message;
         ASSERT_FALSE(outcome.saved);
         EXPECT_EQ(outcome.message, "Cannot save \"" + std::string(c.name) + "\": the disk is full.");
+        EXPECT_EQ(outcome.standardError, ""); // libpng's "Write Error" included
         EXPECT_EQ(contents(path), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QString::fromLatin1(c.name)});
+    }
+}
+
+// ---- Saves that cannot be made or are abandoned ----
+
+TEST(SavePicture, RefusalsAreNamedInTheProgramsWords)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromLatin1(name)); };
+    const QByteArray old = contents(sample("picture.png"));
+    put(at("picture.png"), old);
+    put(at("locked.png"), old);
+    QFile::setPermissions(at("locked.png"), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shut"));
+    QFile::setPermissions(at("shut"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    struct Case { QString path; std::string message; bool bound = false; /* by permissions, even as root */ };
+    const Case cases[] = {
+        {at("missing/out.png"), "Cannot save \"out.png\": the folder \"missing\" does not exist."},
+        {at("picture.png/out.png"), "Cannot save \"out.png\": \"picture.png\" is not a folder."},
+        {at("folder.png"), "Cannot save \"folder.png\": a folder of that name is in the way."},
+        {at("out"), "Cannot save \"out\": the name has no extension of a picture format that can be written."},
+        {at("locked.png"), "Cannot save \"locked.png\": permission to write it is denied.", true},
+        {at("shut/out.png"), "Cannot save \"out.png\": permission to write in its folder is denied.", true},
+    };
+    const QStringList before = everythingIn(dir.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        std::string message;
+        if (c.bound) {
+            const ChildSave outcome = saveInAChild(noisePicture(4), c.path, dropPermissionOverrides);
+            if (outcome.setupRefused)
+                GTEST_SKIP() << "the capabilities cannot be given up: " << outcome.message;
+            message = outcome.message;
+        } else {
+            try {
+                savePicture(noisePicture(4), c.path);
+            } catch (const FileError &error) {
+                message = error.what();
+            }
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(everythingIn(dir.path()), before);
+    }
+    EXPECT_EQ(contents(at("locked.png")), old);
+}
+
+// A save can be abandoned at every look it takes at `abandon`, the last one
+// included: each time the file it would replace stays byte for byte, and no
+// temporary file is left beside it.
+TEST(SavePicture, AnAbandonedSaveLeavesTheOldFileAndNothingElse)
+{
+    const QImage picture = noisePicture(300);
+    for (const char *name : {"out.png", "out.bmp"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        savePicture(noisePicture(3), path);
+        const QByteArray before = contents(path);
+        int looks = 0;
+        savePicture(picture, dir.filePath(QStringLiteral("whole.") + QFileInfo(path).suffix()), [&] {
+            ++looks;
+            return false;
+        });
+        ASSERT_GT(looks, 2); // one at the start, at each write, and one before the file replaces the old
+        const QStringList files = everythingIn(dir.path());
+        for (const int yesAt : {1, 2, looks / 2, looks}) {
+            SCOPED_TRACE(yesAt);
+            int look = 0;
+            try {
+                savePicture(picture, path, [&] { return ++look == yesAt; });
+                ADD_FAILURE() << "saved";
+            } catch (const pixtarel::SaveAbandoned &error) {
+                EXPECT_EQ(error.what(), "Cannot save \"" + std::string(name) + "\": the save was interrupted; nothing was written.");
+            }
+            EXPECT_EQ(look, yesAt); // asked no more once abandoned
+            EXPECT_EQ(contents(path), before);
+            EXPECT_EQ(everythingIn(dir.path()), files);
+        }
     }
 }
 
@@ -414,8 +544,8 @@ TEST(LoadPicture, DamagedPngDataIsRefused)
     }
 
     // Damage inside the compressed data, the chunk's sum made to match, so
-    // that only the decoder can find it (libpng then speaks on standard
-    // error itself).
+    // that only the decoder can find it (libpng's own report of it is
+    // kept from standard error).
     for (const qsizetype at : {qsizetype{2}, length / 3, length - 5}) {
         SCOPED_TRACE(at);
         QByteArray bad = whole;
@@ -424,7 +554,76 @@ TEST(LoadPicture, DamagedPngDataIsRefused)
         const quint32 sum = crc32(bad.mid(idat, 4 + length));
         qToBigEndian(sum, bad.data() + idat + 4 + length);
         put(path, bad);
+        StandardErrorCapture standardError;
         EXPECT_EQ(refusal(path), "Cannot open \"bad.png\": its picture data is incomplete or damaged.");
+        EXPECT_EQ(standardError.text(), "");
+    }
+}
+
+// A PNG of the given chunks, each with its length and check sum.
+QByteArray pngOf(const std::vector<std::pair<const char *, QByteArray>> &chunks)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (const auto &[type, data] : chunks) {
+        QByteArray chunk(4, '\0');
+        qToBigEndian(static_cast<quint32>(data.size()), chunk.data());
+        chunk += QByteArray(type) + data;
+        QByteArray sum(4, '\0');
+        qToBigEndian(crc32(chunk.mid(4)), sum.data());
+        png += chunk + sum;
+    }
+    return png;
+}
+
+QByteArray pngHeader(quint32 width, quint32 height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8; // bits per channel
+    header[9] = 2; // red, green, blue
+    return header;
+}
+
+// Rows of a 4 x 4 picture, each led by its filter byte, compressed.
+QByteArray pngRows(int rows)
+{
+    return qCompress(QByteArray(rows * (1 + 4 * 3), '\0')).mid(4); // zlib data without Qt's size prefix
+}
+
+// Each kind of damage is named for what it is, and libpng's own reports
+// of it never reach standard error: only the program's message does.
+TEST(LoadPicture, DamagedFilesAreRefusedForWhatIsWrong)
+{
+    const QByteArray png = pngOf({{"IHDR", pngHeader(4, 4)}, {"IDAT", pngRows(4)}, {"IEND", {}}});
+    const qsizetype idatLength = png.indexOf("IDAT") - 4;
+    auto withIdatLength = [&](quint32 length) {
+        QByteArray bad = png;
+        qToBigEndian(length, bad.data() + idatLength);
+        return bad;
+    };
+    struct Case { const char *why; QByteArray bytes; std::string reason; };
+    const Case cases[] = {
+        {"a whole PNG", png, ""},
+        {"a chunk length past the end of a whole file", withIdatLength(0x00FF0000),
+         "the file is damaged: a chunk's length runs past its end"},
+        {"a chunk length beyond any PNG's", withIdatLength(0xFFFFFF00),
+         "the file is damaged: a chunk's length runs past its end"},
+        {"a chunk length past the end of a cut file", withIdatLength(0x00FF0000).chopped(12),
+         "the file ends before its picture does"},
+        {"a header of no width", pngOf({{"IHDR", pngHeader(0, 4)}, {"IDAT", pngRows(4)}, {"IEND", {}}}),
+         "its picture data is incomplete or damaged"},
+        {"rows missing from whole data", pngOf({{"IHDR", pngHeader(4, 4)}, {"IDAT", pngRows(2)}, {"IEND", {}}}),
+         "its picture data is incomplete or damaged"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("damaged.png");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        put(path, c.bytes);
+        StandardErrorCapture standardError;
+        EXPECT_EQ(refusal(path), c.reason.empty() ? "" : "Cannot open \"damaged.png\": " + c.reason + ".");
+        EXPECT_EQ(standardError.text(), "");
     }
 }
 

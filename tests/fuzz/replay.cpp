@@ -1,5 +1,5 @@
 // Feeds each file named on the command line to the fuzz target once: the
-// tests replay the seed corpus and every reproducer this way, under the
+// tests replay the seed corpora and every reproducer this way, under the
 // sanitizers, with any compiler.
 #include <cstdint>
 #include <cstdio>
@@ -8,9 +8,12 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 int main(int argc, char *argv[])
 {
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     for (int i = 1; i < argc; ++i) {
         std::ifstream file(argv[i], std::ios::binary);
         if (!file) {
