@@ -82,27 +82,23 @@ TEST(IgsQuantize, RowsInEachChannel)
         for (int channel : {kBlue, kGreen, kRed}) {
             SCOPED_TRACE(testing::Message() << c.why << ", channel " << channel);
             const PixelRows org = rowInChannel(c.in, channel);
-            for (auto [way, quantize] : kUniformWays) {
-                SCOPED_TRACE(way);
-                PixelRows uniform = org.clone();
-                quantize(org, uniform);
-                EXPECT_EQ(channelOf(uniform, channel), c.uniform);
+            const auto expectRow = [&](Quantizer quantize, const Values &expected) {
+                PixelRows out = org.clone();
+                quantize(org, out);
+                EXPECT_EQ(channelOf(out, channel), expected);
                 for (int other : {kBlue, kGreen, kRed}) {
                     if (other != channel) {
-                        EXPECT_EQ(channelOf(uniform, other), Values(c.in.size(), 0));
+                        EXPECT_EQ(channelOf(out, other), Values(c.in.size(), 0));
                     }
                 }
+            };
+            for (auto [way, quantize] : kUniformWays) {
+                SCOPED_TRACE(testing::Message() << "uniform, " << way);
+                expectRow(quantize, c.uniform);
             }
             for (auto [way, quantize] : kIgsWays) {
-                SCOPED_TRACE(way);
-                PixelRows igs = org.clone();
-                quantize(org, igs);
-                EXPECT_EQ(channelOf(igs, channel), c.igs);
-                for (int other : {kBlue, kGreen, kRed}) {
-                    if (other != channel) {
-                        EXPECT_EQ(channelOf(igs, other), Values(c.in.size(), 0));
-                    }
-                }
+                SCOPED_TRACE(testing::Message() << "IGS, " << way);
+                expectRow(quantize, c.igs);
             }
         }
 }
