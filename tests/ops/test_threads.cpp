@@ -81,7 +81,7 @@ PixelRows picture(int width, int height, unsigned seed)
 struct Op {
     const char *name;
     std::function<Bytes(const PixelRows &, Progress *)> run;
-    // The plain definition, where there is one.
+    // The plain definition.
     std::function<Bytes(const PixelRows &)> plain;
 };
 
@@ -108,7 +108,7 @@ const std::vector<Op> &ops()
          [](const PixelRows &s) { return rewritten(s, [&](PixelRows &c) { igsQuantizePlain(s, c); }); }},
         {"uniform",
          [](const PixelRows &s, Progress *p) { return rewritten(s, [&](PixelRows &c) { uniformQuantize(s, c, p); }); },
-         nullptr},
+         [](const PixelRows &s) { return rewritten(s, [&](PixelRows &c) { uniformQuantizePlain(s, c); }); }},
         {"threshold",
          [](const PixelRows &s, Progress *p) { return rewritten(s, [&](PixelRows &c) { threshold(c, 100, p); }); },
          [](const PixelRows &s) { return rewritten(s, [](PixelRows &c) { thresholdPlain(c, 100); }); }},
@@ -116,8 +116,11 @@ const std::vector<Op> &ops()
          [](const PixelRows &s, Progress *p) {
              return rewritten(s, [&](PixelRows &c) { addImpulseNoise(c, s.width() * s.height() / 2 + 1, 7, p); });
          },
-         nullptr},
-        {"equalize", [](const PixelRows &s, Progress *p) { return bytesOf(equalizeHistogram(s, p)); }, nullptr},
+         [](const PixelRows &s) {
+             return rewritten(s, [&](PixelRows &c) { addImpulseNoisePlain(c, s.width() * s.height() / 2 + 1, 7); });
+         }},
+        {"equalize", [](const PixelRows &s, Progress *p) { return bytesOf(equalizeHistogram(s, p)); },
+         [](const PixelRows &s) { return bytesOf(equalizeHistogramPlain(s)); }},
         {"mean", [](const PixelRows &s, Progress *p) { return bytesOf(meanFilter(s, p)); },
          [](const PixelRows &s) { return bytesOf(meanFilterPlain(s)); }},
         {"median", [](const PixelRows &s, Progress *p) { return bytesOf(medianFilter(s, p)); },
@@ -126,10 +129,12 @@ const std::vector<Op> &ops()
          [](const PixelRows &s) { return bytesOf(midpointFilterPlain(s)); }},
         {"prewitt", [](const PixelRows &s, Progress *p) { return bytesOf(prewitt(s, p)); },
          [](const PixelRows &s) { return bytesOf(prewittPlain(s)); }},
-        {"zero order", [](const PixelRows &s, Progress *p) { return bytesOf(enlargeZeroOrder(s, 3, p)); }, nullptr},
+        {"zero order", [](const PixelRows &s, Progress *p) { return bytesOf(enlargeZeroOrder(s, 3, p)); },
+         [](const PixelRows &s) { return bytesOf(enlargeZeroOrderPlain(s, 3)); }},
         {"first order", [](const PixelRows &s, Progress *p) { return bytesOf(enlargeFirstOrder(s, 3.0f, p)); },
          [](const PixelRows &s) { return bytesOf(enlargeFirstOrderPlain(s, 3.0f)); }},
-        {"label", [](const PixelRows &s, Progress *p) { return bytesOf(labelRegions(s, p)); }, nullptr},
+        {"label", [](const PixelRows &s, Progress *p) { return bytesOf(labelRegions(s, p)); },
+         [](const PixelRows &s) { return bytesOf(labelRegionsPlain(s)); }},
         {"paint labels", painted,
          [](const PixelRows &s) {
              const LabelResult labels = labelRegions(s);
@@ -178,9 +183,7 @@ TEST(Threads, EveryOperationGivesTheSameBytesOnAnyThreadsAndSplit)
                 const Split split(1, 0);
                 single = op.run(source, nullptr);
             }
-            if (op.plain) {
-                EXPECT_TRUE(op.plain(source) == single) << "one thread differs from the plain definition";
-            }
+            EXPECT_TRUE(op.plain(source) == single) << "one thread differs from the plain definition";
             for (const int threads : {1, 2, 7}) {
                 for (const std::int64_t stepPixels : {std::int64_t{0}, std::int64_t{1}}) {
                     const Split split(threads, stepPixels);

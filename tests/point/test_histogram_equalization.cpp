@@ -37,30 +37,11 @@ Values channelOf(const PixelRows &image, int channel)
     return values;
 }
 
-// Straight from the definition, with single-precision counters that really
-// add 1 per pixel.
-PixelRows equalizedReference(const PixelRows &image)
-{
-    PixelRows out = image.clone();
-    for (int channel : {kRed, kGreen, kBlue}) {
-        float histogram[256] = {}, cumulative[256];
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                histogram[image[y][4 * x + channel]] += 1.0f;
-        cumulative[0] = histogram[0];
-        for (int k = 1; k < 256; ++k)
-            cumulative[k] = cumulative[k - 1] + histogram[k];
-        int mapping[256];
-        for (int k = 0; k < 256; ++k) {
-            const float normalised = cumulative[k] / cumulative[255];
-            mapping[k] = static_cast<int>(static_cast<double>(normalised) * 255.0);
-        }
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                out[y][4 * x + channel] = static_cast<std::uint8_t>(mapping[image[y][4 * x + channel]]);
-    }
-    return out;
-}
+// Both ways to equalize: the fast one the window uses, and the plain
+// definition it is held against.
+using Equalizer = PixelRows (*)(const PixelRows &);
+const std::pair<const char *, Equalizer> kWays[] = {
+    {"fast", [](const PixelRows &image) { return equalizeHistogram(image); }}, {"plain", equalizeHistogramPlain}};
 
 struct Case {
     const char *why;
@@ -79,27 +60,31 @@ const Case kCases[] = {
 
 TEST(EqualizeHistogram, ValuesInEachChannel)
 {
-    for (const Case &c : kCases)
-        for (int channel : {kBlue, kGreen, kRed}) {
-            SCOPED_TRACE(testing::Message() << c.why << ", channel " << channel);
-            const PixelRows out = equalizeHistogram(rowInChannel(c.in, channel));
-            EXPECT_EQ(channelOf(out, channel), c.out);
-            for (int other : {kBlue, kGreen, kRed}) {
-                if (other != channel) {
-                    EXPECT_EQ(channelOf(out, other), Values(c.in.size(), 255));
+    for (auto [way, equalize] : kWays)
+        for (const Case &c : kCases)
+            for (int channel : {kBlue, kGreen, kRed}) {
+                SCOPED_TRACE(testing::Message() << way << ": " << c.why << ", channel " << channel);
+                const PixelRows out = equalize(rowInChannel(c.in, channel));
+                EXPECT_EQ(channelOf(out, channel), c.out);
+                for (int other : {kBlue, kGreen, kRed}) {
+                    if (other != channel) {
+                        EXPECT_EQ(channelOf(out, other), Values(c.in.size(), 255));
+                    }
                 }
+                EXPECT_EQ(channelOf(out, kFourth), Values(c.in.size(), 0x77));
             }
-            EXPECT_EQ(channelOf(out, kFourth), Values(c.in.size(), 0x77));
-        }
 }
 
 TEST(EqualizeHistogram, ChannelsDoNotInfluenceOneAnother)
 {
     // Red and green each hold one value; blue is spread over 0 and 255.
     const PixelRows image = pointtest::imageOf(2, 1, {{0, 0, 0, 1}, {255, 0, 0, 2}});
-    const PixelRows out = equalizeHistogram(image);
-    EXPECT_EQ(pointtest::pixelAt(out, 0, 0), (Bgra{127, 255, 255, 1}));
-    EXPECT_EQ(pointtest::pixelAt(out, 1, 0), (Bgra{255, 255, 255, 2}));
+    for (auto [way, equalize] : kWays) {
+        SCOPED_TRACE(way);
+        const PixelRows out = equalize(image);
+        EXPECT_EQ(pointtest::pixelAt(out, 0, 0), (Bgra{127, 255, 255, 1}));
+        EXPECT_EQ(pointtest::pixelAt(out, 1, 0), (Bgra{255, 255, 255, 2}));
+    }
 }
 
 TEST(EqualizeHistogram, QuotientIsRoundedToSinglePrecision)
@@ -110,9 +95,13 @@ TEST(EqualizeHistogram, QuotientIsRoundedToSinglePrecision)
     constexpr int kWidth = 362, kHeight = 367;
     Values values(kWidth * kHeight, 200);
     std::fill(values.begin(), values.begin() + 132333, 0);
-    const PixelRows out = equalizeHistogram(rowInChannel(values, kRed, kHeight));
-    EXPECT_EQ(out[0][kRed], 254);
-    EXPECT_EQ(out[kHeight - 1][4 * (kWidth - 1) + kRed], 255);
+    const PixelRows image = rowInChannel(values, kRed, kHeight);
+    for (auto [way, equalize] : kWays) {
+        SCOPED_TRACE(way);
+        const PixelRows out = equalize(image);
+        EXPECT_EQ(out[0][kRed], 254);
+        EXPECT_EQ(out[kHeight - 1][4 * (kWidth - 1) + kRed], 255);
+    }
 }
 
 TEST(EqualizeHistogram, MatchesThePlainDefinitionOnRandomImages)
@@ -123,20 +112,23 @@ TEST(EqualizeHistogram, MatchesThePlainDefinitionOnRandomImages)
             const PixelRows image = pointtest::randomImage(width, height, 13u * width + height);
             const auto before = pointtest::bytesOf(image);
             const PixelRows out = equalizeHistogram(image);
-            EXPECT_EQ(pointtest::bytesOf(out), pointtest::bytesOf(equalizedReference(image)));
+            EXPECT_EQ(pointtest::bytesOf(out), pointtest::bytesOf(equalizeHistogramPlain(image)));
             EXPECT_EQ(pointtest::bytesOf(image), before);
         }
 }
 
 TEST(EqualizeHistogram, EmptyImageGivesAnEmptyTable)
 {
-    for (auto [w, h] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 5}}) {
-        const PixelRows out = equalizeHistogram(PixelRows(w, h));
-        EXPECT_EQ(out.width(), w);
-        EXPECT_EQ(out.height(), h);
+    for (auto [way, equalize] : kWays) {
+        SCOPED_TRACE(way);
+        for (auto [w, h] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 5}}) {
+            const PixelRows out = equalize(PixelRows(w, h));
+            EXPECT_EQ(out.width(), w);
+            EXPECT_EQ(out.height(), h);
+        }
+        const PixelRows fromAbsent = equalize(PixelRows());
+        EXPECT_TRUE(fromAbsent.empty());
     }
-    const PixelRows fromAbsent = equalizeHistogram(PixelRows());
-    EXPECT_TRUE(fromAbsent.empty());
 }
 
 TEST(SinglePrecisionCount, StopsAtTwoToThe24LikeAFloatCounter)

@@ -13,26 +13,6 @@
 using namespace pixtarel;
 using pointtest::Bgra;
 
-namespace {
-
-// The plain loop: three draws per point, row, column, colour, taken mod the
-// bound straight from the generator.
-PixelRows noisyReference(const PixelRows &image, std::int32_t count, std::uint32_t seed)
-{
-    PixelRows out = image.clone();
-    Generator generator(seed);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const int y = generator() % image.height();
-        const int x = generator() % image.width();
-        const std::uint8_t value = generator() % 2 == 0 ? 255 : 0;
-        for (int channel : {kBlue, kGreen, kRed})
-            out[y][4 * x + channel] = value;
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(Generator, YieldsTheStandardSequenceShiftedToThirtyOneBits)
 {
     // The standard fixes the 10000th output of a default-seeded mt19937.
@@ -70,7 +50,9 @@ TEST(AddImpulseNoise, MatchesThePlainLoopOnAnySize)
             const PixelRows original = pointtest::randomImage(w, h, seed + 3);
             PixelRows image = original.clone();
             addImpulseNoise(image, 500, seed);
-            EXPECT_EQ(pointtest::bytesOf(image), pointtest::bytesOf(noisyReference(original, 500, seed)));
+            PixelRows expected = original.clone();
+            addImpulseNoisePlain(expected, 500, seed);
+            EXPECT_EQ(pointtest::bytesOf(image), pointtest::bytesOf(expected));
         }
 }
 
@@ -149,8 +131,12 @@ TEST(AddImpulseNoise, NothingHappensWithoutPointsOrPixels)
         PixelRows image = original.clone();
         addImpulseNoise(image, count, 3u);
         EXPECT_EQ(pointtest::bytesOf(image), pointtest::bytesOf(original)) << "count " << count;
+        addImpulseNoisePlain(image, count, 3u);
+        EXPECT_EQ(pointtest::bytesOf(image), pointtest::bytesOf(original)) << "plain, count " << count;
     }
     PixelRows absent, noRows(5, 0), noColumns(0, 5);
-    for (PixelRows *image : {&absent, &noRows, &noColumns})
+    for (PixelRows *image : {&absent, &noRows, &noColumns}) {
         EXPECT_NO_THROW(addImpulseNoise(*image, std::numeric_limits<std::int32_t>::max(), 3u));
+        EXPECT_NO_THROW(addImpulseNoisePlain(*image, std::numeric_limits<std::int32_t>::max(), 3u));
+    }
 }

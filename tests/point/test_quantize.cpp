@@ -65,11 +65,14 @@ const RowCase kRowCases[] = {
     {"the first pixel of a row has no carry", {255}, {240}, {240}},
 };
 
-// Both ways to IGS: the vector kernel the window uses, and the plain
-// definition it is held against.
+// Both ways to each quantization: the vector kernel the window uses, and the
+// plain definition it is held against.
 using Quantizer = void (*)(const PixelRows &, PixelRows &);
 const std::pair<const char *, Quantizer> kIgsWays[] = {
     {"vector", [](const PixelRows &org, PixelRows &cur) { igsQuantize(org, cur); }}, {"plain", igsQuantizePlain}};
+const std::pair<const char *, Quantizer> kUniformWays[] = {
+    {"vector", [](const PixelRows &org, PixelRows &cur) { uniformQuantize(org, cur); }},
+    {"plain", uniformQuantizePlain}};
 
 } // namespace
 
@@ -79,24 +82,23 @@ TEST(IgsQuantize, RowsInEachChannel)
         for (int channel : {kBlue, kGreen, kRed}) {
             SCOPED_TRACE(testing::Message() << c.why << ", channel " << channel);
             const PixelRows org = rowInChannel(c.in, channel);
-            PixelRows uniform = org.clone();
-            uniformQuantize(org, uniform);
-            EXPECT_EQ(channelOf(uniform, channel), c.uniform);
-            for (auto [way, quantize] : kIgsWays) {
-                SCOPED_TRACE(way);
-                PixelRows igs = org.clone();
-                quantize(org, igs);
-                EXPECT_EQ(channelOf(igs, channel), c.igs);
+            const auto expectRow = [&](Quantizer quantize, const Values &expected) {
+                PixelRows out = org.clone();
+                quantize(org, out);
+                EXPECT_EQ(channelOf(out, channel), expected);
                 for (int other : {kBlue, kGreen, kRed}) {
                     if (other != channel) {
-                        EXPECT_EQ(channelOf(igs, other), Values(c.in.size(), 0));
+                        EXPECT_EQ(channelOf(out, other), Values(c.in.size(), 0));
                     }
                 }
+            };
+            for (auto [way, quantize] : kUniformWays) {
+                SCOPED_TRACE(testing::Message() << "uniform, " << way);
+                expectRow(quantize, c.uniform);
             }
-            for (int other : {kBlue, kGreen, kRed}) {
-                if (other != channel) {
-                    EXPECT_EQ(channelOf(uniform, other), Values(c.in.size(), 0));
-                }
+            for (auto [way, quantize] : kIgsWays) {
+                SCOPED_TRACE(testing::Message() << "IGS, " << way);
+                expectRow(quantize, c.igs);
             }
         }
 }
@@ -130,10 +132,7 @@ TEST(Quantize, MatchTheDefinitionsAndKeepTheFourthByte)
             PixelRows expectIgs = before.clone();
             igsReference(org, expectIgs);
             PixelRows expectUniform = before.clone();
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    for (int channel : {kBlue, kGreen, kRed})
-                        expectUniform[y][4 * x + channel] = org[y][4 * x + channel] & 0xF0;
+            uniformQuantizePlain(org, expectUniform);
 
             for (auto [way, quantize] : kIgsWays) {
                 PixelRows igs = before.clone();
@@ -153,6 +152,7 @@ TEST(Quantize, RefusesTablesOfDifferentSizes)
     for (auto [w, h] : {std::pair{2, 2}, std::pair{3, 1}, std::pair{0, 0}}) {
         PixelRows cur(w, h);
         EXPECT_THROW(uniformQuantize(org, cur), std::invalid_argument);
+        EXPECT_THROW(uniformQuantizePlain(org, cur), std::invalid_argument);
         EXPECT_THROW(igsQuantize(org, cur), std::invalid_argument);
         EXPECT_THROW(igsQuantizePlain(org, cur), std::invalid_argument);
     }
@@ -164,6 +164,7 @@ TEST(Quantize, EmptyImagesAreLeftAlone)
         const PixelRows org(w, h);
         PixelRows cur(w, h);
         EXPECT_NO_THROW(uniformQuantize(org, cur));
+        EXPECT_NO_THROW(uniformQuantizePlain(org, cur));
         EXPECT_NO_THROW(igsQuantize(org, cur));
         EXPECT_NO_THROW(igsQuantizePlain(org, cur));
     }
@@ -207,6 +208,24 @@ TEST(IgsQuantize, EveryTargetMatchesThePlainDefinition)
                 igsQuantize(org, cur);
                 ASSERT_EQ(pointtest::bytesOf(cur), pointtest::bytesOf(expected));
             }
+        }
+    });
+}
+
+// The uniform kernel for every instruction set this machine runs, on rows
+// around the vector lengths, against the plain definition; cur starts with
+// other bytes, whose fourth byte must survive.
+TEST(UniformQuantize, EveryTargetMatchesThePlainDefinition)
+{
+    forEachTarget([] {
+        for (int width = 0; width <= 40; ++width) {
+            SCOPED_TRACE(testing::Message() << "width " << width);
+            const PixelRows org = pointtest::randomImage(width, 2, 5u * width + 1);
+            PixelRows cur = pointtest::randomImage(width, 2, 5u * width + 2);
+            PixelRows expected = cur.clone();
+            uniformQuantizePlain(org, expected);
+            uniformQuantize(org, cur);
+            ASSERT_EQ(pointtest::bytesOf(cur), pointtest::bytesOf(expected));
         }
     });
 }

@@ -15,28 +15,6 @@ bool sameColour(const PixelRows &org, int x1, int y1, int x2, int y2)
     return a[kRed] == b[kRed] && a[kGreen] == b[kGreen] && a[kBlue] == b[kBlue];
 }
 
-std::vector<std::vector<std::int32_t>> provisionalLabels(const PixelRows &org, std::int32_t &labelCount)
-{
-    const int width = org.width();
-    const int height = org.height();
-    std::vector<std::vector<std::int32_t>> table(static_cast<std::size_t>(height),
-                                                 std::vector<std::int32_t>(static_cast<std::size_t>(width)));
-    labelCount = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const bool left = x > 0 && sameColour(org, x, y, x - 1, y);
-            const bool upper = y > 0 && sameColour(org, x, y, x, y - 1);
-            if (left)
-                table[y][x] = table[y][x - 1];
-            else if (upper)
-                table[y][x] = table[y - 1][x];
-            else
-                table[y][x] = labelCount++;
-        }
-    }
-    return table;
-}
-
 constexpr int kTableSize = 5000;
 constexpr int kFirst = 0, kSecond = 1, kFlag = 2;
 
@@ -163,50 +141,6 @@ PairTableOutcome labelWithPairTable(const PixelRows &org)
     outcome.mergedCount = MergedCount;
     for (const auto &row : LabelTable)
         outcome.labels.insert(outcome.labels.end(), row.begin(), row.end());
-    return outcome;
-}
-
-FloodOutcome labelByFloodFill(const PixelRows &org)
-{
-    const int width = org.width();
-    const int height = org.height();
-    FloodOutcome outcome;
-    const auto provisional = provisionalLabels(org, outcome.labelCount);
-
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    outcome.labels.assign(pixels, -1);
-    std::vector<std::size_t> region;
-    std::vector<std::size_t> pending;
-    for (std::size_t seed = 0; seed < pixels; ++seed) {
-        if (outcome.labels[seed] != -1)
-            continue;
-        ++outcome.regionCount;
-        region.clear();
-        pending.assign(1, seed);
-        outcome.labels[seed] = 0; // marks it as reached
-        std::int32_t smallest = provisional[seed / width][seed % width];
-        while (!pending.empty()) {
-            const std::size_t at = pending.back();
-            pending.pop_back();
-            region.push_back(at);
-            const int x = static_cast<int>(at % width);
-            const int y = static_cast<int>(at / width);
-            smallest = std::min(smallest, provisional[y][x]);
-            const int nx[4] = {x - 1, x + 1, x, x};
-            const int ny[4] = {y, y, y - 1, y + 1};
-            for (int n = 0; n < 4; ++n) {
-                if (nx[n] < 0 || nx[n] >= width || ny[n] < 0 || ny[n] >= height)
-                    continue;
-                const std::size_t next = static_cast<std::size_t>(ny[n]) * width + nx[n];
-                if (outcome.labels[next] == -1 && sameColour(org, x, y, nx[n], ny[n])) {
-                    outcome.labels[next] = 0;
-                    pending.push_back(next);
-                }
-            }
-        }
-        for (std::size_t at : region)
-            outcome.labels[at] = smallest;
-    }
     return outcome;
 }
 

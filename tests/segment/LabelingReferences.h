@@ -1,4 +1,5 @@
-// Two slow, plain labelings that the fast one is held against.
+// The classic two-table labeling, step by step, that the fast one is held
+// against beside the plain definition.
 #pragma once
 
 #include "core/PixelRows.h"
@@ -25,16 +26,5 @@ struct PairTableOutcome {
 // replaced by a full scan of the label table. Where the fixed tables would
 // overflow, the outcome says so and stops.
 PairTableOutcome labelWithPairTable(const PixelRows &org);
-
-struct FloodOutcome {
-    std::vector<std::int32_t> labels;
-    std::int32_t labelCount = 0;
-    std::int32_t regionCount = 0;
-};
-
-// Provisional labels by the per-pixel scan rules alone, regions by flood fill,
-// and each pixel labelled with the smallest provisional label of its region.
-// Linear, so it also checks pictures far beyond the fixed tables above.
-FloodOutcome labelByFloodFill(const PixelRows &org);
 
 } // namespace pixtarel::testing

@@ -11,13 +11,14 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using pixtarel::LabelResult;
 using pixtarel::LabelScratch;
 using pixtarel::PixelRows;
 using pixtarel::labelRegions;
-using pixtarel::testing::labelByFloodFill;
+using pixtarel::labelRegionsPlain;
 using pixtarel::testing::labelWithPairTable;
 using pixtarel::testing::TableOverflow;
 
@@ -159,6 +160,12 @@ const Case kCases[] = {
      6, 2, 2},
 };
 
+// Both ways to label: the fast one the window uses, and the plain definition
+// it is held against.
+using Labeler = LabelResult (*)(const PixelRows &);
+const std::pair<const char *, Labeler> kWays[] = {
+    {"fast", [](const PixelRows &in) { return labelRegions(in); }}, {"plain", labelRegionsPlain}};
+
 } // namespace
 
 TEST(LabelRegions, HandWorkedPictures)
@@ -166,12 +173,15 @@ TEST(LabelRegions, HandWorkedPictures)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.why);
         const PixelRows in = picture(c.in);
-        const LabelResult fast = labelRegions(in);
-        EXPECT_EQ(fast.width, static_cast<int>(c.in[0].size()));
-        EXPECT_EQ(fast.height, static_cast<int>(c.in.size()));
-        EXPECT_EQ(plain(fast), labelsOf(c.out));
-        EXPECT_EQ(fast.LabelCount, c.labelCount);
-        EXPECT_EQ(fast.MergedCount, c.mergedCount);
+        for (auto [way, label] : kWays) {
+            SCOPED_TRACE(way);
+            const LabelResult result = label(in);
+            EXPECT_EQ(result.width, static_cast<int>(c.in[0].size()));
+            EXPECT_EQ(result.height, static_cast<int>(c.in.size()));
+            EXPECT_EQ(plain(result), labelsOf(c.out));
+            EXPECT_EQ(result.LabelCount, c.labelCount);
+            EXPECT_EQ(result.MergedCount, c.mergedCount);
+        }
 
         // The step-by-step reference must agree with the hand too, or it proves nothing.
         const auto reference = labelWithPairTable(in);
@@ -207,26 +217,32 @@ TEST(LabelRegions, ComparesRedGreenAndBlueButNotTheFourthByte)
                 if (i == 1)
                     p[c.byte] = 101;
             }
-            const LabelResult result = labelRegions(rows);
-            EXPECT_EQ(result.LabelCount, c.labels);
-            EXPECT_EQ(result.regionCount(), c.labels);
+            for (auto [way, label] : kWays) {
+                SCOPED_TRACE(way);
+                const LabelResult result = label(rows);
+                EXPECT_EQ(result.LabelCount, c.labels);
+                EXPECT_EQ(result.regionCount(), c.labels);
+            }
         }
     }
 }
 
 TEST(LabelRegions, PicturesWithoutPixels)
 {
-    for (const auto &[width, height] : {std::pair{0, 0}, {5, 0}, {0, 5}}) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        const LabelResult result = labelRegions(PixelRows(width, height));
-        EXPECT_EQ(result.width, width);
-        EXPECT_EQ(result.height, height);
-        EXPECT_TRUE(result.labels.empty());
-        EXPECT_EQ(result.LabelCount, 0);
-        EXPECT_EQ(result.MergedCount, 0);
-        EXPECT_EQ(result.regionCount() - 1, -1);
+    for (auto [way, label] : kWays) {
+        SCOPED_TRACE(way);
+        for (const auto &[width, height] : {std::pair{0, 0}, {5, 0}, {0, 5}}) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            const LabelResult result = label(PixelRows(width, height));
+            EXPECT_EQ(result.width, width);
+            EXPECT_EQ(result.height, height);
+            EXPECT_TRUE(result.labels.empty());
+            EXPECT_EQ(result.LabelCount, 0);
+            EXPECT_EQ(result.MergedCount, 0);
+            EXPECT_EQ(result.regionCount() - 1, -1);
+        }
+        EXPECT_EQ(label(PixelRows()).LabelCount, 0);
     }
-    EXPECT_EQ(labelRegions(PixelRows()).LabelCount, 0);
 }
 
 TEST(LabelRegions, MatchesThePairTableOnRandomPictures)
@@ -289,11 +305,11 @@ TEST(LabelRegions, MatchesFloodFillOnLargePictures)
         SCOPED_TRACE(p.why);
         const PixelRows in = p.blobs ? blobPicture(p.width, p.height, p.colours)
                                      : randomPicture(random, p.width, p.height, p.colours);
-        const auto reference = labelByFloodFill(in);
+        const LabelResult reference = labelRegionsPlain(in);
         const LabelResult fast = labelRegions(in);
-        ASSERT_EQ(plain(fast), reference.labels);
-        EXPECT_EQ(fast.LabelCount, reference.labelCount);
-        EXPECT_EQ(fast.MergedCount, reference.labelCount - reference.regionCount);
+        ASSERT_EQ(plain(fast), plain(reference));
+        EXPECT_EQ(fast.LabelCount, reference.LabelCount);
+        EXPECT_EQ(fast.MergedCount, reference.MergedCount);
     }
 }
 
@@ -314,10 +330,10 @@ TEST(LabelRegions, SpiralMergesThroughEveryTurn)
         top += 2, left += 2, bottom -= 2, right -= 2;
     }
     const PixelRows in = picture(grid);
-    const auto reference = labelByFloodFill(in);
+    const LabelResult reference = labelRegionsPlain(in);
     const LabelResult fast = labelRegions(in);
-    EXPECT_EQ(plain(fast), reference.labels);
-    EXPECT_EQ(fast.MergedCount, reference.labelCount - reference.regionCount);
+    EXPECT_EQ(plain(fast), plain(reference));
+    EXPECT_EQ(fast.MergedCount, reference.MergedCount);
 }
 
 TEST(LabelRegions, ReusedTablesGiveFreshResults)
@@ -399,7 +415,7 @@ TEST(LabelRegions, TablesKeptForLaterLabelingsNeverServeTwoResults)
     // alive at the same time, and copies, must each keep cells of their own.
     std::mt19937 random(11);
     const auto check = [](const LabelResult &result, const PixelRows &in) {
-        EXPECT_EQ(plain(result), labelByFloodFill(in).labels);
+        EXPECT_EQ(plain(result), plain(labelRegionsPlain(in)));
     };
     const auto apart = [](const LabelResult &a, const LabelResult &b) {
         const auto begin = [](const LabelResult &r) { return reinterpret_cast<std::uintptr_t>(r.labels.data()); };

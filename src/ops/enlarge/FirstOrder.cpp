@@ -49,7 +49,7 @@ PixelRows enlargeFirstOrderPlain(const PixelRows &cur, float factor)
                 for (int dx = 1 - b; dx < b; ++dx) {
                     const double k = kernel[static_cast<std::size_t>(dy + b - 1) * side + dx + b - 1];
                     const std::uint8_t *pixel = spread[i + dy] + 4 * (m + dx);
-                    for (int c = 0; c < 3; ++c)
+                    for (int c : {kRed, kGreen, kBlue})
                         result[c] = static_cast<std::uint8_t>(result[c] + static_cast<int>(pixel[c] * k));
                 }
         }

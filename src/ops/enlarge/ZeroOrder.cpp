@@ -7,6 +7,19 @@
 
 namespace pixtarel {
 
+PixelRows enlargeZeroOrderPlain(const PixelRows &cur, std::int32_t a)
+{
+    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), a);
+    PixelRows out(size.width, size.height);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const bool margin = y < a - 1 || x < a - 1;
+            for (int c : {kRed, kGreen, kBlue, kFourth})
+                out[y][4 * x + c] = margin ? 0 : cur[(y - (a - 1)) / a][4 * ((x - (a - 1)) / a) + c];
+        }
+    return out;
+}
+
 PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a, Progress *progress)
 {
     const EnlargedSize size = enlargedSize(cur.width(), cur.height(), a);

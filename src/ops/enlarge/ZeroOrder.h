@@ -18,4 +18,8 @@ namespace pixtarel {
 // throws Cancelled.
 PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a, Progress *progress = nullptr);
 
+// The same, straight from the definition: every result pixel from its own
+// coordinates, a channel at a time. Refuses the same factors.
+PixelRows enlargeZeroOrderPlain(const PixelRows &cur, std::int32_t a);
+
 } // namespace pixtarel

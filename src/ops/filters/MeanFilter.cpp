@@ -10,7 +10,7 @@ PixelRows meanFilterPlain(const PixelRows &cur)
     PixelRows out = cur.clone();
     for (int y = 1; y + 1 < cur.height(); ++y)
         for (int x = 1; x + 1 < cur.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (int c : {kRed, kGreen, kBlue}) {
                 float sum = 0;
                 for (int wy = y - 1; wy <= y + 1; ++wy)
                     for (int wx = x - 1; wx <= x + 1; ++wx)
@@ -25,11 +25,8 @@ PixelRows meanFilter(const PixelRows &cur, Progress *progress)
     beginProgress(progress, cur.height());
     if (!detail::hasInterior(cur))
         return detail::unchangedCopy(cur, progress);
-    const int width = cur.width(), last = cur.height() - 1;
-    PixelRows out(width, cur.height());
-    std::memcpy(out[0], cur[0], cur.rowBytes());
-    std::memcpy(out[last], cur[last], cur.rowBytes());
-    advance(progress, 2);
+    const int width = cur.width();
+    PixelRows out = detail::withBorderRows(cur, progress);
     detail::planeWindowRows(
         cur, progress, [&](int y, detail::ChannelPlanes &products) { detail::productRow(cur[y], products, y, width); },
         [&](detail::ChannelPlanes &products, int y) {

@@ -1,6 +1,5 @@
 #include "ops/filters/MidpointFilter.h"
 
-#include "core/Rows.h"
 #include "ops/filters/WindowKernels.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@ PixelRows midpointFilterPlain(const PixelRows &cur)
     PixelRows out = cur.clone();
     for (int y = 1; y + 1 < cur.height(); ++y)
         for (int x = 1; x + 1 < cur.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (int c : {kRed, kGreen, kBlue}) {
                 int min = 255, max = 0;
                 for (int wy = y - 1; wy <= y + 1; ++wy)
                     for (int wx = x - 1; wx <= x + 1; ++wx) {
@@ -26,22 +25,7 @@ PixelRows midpointFilterPlain(const PixelRows &cur)
 
 PixelRows midpointFilter(const PixelRows &cur, Progress *progress)
 {
-    beginProgress(progress, cur.height());
-    if (!detail::hasInterior(cur))
-        return detail::unchangedCopy(cur, progress);
-    const int last = cur.height() - 1;
-    PixelRows out(cur.width(), cur.height());
-    std::memcpy(out[0], cur[0], cur.rowBytes());
-    std::memcpy(out[last], cur[last], cur.rowBytes());
-    advance(progress, 2);
-    // Interior row y is step row y - 1.
-    forRowRanges(last - 1, progress, rowsPerStep(cur.width(), detail::kFilterStepPixels), [&](int begin, int end) {
-        for (int y = begin + 1; y <= end; ++y) {
-            detail::midpointRow(cur[y - 1], cur[y], cur[y + 1], out[y], cur.width());
-            detail::copyEnds(cur, out, y);
-        }
-    });
-    return out;
+    return detail::byteWindowFilter(cur, progress, detail::midpointRow);
 }
 
 } // namespace pixtarel

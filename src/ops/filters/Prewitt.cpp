@@ -16,7 +16,7 @@ PixelRows prewittPlain(const PixelRows &cur)
     PixelRows out = cur.clone();
     for (int y = 0; y < cur.height(); ++y)
         for (int x = 0; x < cur.width(); ++x)
-            for (int c = 0; c < 3; ++c) {
+            for (int c : {kRed, kGreen, kBlue}) {
                 int length = 0;
                 if (y > 0 && x > 0 && y + 1 < cur.height() && x + 1 < cur.width()) {
                     int rowSum = 0, columnSum = 0;

@@ -41,6 +41,19 @@ inline void copyEnds(const PixelRows &source, PixelRows &out, int y)
     std::memcpy(out[y] + last, source[y] + last, kBytesPerPixel);
 }
 
+// A new table of source's size for a filter that keeps its border: the first
+// and last rows copied and counted done. The filter writes the interior rows
+// and copies their end pixels (copyEnds).
+inline PixelRows withBorderRows(const PixelRows &source, Progress *progress)
+{
+    const int last = source.height() - 1;
+    PixelRows out(source.width(), source.height());
+    std::memcpy(out[0], source[0], source.rowBytes());
+    std::memcpy(out[last], source[last], source.rowBytes());
+    advance(progress, 2);
+    return out;
+}
+
 // Source rows split into one float plane per colour channel (0 blue, 1 green,
 // 2 red), for kernels that work in single precision. Three rows are kept and
 // reused as the window moves down: row y lives in slot y % 3.
@@ -67,6 +80,31 @@ void medianRow(const std::uint8_t *above, const std::uint8_t *row, const std::ui
                int width);
 void midpointRow(const std::uint8_t *above, const std::uint8_t *row, const std::uint8_t *below, std::uint8_t *out,
                  int width);
+
+using ByteRowKernel = void (*)(const std::uint8_t *above, const std::uint8_t *row, const std::uint8_t *below,
+                               std::uint8_t *out, int width);
+
+// A filter of source bytes as they are (median, midpoint), which differ only
+// by their byte kernel: each interior row from its window rows through
+// rowKernel, its end pixels and the first and last rows copied. An image
+// without interior comes back unchanged. Rows are spread over the cores and
+// counted on progress.
+inline PixelRows byteWindowFilter(const PixelRows &source, Progress *progress, ByteRowKernel rowKernel)
+{
+    beginProgress(progress, source.height());
+    if (!hasInterior(source))
+        return unchangedCopy(source, progress);
+    PixelRows out = withBorderRows(source, progress);
+    // Interior row y is step row y - 1.
+    forRowRanges(source.height() - 2, progress, rowsPerStep(source.width(), kFilterStepPixels),
+                 [&](int begin, int end) {
+                     for (int y = begin + 1; y <= end; ++y) {
+                         rowKernel(source[y - 1], source[y], source[y + 1], out[y], source.width());
+                         copyEnds(source, out, y);
+                     }
+                 });
+    return out;
+}
 
 // Fills the planes of source row y with its colour bytes, each multiplied by
 // 0.11 and rounded to single precision.

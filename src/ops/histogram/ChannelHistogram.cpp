@@ -13,9 +13,9 @@ ChannelHistograms channelHistogramsPlain(const PixelRows &picture)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const std::uint8_t *pixel = picture[y] + 4 * x;
-            ++h.blue[pixel[kBlue]];
-            ++h.green[pixel[kGreen]];
             ++h.red[pixel[kRed]];
+            ++h.green[pixel[kGreen]];
+            ++h.blue[pixel[kBlue]];
         }
     return h;
 }

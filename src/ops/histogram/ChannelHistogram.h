@@ -24,6 +24,17 @@ struct ChannelHistograms {
     }
     double mean(int value) const { return static_cast<double>(channelSum(value)) / 3.0; }
 
+    // Adds other's counts, as for a picture counted in parts.
+    ChannelHistograms &operator+=(const ChannelHistograms &other)
+    {
+        for (std::size_t v = 0; v < 256; ++v) {
+            blue[v] += other.blue[v];
+            green[v] += other.green[v];
+            red[v] += other.red[v];
+        }
+        return *this;
+    }
+
     bool operator==(const ChannelHistograms &) const = default;
 };
 

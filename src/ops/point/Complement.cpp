@@ -11,9 +11,9 @@ void complementPlain(PixelRows &cur)
     for (int y = 0; y < cur.height(); ++y)
         for (int x = 0; x < cur.width(); ++x) {
             std::uint8_t *pixel = cur[y] + 4 * x;
-            pixel[kBlue] = static_cast<std::uint8_t>(255 - pixel[kBlue]);
-            pixel[kGreen] = static_cast<std::uint8_t>(255 - pixel[kGreen]);
             pixel[kRed] = static_cast<std::uint8_t>(255 - pixel[kRed]);
+            pixel[kGreen] = static_cast<std::uint8_t>(255 - pixel[kGreen]);
+            pixel[kBlue] = static_cast<std::uint8_t>(255 - pixel[kBlue]);
         }
 }
 

@@ -1,6 +1,7 @@
 #include "ops/point/HistogramEqualization.h"
 
 #include "core/Rows.h"
+#include "ops/histogram/ChannelHistogram.h"
 #include "ops/point/PixelWord.h"
 
 #include <cstddef>
@@ -8,55 +9,48 @@
 #include <stdexcept>
 
 namespace pixtarel {
+
+PixelRows equalizeHistogramPlain(const PixelRows &cur)
+{
+    PixelRows out(cur.width(), cur.height());
+    if (cur.empty())
+        return out;
+    float histogram[3][256] = {};
+    for (int y = 0; y < cur.height(); ++y)
+        for (int x = 0; x < cur.width(); ++x)
+            for (int c : {kRed, kGreen, kBlue})
+                histogram[c][cur[y][4 * x + c]] += 1.0f;
+    std::uint8_t map[3][256];
+    for (int c : {kRed, kGreen, kBlue}) {
+        float cumulative[256];
+        cumulative[0] = histogram[c][0];
+        for (int k = 1; k < 256; ++k)
+            cumulative[k] = cumulative[k - 1] + histogram[c][k];
+        for (int k = 0; k < 256; ++k) {
+            const float share = cumulative[k] / cumulative[255];
+            map[c][k] = static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(share) * 255.0));
+        }
+    }
+    for (int y = 0; y < cur.height(); ++y)
+        for (int x = 0; x < cur.width(); ++x) {
+            for (int c : {kRed, kGreen, kBlue})
+                out[y][4 * x + c] = map[c][cur[y][4 * x + c]];
+            out[y][4 * x + kFourth] = cur[y][4 * x + kFourth];
+        }
+    return out;
+}
+
 namespace {
 
 constexpr std::uint32_t kFloatCountLimit = std::uint32_t{1} << 24;
 
-struct Histograms {
-    ChannelCounts blue{}, green{}, red{};
-};
-
-// Four partial histograms per channel, one for each pixel of a group of
-// four, so that runs of equal values do not wait on the same counter. Adds
-// the counts of rows [begin, end) to part.
-void countRows(const PixelRows &cur, int begin, int end, std::uint32_t (&part)[4][3][256])
-{
-    const auto pixels = static_cast<std::size_t>(cur.width());
-    for (int y = begin; y < end; ++y) {
-        const std::uint8_t *row = cur[y];
-        std::size_t i = 0;
-        for (; i + 4 <= pixels; i += 4) {
-            for (int k = 0; k < 4; ++k) {
-                const std::uint8_t *pixel = row + 4 * (i + k);
-                ++part[k][0][pixel[kBlue]];
-                ++part[k][1][pixel[kGreen]];
-                ++part[k][2][pixel[kRed]];
-            }
-        }
-        for (; i < pixels; ++i) {
-            const std::uint8_t *pixel = row + 4 * i;
-            ++part[0][0][pixel[kBlue]];
-            ++part[0][1][pixel[kGreen]];
-            ++part[0][2][pixel[kRed]];
-        }
-    }
-}
-
-void addCounts(const std::uint32_t (&part)[4][3][256], Histograms &total)
-{
-    for (int v = 0; v < 256; ++v) {
-        for (int k = 0; k < 4; ++k) {
-            total.blue[v] += part[k][0][v];
-            total.green[v] += part[k][1][v];
-            total.red[v] += part[k][2][v];
-        }
-    }
-}
-
 // A channel's map placed at the channel's bit position in a pixel word.
-std::array<std::uint32_t, 256> wordMap(const ChannelCounts &counts, int channel)
+std::array<std::uint32_t, 256> wordMap(const BinCounts &counts, int channel)
 {
-    const ChannelMap map = equalizationMap(counts);
+    ChannelCounts narrow;
+    for (int v = 0; v < 256; ++v)
+        narrow[v] = static_cast<std::uint32_t>(counts[v]); // a table holds at most 2^29 pixels
+    const ChannelMap map = equalizationMap(narrow);
     std::array<std::uint32_t, 256> shifted;
     for (int v = 0; v < 256; ++v)
         shifted[v] = std::uint32_t{map[v]} << (8 * channel);
@@ -107,14 +101,18 @@ PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
     if (cur.empty())
         return out;
     const int step = rowsPerStep(cur.width(), detail::kPointStepPixels);
-    // Each range counts into its own histograms, added to the total at its end.
-    Histograms counts;
+    // Each range counts on its own, added to the total at its end.
+    ChannelHistograms counts;
     std::mutex countsMutex;
     forEachRowRange(cur.height(), step, [&](int begin, int end) {
-        std::uint32_t part[4][3][256] = {};
-        stepRows(progress, begin, end, step, [&](int first, int stop) { countRows(cur, first, stop, part); });
+        ChannelCounter counter;
+        stepRows(progress, begin, end, step, [&](int first, int stop) {
+            for (int y = first; y < stop; ++y)
+                counter.addRow(cur[y], cur.width());
+        });
+        const ChannelHistograms part = counter.totals();
         const std::lock_guard lock(countsMutex);
-        addCounts(part, counts);
+        counts += part;
     });
     const auto blue = wordMap(counts.blue, kBlue);
     const auto green = wordMap(counts.green, kGreen);

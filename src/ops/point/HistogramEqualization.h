@@ -33,4 +33,8 @@ ChannelMap equalizationMap(const ChannelCounts &counts);
 // every row twice, and a cancelled run throws Cancelled.
 PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress = nullptr);
 
+// The same, straight from the definition: single-precision counters that
+// really add 1 per pixel, then each channel's pixels through its map.
+PixelRows equalizeHistogramPlain(const PixelRows &cur);
+
 } // namespace pixtarel

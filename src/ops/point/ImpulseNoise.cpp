@@ -6,6 +6,20 @@
 
 namespace pixtarel {
 
+void addImpulseNoisePlain(PixelRows &cur, std::int32_t count, std::uint32_t seed)
+{
+    if (cur.empty())
+        return;
+    Generator generator(seed);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const int y = generator() % cur.height();
+        const int x = generator() % cur.width();
+        const std::uint8_t value = generator() % 2 == 0 ? 255 : 0;
+        for (int channel : {kRed, kGreen, kBlue})
+            cur[y][4 * x + channel] = value;
+    }
+}
+
 std::int32_t randomBelow(Generator &generator, std::int32_t n)
 {
     if (n < 0)

@@ -34,4 +34,8 @@ std::int32_t randomBelow(Generator &generator, std::int32_t n);
 inline constexpr std::int32_t kNoiseStepPoints = 65536;
 void addImpulseNoise(PixelRows &cur, std::int32_t count, std::uint32_t seed, Progress *progress = nullptr);
 
+// The same, straight from the definition: each draw taken mod its bound as it
+// comes from the generator, a point's channels written one at a time.
+void addImpulseNoisePlain(PixelRows &cur, std::int32_t count, std::uint32_t seed);
+
 } // namespace pixtarel

@@ -3,8 +3,8 @@
 #include "core/Rows.h"
 #include "ops/point/IgsHwy.h"
 #include "ops/point/PixelWord.h"
+#include "ops/point/UniformHwy.h"
 
-#include <cstddef>
 #include <stdexcept>
 
 namespace pixtarel {
@@ -18,18 +18,36 @@ void requireSameSize(const PixelRows &org, const PixelRows &cur)
 
 } // namespace
 
-void igsQuantizePlain(const PixelRows &org, PixelRows &cur)
+void uniformQuantizePlain(const PixelRows &org, PixelRows &cur)
 {
     requireSameSize(org, cur);
     for (int y = 0; y < org.height(); ++y)
-        for (int channel : {kBlue, kGreen, kRed}) {
-            unsigned sum = 0;
-            for (int x = 0; x < org.width(); ++x) {
+        for (int x = 0; x < org.width(); ++x)
+            for (int channel : {kRed, kGreen, kBlue})
+                cur[y][4 * x + channel] = static_cast<std::uint8_t>(org[y][4 * x + channel] & 0xF0);
+}
+
+void igsQuantizePlain(const PixelRows &org, PixelRows &cur)
+{
+    requireSameSize(org, cur);
+    for (int y = 0; y < org.height(); ++y) {
+        unsigned sum[3] = {}; // per channel, afresh in each row
+        for (int x = 0; x < org.width(); ++x)
+            for (int channel : {kRed, kGreen, kBlue}) {
                 const unsigned v = org[y][4 * x + channel];
-                sum = v >= 240 ? v : v + (sum & 0x0F); // at most 239 + 15: fits a byte
-                cur[y][4 * x + channel] = static_cast<std::uint8_t>(sum & 0xF0);
+                sum[channel] = v >= 240 ? v : v + (sum[channel] & 0x0F); // at most 239 + 15: fits a byte
+                cur[y][4 * x + channel] = static_cast<std::uint8_t>(sum[channel] & 0xF0);
             }
-        }
+    }
+}
+
+void uniformQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
+{
+    requireSameSize(org, cur);
+    beginProgress(progress, org.height());
+    cur.makeUnique();
+    forRowRanges(org.height(), progress, rowsPerStep(org.width(), detail::kPointStepPixels),
+                 [&](int begin, int end) { detail::uniformRows(org, cur, begin, end); });
 }
 
 void igsQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
@@ -39,32 +57,6 @@ void igsQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
     cur.makeUnique();
     forRowRanges(org.height(), progress, rowsPerStep(org.width(), detail::kPointStepPixels),
                  [&](int begin, int end) { detail::igsRows(org, cur, begin, end); });
-}
-
-namespace {
-
-// A row on its own, so that the pixel count is a plain value and the loop can
-// be vectorised.
-void uniformRow(const std::uint8_t *src, std::uint8_t *dst, std::size_t pixels)
-{
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t kept = detail::loadPixel(dst + 4 * i) & detail::kFourthBits;
-        detail::storePixel(dst + 4 * i, (detail::loadPixel(src + 4 * i) & 0x00F0F0F0u) | kept);
-    }
-}
-
-} // namespace
-
-void uniformQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
-{
-    requireSameSize(org, cur);
-    beginProgress(progress, org.height());
-    cur.makeUnique();
-    const auto pixels = static_cast<std::size_t>(org.width());
-    forRowRanges(org.height(), progress, rowsPerStep(org.width(), detail::kPointStepPixels), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y)
-            uniformRow(org[y], cur[y], pixels);
-    });
 }
 
 } // namespace pixtarel

@@ -14,8 +14,11 @@ namespace pixtarel {
 
 // Bytes 0..2 of every pixel of cur become org's bytes AND 0xF0; the fourth
 // byte of cur is left as it is. org and cur must have the same size
-// (std::invalid_argument otherwise).
+// (std::invalid_argument otherwise). Works on several pixels at a time.
 void uniformQuantize(const PixelRows &org, PixelRows &cur, Progress *progress = nullptr);
+
+// The same, straight from the definition: a pixel and a channel at a time.
+void uniformQuantizePlain(const PixelRows &org, PixelRows &cur);
 
 // Improved grey-scale quantization. Per row and channel a running sum s
 // starts at 0; for each value v from left to right, s becomes v when

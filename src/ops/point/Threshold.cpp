@@ -13,9 +13,9 @@ void thresholdPlain(PixelRows &cur, std::int32_t t)
     for (int y = 0; y < cur.height(); ++y)
         for (int x = 0; x < cur.width(); ++x) {
             std::uint8_t *pixel = cur[y] + 4 * x;
-            const std::int64_t sum = pixel[kBlue] + pixel[kGreen] + pixel[kRed];
+            const std::int64_t sum = pixel[kRed] + pixel[kGreen] + pixel[kBlue];
             const std::uint8_t value = sum > std::int64_t{3} * t ? 255 : 0;
-            pixel[kBlue] = pixel[kGreen] = pixel[kRed] = value;
+            pixel[kRed] = pixel[kGreen] = pixel[kBlue] = value;
         }
 }
 

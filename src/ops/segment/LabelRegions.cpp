@@ -9,8 +9,80 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace pixtarel {
+
+namespace {
+
+bool sameColour(const PixelRows &org, int x1, int y1, int x2, int y2)
+{
+    const std::uint8_t *a = org[y1] + 4 * x1;
+    const std::uint8_t *b = org[y2] + 4 * x2;
+    return a[kRed] == b[kRed] && a[kGreen] == b[kGreen] && a[kBlue] == b[kBlue];
+}
+
+} // namespace
+
+LabelResult labelRegionsPlain(const PixelRows &org)
+{
+    const int width = org.width();
+    const int height = org.height();
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    LabelResult result;
+    result.width = width;
+    result.height = height;
+
+    std::vector<std::int32_t> provisional(pixels);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * width + x;
+            if (x > 0 && sameColour(org, x, y, x - 1, y))
+                provisional[at] = provisional[at - 1];
+            else if (y > 0 && sameColour(org, x, y, x, y - 1))
+                provisional[at] = provisional[at - width];
+            else
+                provisional[at] = result.LabelCount++;
+        }
+
+    // Each region flooded from its first pixel in reading order; -1 marks a
+    // pixel not reached yet.
+    result.labels.assign(pixels, -1);
+    std::int32_t regions = 0;
+    std::vector<std::size_t> region, pending;
+    for (std::size_t seed = 0; seed < pixels; ++seed) {
+        if (result.labels[seed] != -1)
+            continue;
+        ++regions;
+        region.clear();
+        pending.assign(1, seed);
+        result.labels[seed] = 0;
+        std::int32_t smallest = provisional[seed];
+        while (!pending.empty()) {
+            const std::size_t at = pending.back();
+            pending.pop_back();
+            region.push_back(at);
+            smallest = std::min(smallest, provisional[at]);
+            const int x = static_cast<int>(at % width);
+            const int y = static_cast<int>(at / width);
+            const int nx[4] = {x - 1, x + 1, x, x};
+            const int ny[4] = {y, y, y - 1, y + 1};
+            for (int n = 0; n < 4; ++n) {
+                if (nx[n] < 0 || nx[n] >= width || ny[n] < 0 || ny[n] >= height)
+                    continue;
+                const std::size_t next = static_cast<std::size_t>(ny[n]) * width + nx[n];
+                if (result.labels[next] == -1 && sameColour(org, x, y, nx[n], ny[n])) {
+                    result.labels[next] = 0;
+                    pending.push_back(next);
+                }
+            }
+        }
+        for (std::size_t at : region)
+            result.labels[at] = smallest;
+    }
+    result.MergedCount = result.LabelCount - regions;
+    return result;
+}
 
 namespace {
 

@@ -111,4 +111,9 @@ LabelResult labelRegions(const PixelRows &org, Progress *progress = nullptr);
 // cancelled, result holds no labels.
 void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch, Progress *progress = nullptr);
 
+// The same labels and counts, straight from the definition: provisional
+// labels pixel by pixel, then each region found by flood fill and given its
+// smallest provisional label.
+LabelResult labelRegionsPlain(const PixelRows &org);
+
 } // namespace pixtarel
