@@ -63,17 +63,27 @@ bool runBeside(const std::function<void(Progress &)> &work, const std::function<
     return !progress.cancelled();
 }
 
-std::uint64_t availableMemory()
+namespace {
+
+// A field of /proc/meminfo in bytes; none elsewhere.
+std::optional<std::uint64_t> meminfo(const std::string &field)
 {
-    // What Linux says it can give without swapping; unknown elsewhere.
-    std::ifstream meminfo("/proc/meminfo");
+    std::ifstream file("/proc/meminfo");
     std::string key;
     std::uint64_t kilobytes = 0;
     std::string unit;
-    while (meminfo >> key >> kilobytes >> unit)
-        if (key == "MemAvailable:")
+    while (file >> key >> kilobytes >> unit)
+        if (key == field)
             return kilobytes * 1024;
-    return UINT64_MAX;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::uint64_t availableMemory()
+{
+    // What Linux says it can give without swapping; unknown elsewhere.
+    return meminfo("MemAvailable:").value_or(UINT64_MAX);
 }
 
 namespace {
@@ -132,14 +142,7 @@ std::uint64_t blockBytes(std::span<const PixelRows *const> tables)
 
 std::uint64_t physicalMemory()
 {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kilobytes = 0;
-    std::string unit;
-    while (meminfo >> key >> kilobytes >> unit)
-        if (key == "MemTotal:")
-            return kilobytes * 1024;
-    return std::uint64_t{4} << 30;
+    return meminfo("MemTotal:").value_or(std::uint64_t{4} << 30);
 }
 
 } // namespace
@@ -148,23 +151,7 @@ Document::Document()
     : noiseSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }), freeMemory(availableMemory),
       historyLimit_(physicalMemory() / 4)
 {
-    history_.push_back({snapshot(), std::nullopt});
-}
-
-Document::Snapshot Document::snapshot() const
-{
-    return {imageLoaded_, loaded_.share(), working_.share(), right_.share(), path_, steps_, count_};
-}
-
-void Document::restore(const Snapshot &state)
-{
-    imageLoaded_ = state.imageLoaded;
-    loaded_ = state.loaded.share();
-    working_ = state.working.share();
-    right_ = state.right.share();
-    path_ = state.path;
-    steps_ = state.steps;
-    count_ = state.count;
+    history_.push_back({now_.share(), std::nullopt});
 }
 
 // A new state drops what was undone, and the oldest states while the
@@ -174,7 +161,7 @@ void Document::remember(std::optional<Step> step)
     if (savedEntry_ != kNone && savedEntry_ > current_)
         savedEntry_ = kNone; // the saved state is dropped with what was undone
     history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(current_) + 1, history_.end());
-    history_.push_back({snapshot(), std::move(step)});
+    history_.push_back({now_.share(), std::move(step)});
     current_ = history_.size() - 1;
     dropOldest();
 }
@@ -212,23 +199,23 @@ void Document::markSaved()
 void Document::undo()
 {
     if (canUndo())
-        restore(history_[--current_].state);
+        now_ = history_[--current_].state.share();
 }
 
 void Document::redo()
 {
     if (canRedo())
-        restore(history_[++current_].state);
+        now_ = history_[++current_].state.share();
 }
 
 QString Document::rightStory() const
 {
-    return steps_.empty() ? QStringLiteral("the image as loaded") : steps_.back().story();
+    return now_.steps.empty() ? QStringLiteral("the image as loaded") : now_.steps.back().story();
 }
 
 void Document::open(const QString &path, const std::function<PixelRows()> &read)
 {
-    imageLoaded_ = true;
+    now_.imageLoaded = true;
     // Everything new is had before anything old is let go, so a refused file
     // or exhausted memory leaves the previous picture whole. The working image
     // and the right view share the loaded picture until one is written.
@@ -239,11 +226,11 @@ void Document::open(const QString &path, const std::function<PixelRows()> &read)
         history_[current_].state.imageLoaded = true; // a picture was chosen, though none came
         throw;
     }
-    working_ = picture.share();
-    right_ = picture.share();
-    loaded_ = std::move(picture);
-    path_ = path;
-    steps_.clear();
+    now_.working = picture.share();
+    now_.right = picture.share();
+    now_.loaded = std::move(picture);
+    now_.path = path;
+    now_.steps.clear();
     remember(std::nullopt);
     savedEntry_ = current_;
 }
@@ -273,7 +260,7 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
     if (command.kind != Kind::Operation)
         throw std::invalid_argument("only an operation runs in a document");
     refuseWithoutMemory(command, typed);
-    const PixelRows &source = command.reads == Reads::LoadedImage ? loaded_ : working_;
+    const PixelRows &source = command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
     Step step;
     step.command = &command;
     step.typed = typed;
@@ -286,20 +273,20 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
     // Each shape computes into tables of its own, which replace the
     // document's only once the work is done: a cancel changes nothing.
     if (const Rewrite *rewrite = std::get_if<Rewrite>(&command.op)) {
-        PixelRows working = working_.share();
+        PixelRows working = now_.working.share();
         if (!runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true))
             return false;
-        right_ = shownOver(right_, working);
-        working_ = std::move(working);
-        step.width = working_.width();
-        step.height = working_.height();
+        now_.right = shownOver(now_.right, working);
+        now_.working = std::move(working);
+        step.width = now_.working.width();
+        step.height = now_.working.height();
     } else if (const Compute *compute = std::get_if<Compute>(&command.op)) {
         PixelRows result;
         if (!runner([&](Progress &progress) { result = (*compute)(input(progress)); }, true))
             return false;
         step.width = result.width();
         step.height = result.height();
-        right_ = command.goes == Goes::SizedView ? opaque(std::move(result)) : shownOver(right_, std::move(result));
+        now_.right = command.goes == Goes::SizedView ? opaque(std::move(result)) : shownOver(now_.right, std::move(result));
     } else {
         const Label label = std::get<Label>(command.op);
         LabelResult labels;
@@ -314,11 +301,11 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
             return false;
         step.width = labels.width;
         step.height = labels.height;
-        right_ = shownOver(right_, std::move(painted));
+        now_.right = shownOver(now_.right, std::move(painted));
         step.labels = LabelCounts{labels.LabelCount, labels.MergedCount};
-        count_ = step.labels;
+        now_.count = step.labels;
     }
-    steps_.push_back(step);
+    now_.steps.push_back(step);
     remember(std::move(step));
     return true;
 }

@@ -69,21 +69,21 @@ public:
     Document();
 
     // True from the first Open whose file was chosen, even when reading it failed.
-    bool imageLoaded() const { return imageLoaded_; }
-    int width() const { return loaded_.width(); }
-    int height() const { return loaded_.height(); }
-    const PixelRows &loaded() const { return loaded_; }   // no command changes it
-    const PixelRows &working() const { return working_; } // where rewriting commands write
+    bool imageLoaded() const { return now_.imageLoaded; }
+    int width() const { return now_.loaded.width(); }
+    int height() const { return now_.loaded.height(); }
+    const PixelRows &loaded() const { return now_.loaded; }   // no command changes it
+    const PixelRows &working() const { return now_.working; } // where rewriting commands write
     // What the right view shows: the last result over what earlier ones left
     // beyond it (an enlargement is larger than the picture). Absent before
     // the first Open or enlargement.
-    const PixelRows &rightView() const { return right_; }
-    const QString &path() const { return path_; }        // the file last opened
+    const PixelRows &rightView() const { return now_.right; }
+    const QString &path() const { return now_.path; }        // the file last opened
 
-    std::span<const Step> steps() const { return steps_; }
+    std::span<const Step> steps() const { return now_.steps; }
     // What the status bar's count says: the last labeling's, until an Open
     // whose picture has none is undone past it.
-    const std::optional<LabelCounts> &count() const { return count_; }
+    const std::optional<LabelCounts> &count() const { return now_.count; }
     // What the right view shows, in words: "the image as loaded" after Open.
     QString rightStory() const;
 
@@ -111,6 +111,8 @@ public:
         QString path;
         std::vector<Step> steps;
         std::optional<LabelCounts> count;
+
+        Snapshot share() const { return {imageLoaded, loaded.share(), working.share(), right.share(), path, steps, count}; }
     };
     struct Entry {
         Snapshot state;
@@ -132,7 +134,7 @@ public:
 
     // True while the right view holds a result made since the last save (or
     // Open): what closing the window would lose.
-    bool unsaved() const { return !steps_.empty() && current_ != savedEntry_; }
+    bool unsaved() const { return !now_.steps.empty() && current_ != savedEntry_; }
     void markSaved(); // the right view as it is now was saved
 
     // The noise seed (the time in whole seconds by default) and the memory
@@ -142,18 +144,10 @@ public:
 
 private:
     void refuseWithoutMemory(const Command &command, Typed typed) const;
-    Snapshot snapshot() const;
-    void restore(const Snapshot &state);
     void remember(std::optional<Step> step);
     void dropOldest();
 
-    bool imageLoaded_ = false;
-    PixelRows loaded_;
-    PixelRows working_;
-    PixelRows right_;
-    QString path_;
-    std::vector<Step> steps_;
-    std::optional<LabelCounts> count_;
+    Snapshot now_; // the state shown
     std::vector<Entry> history_;
     std::size_t current_ = 0;
     std::uint64_t historyLimit_;
