@@ -158,6 +158,7 @@ Parsed parse(const QStringList &arguments)
 int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showProgress)
 {
     Document document;
+    document.setHistoryLimit(0); // nothing is undone here: hold the current state only
     QStringList shown;
     // Failures read as the window shows them.
     TApplication::hooks().message = [&shown](const QString &text, const QString &) { shown.append(text); };
