@@ -61,6 +61,13 @@ StepsDock::StepsDock(QWidget *parent) : QDockWidget(QStringLiteral("Steps"), par
     list_ = new QListWidget(body);
     list_->setObjectName(QStringLiteral("StepsList"));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // Long lines wrap rather than hide behind a scroll bar; the dock is wide
+    // enough for the usual ones.
+    list_->setWordWrap(true);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(
+        QStringLiteral("3. Zero Order 3: working → shown, 1801 × 1201")) + 24);
     layout->addWidget(list_);
     note_ = new QLabel(body);
     note_->setObjectName(QStringLiteral("StepsNote"));
@@ -94,7 +101,7 @@ void StepsDock::showHistory(const Document &document)
         if (entry.step)
             line = QStringLiteral("%1. %2").arg(i - first).arg(stepLine(*entry.step));
         else if (entry.state.loaded.present())
-            line = QStringLiteral("Open %1: %2 × %3 → as loaded, working")
+            line = QStringLiteral("Open %1, %2 × %3")
                        .arg(QFileInfo(entry.state.path).fileName())
                        .arg(entry.state.loaded.width())
                        .arg(entry.state.loaded.height());

@@ -104,7 +104,7 @@ private slots:
         w.typeAndStart("3");
         w.trigger("Undo1");
         QCOMPARE(stepLines(w), (QStringList{
-                                   "Open in.bmp: 5 × 4 → as loaded, working",
+                                   "Open in.bmp, 5 × 4",
                                    "1. IGS quantization: as loaded → working",
                                    "▶ 2. Mean filter: working → shown",
                                    "3. Zero Order 3: working → shown, 17 × 14 (undone)",
