@@ -34,9 +34,24 @@ Parsed misuse(const QString &problem)
     return {Parsed::Action::Misuse, {}, problem};
 }
 
+// A noise seed: a decimal number from 0 to 4294967295.
+std::optional<std::uint32_t> parseSeed(const QString &text)
+{
+    bool ok = false;
+    const qulonglong seed = text.toULongLong(&ok);
+    if (!ok || seed > UINT32_MAX || text.isEmpty() || !text.front().isDigit())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(seed);
+}
+
 std::optional<Step> parseStep(const QString &text)
 {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals >= 0 && text.left(equals) == QLatin1String("seed")) { // not a command: seeds the noise after it
+        if (!parseSeed(text.mid(equals + 1)))
+            return std::nullopt;
+        return Step{nullptr, text, text.mid(equals + 1)};
+    }
     const Command *command = commandByWord(equals < 0 ? text : text.left(equals));
     if (!command || (equals >= 0) != !valueName(*command).isEmpty())
         return std::nullopt;
@@ -97,6 +112,7 @@ QString usage()
         const QString indent = QStringLiteral("\n") + QString(20, QLatin1Char(' '));
         steps += QStringLiteral("  %1 %2\n").arg(word, -17).arg(describe(command).replace(QLatin1Char('\n'), indent));
     }
+    steps += QStringLiteral("  %1 %2\n").arg(QStringLiteral("seed=N"), -17).arg(QStringLiteral("seeds the noise of the steps after it with N, as --seed does"));
     return QStringLiteral(
                "Usage: pixtarel-batch [--seed N] INPUT STEP...\n"
                "Opens INPUT and runs each STEP in order, as the same menu command would in the window.\n"
@@ -135,11 +151,10 @@ Parsed parse(const QStringList &arguments)
             return misuse(QStringLiteral("unknown option %1").arg(option));
         if (++i == arguments.size())
             return misuse(QStringLiteral("--seed needs a number"));
-        bool ok = false;
-        const qulonglong seed = arguments[i].toULongLong(&ok);
-        if (!ok || seed > UINT32_MAX || !arguments[i].front().isDigit())
+        const std::optional<std::uint32_t> seed = parseSeed(arguments[i]);
+        if (!seed)
             return misuse(QStringLiteral("--seed takes a number from 0 to 4294967295, not '%1'").arg(arguments[i]));
-        parsed.invocation.seed = static_cast<std::uint32_t>(seed);
+        parsed.invocation.seed = *seed;
     }
     if (i == arguments.size())
         return misuse(QStringLiteral("no input picture"));
@@ -183,6 +198,10 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     std::optional<LabelCounts> counted;
     // Each step as its menu command and Start would run it.
     const auto perform = [&](const Step &step) {
+        if (!step.command) {
+            document.noiseSeed = [seed = *parseSeed(step.value)] { return seed; };
+            return;
+        }
         const Command &command = *step.command;
         switch (command.kind) {
         case Kind::Open:
@@ -226,7 +245,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         if (showProgress)
             std::fprintf(err, "\r[%zu/%zu] %s ... %.2f s\n", i + 1, steps.size(), steps[i].word.toUtf8().constData(),
                          static_cast<double>(timer.elapsed()) / 1000.0);
-        const bool saved = steps[i].command->kind == Kind::Save && shown.isEmpty();
+        const bool saved = steps[i].command && steps[i].command->kind == Kind::Save && shown.isEmpty();
         if (interrupted() && !saved) {
             print(err, QStringLiteral("pixtarel-batch: interrupted"));
             status = kInterrupted; // this step abandoned, no later one runs

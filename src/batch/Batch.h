@@ -16,7 +16,7 @@
 namespace pixtarel::batch {
 
 struct Step {
-    const Command *command;
+    const Command *command; // null for seed=N, which seeds the noise after it
     QString word;  // as given on the command line
     QString value; // typed text, or a file name
 };

@@ -2,12 +2,15 @@
 // and redone whole, and what closing the window would lose.
 #include "shell/Unit1.h"
 
+#include "document/BatchLine.h"
 #include "shell/HistogramDock.h"
 #include "shell/ShowPixels.h"
 #include "shell/StepsDock.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 using namespace pixtarel;
 
@@ -23,12 +26,28 @@ void TForm1::buildEditMenu()
         redoKeys << QKeySequence(Qt::CTRL | Qt::Key_Y);
     Redo1->setShortcuts(redoKeys);
     Redo1->OnClick = [this](TObject *) { redo(); };
+    EditMenu1->addSeparator();
+    CopyCommand1 = MainMenu1->AddItem(EditMenu1, "CopyCommand1", QStringLiteral("Copy as Command"));
+    CopyCommand1->OnClick = [this](TObject *) { QGuiApplication::clipboard()->setText(batchCommand()); };
+    CopyPicture1 = MainMenu1->AddItem(EditMenu1, "CopyPicture1", QStringLiteral("Copy Picture"));
+    CopyPicture1->setShortcuts(QKeySequence::Copy);
+    CopyPicture1->OnClick = [this](TObject *) {
+        if (!document_.rightView().empty())
+            QGuiApplication::clipboard()->setImage(Image_Cur->Picture()->Bitmap()->image());
+    };
 
     Steps = new StepsDock(this);
     addDockWidget(Qt::RightDockWidgetArea, Steps);
     Steps->hide();
     Steps->onUndo = [this] { TApplication::Call([this] { undo(); }); };
     Steps->onRedo = [this] { TApplication::Call([this] { redo(); }); };
+}
+
+QString TForm1::batchCommand() const
+{
+    const QFileInfo opened(document_.path());
+    const QString saveAs = opened.completeBaseName() + QStringLiteral("-result.bmp");
+    return shellLine(QStringList{QStringLiteral("pixtarel-batch")} + batchArguments(document_, saveAs));
 }
 
 void TForm1::undo()
@@ -87,6 +106,8 @@ void TForm1::documentChanged()
     if (Undo1) {
         Undo1->setEnabled(!busy_ && document_.canUndo());
         Redo1->setEnabled(!busy_ && document_.canRedo());
+        CopyCommand1->setEnabled(document_.loaded().present());
+        CopyPicture1->setEnabled(!document_.rightView().empty());
     }
     if (Steps)
         Steps->showHistory(document_);

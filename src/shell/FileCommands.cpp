@@ -79,21 +79,28 @@ void TForm1::dropEvent(QDropEvent *event)
 
 void TForm1::Save1Click(TObject *)
 {
+    if (document_.rightView().empty()) {
+        TApplication::MessageBox(QStringLiteral("There is nothing to save yet: open a picture first."),
+                                 QStringLiteral("Save"));
+        return;
+    }
     if (!document_.path().isEmpty())
         SaveDialog1->SetFileName(QFileInfo(document_.path()).completeBaseName());
-    if (!SaveDialog1->Execute())
-        return;
-    // A name in a format Qt writes is saved in it; any other becomes a bitmap.
-    QString path = SaveDialog1->FileName();
-    if (!TFileDialog::WritesExtension(QFileInfo(path).suffix()))
-        path += QStringLiteral(".bmp");
-    if (document_.rightView().empty())
-        return; // the right view has never shown anything
-    if (QFileInfo::exists(path)
-        && !TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
-                                      .arg(QFileInfo(path).fileName()),
-                                  QStringLiteral("Save")))
-        return;
+    QString path;
+    // No at "replace?" brings the dialog back for another name.
+    for (;;) {
+        if (!SaveDialog1->Execute())
+            return;
+        // A name in a format Qt writes is saved in it; any other becomes a bitmap.
+        path = SaveDialog1->FileName();
+        if (!TFileDialog::WritesExtension(QFileInfo(path).suffix()))
+            path += QStringLiteral(".bmp");
+        if (!QFileInfo::exists(path)
+            || TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(path).fileName()),
+                                     QStringLiteral("Save")))
+            break;
+    }
     saveRightView(path);
     document_.markSaved();
     documentChanged();

@@ -82,6 +82,8 @@ public:
     QMenu *EditMenu1 = nullptr;
     TMenuItem *Undo1 = nullptr;
     TMenuItem *Redo1 = nullptr;
+    TMenuItem *CopyCommand1 = nullptr;
+    TMenuItem *CopyPicture1 = nullptr;
 
     // Menu and button handlers.
     void OpenClick(TObject *Sender);
@@ -134,6 +136,9 @@ public:
     // command, or after it, comes back whole.
     void undo();
     void redo();
+    // The pixtarel-batch line that redoes the steps since the last Open and
+    // saves the result (Edit, Copy as Command puts it on the clipboard).
+    QString batchCommand() const;
 
 protected:
     // With a result not saved, closing asks whether to save it.

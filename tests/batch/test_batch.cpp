@@ -1,6 +1,9 @@
 // pixtarel-batch gives exactly the window's results, and fails clearly.
 #include "WindowTestKit.h"
 
+#include "document/BatchLine.h"
+#include "fileio/ImageFile.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -241,6 +244,36 @@ private slots:
         const Result batch = runBatch({name, "complement"});
         QCOMPARE(batch.status, 1);
         QVERIFY2(batch.err.contains("Cannot open \"" + name + "\": the file does not exist."), qPrintable(batch.err));
+    }
+
+    // Edit, Copy as Command: the line the window copies, run by the batch
+    // tool, gives the right view byte for byte, noise (and its seed) included.
+    void copiedCommandRedoesTheWork_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("point operations") << QStringList{"noise=500", "igs", "complement", "uniform", "threshold=90"};
+        QTest::newRow("filters") << QStringList{"noise=300", "mean", "midpoint", "median", "prewitt", "equalize"};
+        QTest::newRow("enlargements leave their outside") << QStringList{"zero-order=3", "complement", "first-order=2", "mean"};
+        QTest::newRow("labeling") << QStringList{"threshold=120", "label"};
+        QTest::newRow("factor 1 does nothing") << QStringList{"zero-order=1", "noise=40"};
+    }
+
+    void copiedCommandRedoesTheWork()
+    {
+        QFETCH(QStringList, steps);
+        kit::Window w;
+        w.open(w.write("it's a picture.bmp", kit::makePicture(13, 9, fewColours)));
+        for (const QString &step : steps)
+            runInWindow(w, step);
+        QVERIFY(w.takeMessages().isEmpty());
+
+        const QString out = w.path("copied.bmp");
+        const QStringList arguments = pixtarel::batchArguments(w->document(), out);
+        QVERIFY(pixtarel::shellLine(arguments).contains(QLatin1String("'")));
+        const Result batch = runBatch(arguments);
+        QCOMPARE(batch.err, QString());
+        QCOMPARE(batch.status, 0);
+        QVERIFY(kit::sameColours(pixtarel::loadPicture(out), kit::viewPixels(w->Image_Cur)));
     }
 
     void helpAndVersion()

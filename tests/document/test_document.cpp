@@ -3,6 +3,8 @@
 // command changes nothing.
 #include "document/Document.h"
 
+#include "document/BatchLine.h"
+
 #include "SameTables.h"
 
 #include "ops/enlarge/ZeroOrder.h"
@@ -332,6 +334,23 @@ TEST(History, OldStatesGoPastTheLimitAndTheCurrentOneStays)
     while (document.canUndo())
         document.undo();
     EXPECT_TRUE(document.imageLoaded()); // the empty start was dropped
+}
+
+TEST(BatchLine, QuotesForAPosixShell)
+{
+    EXPECT_EQ(shellLine({QStringLiteral("pixtarel-batch"), QStringLiteral("--"), QStringLiteral("/tmp/a b/it's.bmp"),
+                         QStringLiteral("noise=5"), QStringLiteral("save=x-result.bmp"), QStringLiteral("$HOME")}),
+              QStringLiteral("pixtarel-batch -- '/tmp/a b/it'\\''s.bmp' noise=5 save=x-result.bmp '$HOME'"));
+}
+
+TEST(BatchLine, SeedsEachNoiseStepWithTheSeedItDrew)
+{
+    Document document = opened(picture(4, 4));
+    ASSERT_TRUE(document.run(row(CommandId::AddNoise), Typed::of(7), runHere));
+    ASSERT_TRUE(document.run(row(CommandId::Threshold), Typed::of(100), runHere));
+    ASSERT_TRUE(document.run(row(CommandId::Median), {}, runHere));
+    EXPECT_EQ(batchArguments(document, QStringLiteral("out.png")),
+              (QStringList{"--", "in.bmp", "seed=99", "noise=7", "threshold=100", "median", "save=out.png"}));
 }
 
 TEST(RunBeside, WatchesWhileItWorksAndHearsACancel)

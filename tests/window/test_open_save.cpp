@@ -265,6 +265,7 @@ private slots:
         writeBytes(target, "precious");
         w.save(target, false);
         QCOMPARE(readAll(target), QByteArray("precious"));
+        QCOMPARE(w.saveDialogRuns(), 2); // No brings the dialog back (here cancelled)
         w.save(target, true);
         QVERIFY(readAll(target).startsWith("BM"));
         QCOMPARE(QDir(w.path(".")).entryList(QDir::Files).size(), 2); // no stray temporary file
@@ -285,7 +286,8 @@ private slots:
     {
         kit::Window w;
         w.save(w.path("empty"));
-        QVERIFY(w.takeMessages().isEmpty());
+        QCOMPARE(w.takeMessages(), QStringList{"There is nothing to save yet: open a picture first."});
+        QCOMPARE(w.saveDialogRuns(), 0);
         QVERIFY(!QFile::exists(w.path("empty.bmp")));
     }
 };
