@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 
 using namespace pixtarel;
 
@@ -111,6 +112,8 @@ void TForm1::documentChanged()
     }
     if (Steps)
         Steps->showHistory(document_);
+    if (emptyHint_)
+        emptyHint_->setVisible(!document_.loaded().present());
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include "platform/StrToInt.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -57,6 +58,15 @@ TForm1::TForm1(QWidget *Owner)
     escapeCancels_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escapeCancels_->setEnabled(false);
     connect(escapeCancels_, &QShortcut::activated, this, [this] { cancelWork(); });
+
+    // A fresh window says how to begin.
+    emptyHint_ = new QLabel(QStringLiteral("Open a picture: Ctrl+O, or drop one here."), client);
+    emptyHint_->setObjectName(QStringLiteral("EmptyHint"));
+    QFont hintFont = emptyHint_->font();
+    hintFont.setPointSizeF(hintFont.pointSizeF() * 1.5);
+    emptyHint_->setFont(hintFont);
+    emptyHint_->move(16, 16);
+    emptyHint_->adjustSize();
 
     buildMenu();
     buildEditMenu();

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QShortcut;
 
 namespace pixtarel {
@@ -190,6 +191,7 @@ private:
     bool busy_ = false;                      // a command is running
     pixtarel::Progress *work_ = nullptr;     // the operation running, if any
     QShortcut *escapeCancels_ = nullptr;
+    QLabel *emptyHint_ = nullptr;            // where the left view sits, until a picture is open
 
     friend struct FormInspector; // read access for the tests
 };

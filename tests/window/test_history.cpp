@@ -5,6 +5,7 @@
 #include "shell/StepsDock.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
@@ -77,6 +78,19 @@ private slots:
             w.trigger("Undo1");
         expectShown(w, opened);
         QVERIFY(w.takeMessages().isEmpty());
+    }
+
+    // A fresh window says how to begin, until a picture is open.
+    void anEmptyWindowSaysHowToBegin()
+    {
+        kit::Window w;
+        auto *hint = w->findChild<QLabel *>(QStringLiteral("EmptyHint"));
+        QVERIFY(hint && hint->isVisible());
+        QVERIFY(hint->text().contains(QLatin1String("Ctrl+O")));
+        w.open(w.write("in.bmp", kit::makePicture(3, 2, shades)));
+        QVERIFY(!hint->isVisible());
+        w.trigger("Undo1"); // back to no picture
+        QVERIFY(hint->isVisible());
     }
 
     void undoingAnOpenShowsThePreviousPicture()
