@@ -48,9 +48,10 @@ std::optional<Step> parseStep(const QString &text)
 {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     if (equals >= 0 && text.left(equals) == QLatin1String("seed")) { // not a command: seeds the noise after it
-        if (!parseSeed(text.mid(equals + 1)))
+        const std::optional<std::uint32_t> seed = parseSeed(text.mid(equals + 1));
+        if (!seed)
             return std::nullopt;
-        return Step{nullptr, text, text.mid(equals + 1)};
+        return Step{nullptr, text, text.mid(equals + 1), seed};
     }
     const Command *command = commandByWord(equals < 0 ? text : text.left(equals));
     if (!command || (equals >= 0) != !valueName(*command).isEmpty())
@@ -199,7 +200,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     // Each step as its menu command and Start would run it.
     const auto perform = [&](const Step &step) {
         if (!step.command) {
-            document.noiseSeed = [seed = *parseSeed(step.value)] { return seed; };
+            document.noiseSeed = [seed = *step.seed] { return seed; };
             return;
         }
         const Command &command = *step.command;

@@ -19,6 +19,7 @@ struct Step {
     const Command *command; // null for seed=N, which seeds the noise after it
     QString word;  // as given on the command line
     QString value; // typed text, or a file name
+    std::optional<std::uint32_t> seed; // seed=N's number
 };
 
 struct Invocation {

@@ -14,4 +14,18 @@ void copyOpaquePlain(const std::uint8_t *from, std::uint8_t *to, std::size_t pix
     }
 }
 
+// Rows lie end to end: the table is one run of pixels.
+bool isOpaque(const PixelRows &table)
+{
+    return table.empty() || allOpaque(table[0], table.bytes() / kBytesPerPixel);
+}
+
+void makeOpaque(PixelRows &table)
+{
+    if (isOpaque(table))
+        return;
+    std::uint8_t *pixels = table[0];
+    copyOpaque(pixels, pixels, table.bytes() / kBytesPerPixel);
+}
+
 } // namespace pixtarel

@@ -17,4 +17,10 @@ void copyOpaque(const std::uint8_t *from, std::uint8_t *to, std::size_t pixels);
 // be shown as they are, without an opaque copy.
 bool allOpaque(const std::uint8_t *pixels, std::size_t count);
 
+class PixelRows;
+// The same for a whole table (an empty one is opaque).
+bool isOpaque(const PixelRows &table);
+// Makes every fourth byte of the table 0xFF, in place.
+void makeOpaque(PixelRows &table);
+
 } // namespace pixtarel

@@ -92,10 +92,7 @@ namespace {
 // them, so that the view can show its memory without a copy.
 PixelRows opaque(PixelRows &&table)
 {
-    if (!table.empty() && !allOpaque(std::as_const(table)[0], table.bytes() / kBytesPerPixel)) {
-        std::uint8_t *pixels = table[0]; // rows lie end to end
-        copyOpaque(pixels, pixels, table.bytes() / kBytesPerPixel);
-    }
+    makeOpaque(table);
     return std::move(table);
 }
 

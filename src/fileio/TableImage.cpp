@@ -15,11 +15,6 @@ QImage imageOver(const PixelRows &table)
                   new Owner(table.owner()));
 }
 
-bool isOpaque(const PixelRows &table)
-{
-    return table.empty() || allOpaque(table[0], table.bytes() / kBytesPerPixel); // rows lie end to end
-}
-
 void saveTable(const PixelRows &table, const QString &path, const std::function<bool()> &abandon)
 {
     if (isOpaque(table)) {
@@ -27,8 +22,7 @@ void saveTable(const PixelRows &table, const QString &path, const std::function<
         return;
     }
     PixelRows opaque = table.clone();
-    std::uint8_t *pixels = opaque[0];
-    copyOpaque(pixels, pixels, opaque.bytes() / kBytesPerPixel);
+    makeOpaque(opaque);
     savePicture(imageOver(opaque), path, abandon);
 }
 

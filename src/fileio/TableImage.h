@@ -16,9 +16,6 @@ namespace pixtarel {
 // be 0xFF, as RGB32 requires.
 QImage imageOver(const PixelRows &table);
 
-// True when every fourth byte of the table is 0xFF.
-bool isOpaque(const PixelRows &table);
-
 // Writes the table's colours in the format the name's extension selects,
 // as savePicture does (abandon included); the fourth bytes are not written.
 void saveTable(const PixelRows &table, const QString &path, const std::function<bool()> &abandon = {});

@@ -53,10 +53,7 @@ void showTable(TImage &view, PixelRows &&table, int width, int height, ViewSize 
         show(view, table, width, height, size, false);
         return;
     }
-    if (!isOpaque(table)) {
-        std::uint8_t *pixels = table[0];
-        copyOpaque(pixels, pixels, table.bytes() / kBytesPerPixel);
-    }
+    makeOpaque(table);
     show(view, table, width, height, size, true);
 }
 
