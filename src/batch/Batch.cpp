@@ -56,7 +56,7 @@ std::optional<Step> parseStep(const QString &text)
     const Command *command = commandByWord(equals < 0 ? text : text.left(equals));
     if (!command || (equals >= 0) != !valueName(*command).isEmpty())
         return std::nullopt;
-    const Step step{command, text, equals < 0 ? QString() : text.mid(equals + 1)};
+    const Step step{command, text, equals < 0 ? QString() : text.mid(equals + 1), std::nullopt};
     // A typed value may be anything (the prompt refuses it); a file may not be empty.
     if (!command->prompt && equals >= 0 && step.value.isEmpty())
         return std::nullopt;
@@ -183,7 +183,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
 
     std::vector<Step> steps = invocation.steps;
     steps.insert(steps.begin(), Step{commandByWord(QStringLiteral("open")), QStringLiteral("open=") + invocation.input,
-                                     invocation.input});
+                                     invocation.input, std::nullopt});
     std::size_t current = 0;
     // While a step runs: how far it is on a terminal, and Ctrl+C heard.
     const auto watch = [&](Progress &progress) {

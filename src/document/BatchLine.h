@@ -17,4 +17,8 @@ QStringList batchArguments(const Document &document, const QString &saveAs);
 // Words as one line for a POSIX shell, each quoted where it needs it.
 QString shellLine(const QStringList &words);
 
+// The same run as a small POSIX shell script: a comment per step (its line
+// in the Steps list) above the words that redo it, then the batch tool.
+QString batchScript(const Document &document, const QString &saveAs);
+
 } // namespace pixtarel

@@ -29,6 +29,27 @@ QString Step::story() const
     return text;
 }
 
+QString Step::line() const
+{
+    QString name = QString::fromUtf8(command->caption);
+    if (command->prompt)
+        name += QStringLiteral(" %1").arg(typed.whole);
+    const QString read = command->reads == Reads::LoadedImage ? QStringLiteral("as loaded") : QStringLiteral("working");
+    QString goes;
+    switch (command->goes) {
+    case Goes::WorkingImage: goes = QStringLiteral("working"); break;
+    case Goes::View: goes = QStringLiteral("shown"); break;
+    case Goes::SizedView: goes = QStringLiteral("shown, %1 × %2").arg(width).arg(height); break;
+    case Goes::Nowhere: break;
+    }
+    QString text = QStringLiteral("%1: %2 → %3").arg(name, read, goes);
+    if (labels)
+        text += QStringLiteral(" (%1 regions)").arg(labels->regionCount());
+    if (seed)
+        text += QStringLiteral(" (seed %1)").arg(*seed);
+    return text;
+}
+
 bool runBeside(const std::function<void(Progress &)> &work, const std::function<void(Progress &)> &watch,
                std::chrono::milliseconds tick)
 {

@@ -43,6 +43,9 @@ struct Step {
 
     // "Median filter of the image as loaded", "Labeling of ...: 12 regions".
     QString story() const;
+    // The Steps list's line: "Mean filter: working → shown",
+    // "Zero Order 3: as loaded → shown, 17 × 11".
+    QString line() const;
 };
 
 // Runs work to its end, or until it is cancelled: false then. Rethrows what

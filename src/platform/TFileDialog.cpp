@@ -105,10 +105,15 @@ bool TFileDialog::Execute()
         }
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().constFirst();
-            // A name without the extension of a format Qt writes takes the
-            // chosen format's.
-            if (kind_ == Kind::Save && !WritesExtension(QFileInfo(*chosen).suffix()))
-                *chosen += QLatin1Char('.') + firstExtension(dialog.selectedNameFilter());
+            // A name without an extension the dialog offers (or, for
+            // pictures, of a format Qt writes) takes the chosen filter's.
+            const QString suffix = QFileInfo(*chosen).suffix();
+            const QString extension = firstExtension(dialog.selectedNameFilter());
+            const bool offered = !suffix.isEmpty()
+                                 && (WritesExtension(suffix)
+                                     || filter_.contains(QStringLiteral("*.") + suffix, Qt::CaseInsensitive));
+            if (kind_ == Kind::Save && !offered && !extension.isEmpty())
+                *chosen += QLatin1Char('.') + extension;
             QSettings().setValue(folderKey(kind_), QFileInfo(*chosen).absolutePath());
         }
     }

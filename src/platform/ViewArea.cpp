@@ -133,6 +133,20 @@ Zoom ViewArea::largestZoomShown() const
 
 void ViewArea::setZoom(Zoom zoom, std::optional<QPoint> anchor)
 {
+    choosing_ = false;
+    changeZoom(zoom, anchor);
+}
+
+void ViewArea::showNewPictures()
+{
+    choosing_ = true;
+    changeZoom(newPictureZoom(), std::nullopt);
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+void ViewArea::changeZoom(Zoom zoom, std::optional<QPoint> anchor)
+{
     if (!left_ || !right_)
         return;
     zoom = Zoom::clamped(std::min(zoom.step, largestZoomShown().step));
@@ -183,6 +197,8 @@ void ViewArea::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     layoutViews();
+    if (choosing_)
+        changeZoom(newPictureZoom(), std::nullopt);
 }
 
 void ViewArea::scrollContentsBy(int, int)

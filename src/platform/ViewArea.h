@@ -29,6 +29,10 @@ public:
     void setZoom(Zoom zoom, std::optional<QPoint> anchor = std::nullopt);
     // The largest zoom at which both pictures fit side by side, whole.
     Zoom fittingZoom() const;
+    // For pictures just opened: 1:1 when both fit side by side, else the
+    // fitting zoom. Until a zoom is chosen, a resize chooses again, as the
+    // window may still be taking its size when a picture opens at start-up.
+    void showNewPictures();
     bool sideBySide() const { return sideBySide_; }
 
     // Places both views for their pictures' sizes and the zoom.
@@ -53,6 +57,8 @@ private:
         Span x, y;
     };
     Placement placement(const TImage &view, bool left) const;
+    void changeZoom(Zoom zoom, std::optional<QPoint> anchor);
+    Zoom newPictureZoom() const { return {std::min(fittingZoom().step, 0)}; }
     void applyScroll();
     int scrollFor(bool left, bool horizontal, int pan) const;
     Zoom largestZoomShown() const;
@@ -62,4 +68,5 @@ private:
     Zoom zoom_;
     bool sideBySide_ = true;
     int wheelSteps_ = 0; // eighths of a degree not yet turned into a zoom step
+    bool choosing_ = false; // the zoom follows the room, as for new pictures
 };

@@ -69,7 +69,7 @@ void TForm1::redo()
 
 void TForm1::showDocument()
 {
-    clearSavedNote();
+    clearNote();
     const PixelRows &loaded = document_.loaded();
     if (loaded.present())
         showTable(*Image_Org, loaded, loaded.width(), loaded.height(), ViewSize::Follow);

@@ -1,15 +1,20 @@
-// File, Open, Save and Close, and pictures dropped onto the window.
+// File, Open, Open Recent, Save, Save Steps and Close, and pictures dropped
+// onto the window.
 #include "shell/Unit1.h"
 
+#include "document/BatchLine.h"
 #include "fileio/ImageFile.h"
 #include "fileio/TableImage.h"
 #include "platform/Exception.h"
 #include "shell/ShowPixels.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSaveFile>
+#include <QSettings>
 #include <QUrl>
 
 #include <new>
@@ -22,9 +27,38 @@ void TForm1::OpenClick(TObject *)
     openPicture(OpenDialog1->FileName());
 }
 
+namespace {
+
+constexpr int kRecentLimit = 10;
+const QString kRecentKey = QStringLiteral("RecentFiles");
+
+// Newest first, as absolute paths, kept between runs.
+QStringList recentFiles()
+{
+    return QSettings().value(kRecentKey).toStringList();
+}
+
+void setRecentFiles(QStringList files)
+{
+    while (files.size() > kRecentLimit)
+        files.removeLast();
+    QSettings().setValue(kRecentKey, files);
+}
+
+void rememberRecentFile(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList files = recentFiles();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    setRecentFiles(files);
+}
+
+} // namespace
+
 void TForm1::openPicture(const QString &path)
 {
-    clearSavedNote();
+    clearNote();
     // The left view is made before the document lets the old picture go, so
     // that a picture too large to show leaves the previous one whole.
     document_.open(path, [&] {
@@ -41,9 +75,12 @@ void TForm1::openPicture(const QString &path)
     Image_Cur->Picture()->Bitmap()->Share(Image_Org->Picture()->Bitmap()->image());
     Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
     ProgressBar1->SetMax(document_.width() * document_.height());
+    Views()->showNewPictures();
     rightViewChanged();
     loadedViewChanged();
     documentChanged();
+    rememberRecentFile(path);
+    recentFilesChanged();
 }
 
 namespace {
@@ -77,6 +114,24 @@ void TForm1::dropEvent(QDropEvent *event)
     TApplication::Call([&] { openPicture(files.constFirst()); });
 }
 
+QString TForm1::askSaveName(TSaveDialog &dialog, const QString &defaultSuffix)
+{
+    // No at "replace?" brings the dialog back for another name.
+    for (;;) {
+        if (!dialog.Execute())
+            return {};
+        QString path = dialog.FileName();
+        if (defaultSuffix == QLatin1String("bmp") ? !TFileDialog::WritesExtension(QFileInfo(path).suffix())
+                                                  : QFileInfo(path).suffix().isEmpty())
+            path += QLatin1Char('.') + defaultSuffix;
+        if (!QFileInfo::exists(path)
+            || TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(path).fileName()),
+                                     QStringLiteral("Save")))
+            return path;
+    }
+}
+
 void TForm1::Save1Click(TObject *)
 {
     if (document_.rightView().empty()) {
@@ -86,35 +141,114 @@ void TForm1::Save1Click(TObject *)
     }
     if (!document_.path().isEmpty())
         SaveDialog1->SetFileName(QFileInfo(document_.path()).completeBaseName());
-    QString path;
-    // No at "replace?" brings the dialog back for another name.
-    for (;;) {
-        if (!SaveDialog1->Execute())
-            return;
-        // A name in a format Qt writes is saved in it; any other becomes a bitmap.
-        path = SaveDialog1->FileName();
-        if (!TFileDialog::WritesExtension(QFileInfo(path).suffix()))
-            path += QStringLiteral(".bmp");
-        if (!QFileInfo::exists(path)
-            || TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
-                                         .arg(QFileInfo(path).fileName()),
-                                     QStringLiteral("Save")))
-            break;
-    }
+    // A name in a format Qt writes is saved in it; any other becomes a bitmap.
+    const QString path = askSaveName(*SaveDialog1, QStringLiteral("bmp"));
+    if (path.isEmpty())
+        return;
     saveRightView(path);
     document_.markSaved();
     documentChanged();
-    // An armed prompt keeps the panel: its text says what the edit box beside it wants.
-    if (!Edit1->Visible()) {
-        StatusBar1->Panels(2)->SetText(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
-        savedNoteShown_ = true;
-    }
+    showNote(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
 }
 
-void TForm1::clearSavedNote()
+// The steps since the last Open as a script that redoes them with
+// pixtarel-batch from the opened file (Edit, Copy as Command as a file).
+void TForm1::SaveSteps1Click(TObject *)
 {
-    if (std::exchange(savedNoteShown_, false))
+    if (!document_.loaded().present()) {
+        TApplication::MessageBox(QStringLiteral("There are no steps to save yet: open a picture first."),
+                                 QStringLiteral("Save Steps"));
+        return;
+    }
+    const QString base = QFileInfo(document_.path()).completeBaseName();
+    SaveStepsDialog1->SetFileName(base + QStringLiteral("-steps.sh"));
+    const QString path = askSaveName(*SaveStepsDialog1, QStringLiteral("sh"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    const QByteArray script = batchScript(document_, base + QStringLiteral("-result.bmp")).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
+        throw Exception(QStringLiteral("Cannot save \"%1\": %2").arg(QFileInfo(path).fileName(), file.errorString()));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+    showNote(QStringLiteral("Saved the steps to %1").arg(QFileInfo(path).fileName()));
+}
+
+// An armed prompt keeps the panel: its text says what the edit box beside it wants.
+void TForm1::showNote(const QString &text)
+{
+    if (Edit1->Visible())
+        return;
+    StatusBar1->Panels(2)->SetText(text);
+    noteShown_ = true;
+}
+
+void TForm1::clearNote()
+{
+    if (std::exchange(noteShown_, false))
         StatusBar1->Panels(2)->SetText(QString());
+}
+
+void TForm1::buildFileMenu()
+{
+    OpenRecent1 = new QMenu(QStringLiteral("Open Recent"), Nfile);
+    OpenRecent1->setObjectName(QStringLiteral("OpenRecent1"));
+    OpenRecent1->setToolTipsVisible(true);
+    Nfile->insertMenu(Save1, OpenRecent1);
+    Nfile->insertSeparator(Save1);
+    ClearRecent1 = new TMenuItem(OpenRecent1, "ClearRecent1", QStringLiteral("Clear Menu"));
+    OpenRecent1->addAction(ClearRecent1);
+    ClearRecent1->OnClick = [this](TObject *) {
+        setRecentFiles({});
+        recentFilesChanged();
+    };
+
+    SaveSteps1 = new TMenuItem(Nfile, "SaveSteps1", QStringLiteral("Save Steps…"));
+    SaveSteps1->OnClick = [this](TObject *sender) { SaveSteps1Click(sender); };
+    Nfile->insertAction(N3, SaveSteps1);
+    Nfile->insertSeparator(N3);
+    SaveStepsDialog1 = std::make_unique<TSaveDialog>(this, TFileDialog::Kind::Save,
+                                                     QStringLiteral("Shell scripts (*.sh);;All files (*)"));
+    recentFilesChanged();
+}
+
+// One item per file, numbered; a name that two files share shows its folder.
+void TForm1::recentFilesChanged()
+{
+    for (QAction *action : OpenRecent1->actions())
+        if (action != ClearRecent1)
+            delete action;
+    const QStringList files = recentFiles();
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files[i];
+        const QString shown = names.count(names[i]) > 1 ? QDir::toNativeSeparators(file) : names[i];
+        auto *item = new TMenuItem(OpenRecent1, qPrintable(QStringLiteral("RecentFile%1").arg(i + 1)),
+                                   QStringLiteral("&%1 %2").arg(i + 1).arg(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&"))));
+        item->setToolTip(QDir::toNativeSeparators(file));
+        item->OnClick = [this, file](TObject *) { openRecent(file); };
+        OpenRecent1->insertAction(ClearRecent1, item);
+    }
+    if (!files.isEmpty())
+        OpenRecent1->insertSeparator(ClearRecent1);
+    ClearRecent1->setEnabled(!files.isEmpty());
+}
+
+void TForm1::openRecent(const QString &path)
+{
+    if (busy_)
+        return;
+    clearNote();
+    if (!QFileInfo::exists(path)) {
+        QStringList files = recentFiles();
+        files.removeAll(path);
+        setRecentFiles(files);
+        recentFilesChanged();
+        throw Exception(QStringLiteral("Cannot open \"%1\": the file no longer exists. It was taken off Open Recent.")
+                            .arg(QFileInfo(path).fileName()));
+    }
+    openPicture(path);
 }
 
 void TForm1::saveRightView(const QString &path)

@@ -92,6 +92,7 @@ void TForm1::setBusy(bool busy)
     for (const Command &command : commands())
         if (command.touchesPictures())
             menuItems_[static_cast<std::size_t>(command.id)]->setEnabled(!busy);
+    OpenRecent1->setEnabled(!busy);
     Edit1->setEnabled(!busy);
     Button1->setEnabled(!busy);
     escapeCancels_->setEnabled(busy); // otherwise Escape belongs to the prompt

@@ -30,6 +30,16 @@ void TForm1::runCommand(const Command &command, Typed typed)
         OpenClick(nullptr);
     if (busy_)
         return;
+    // With no picture, only the enlargements (a black square) and labeling
+    // (its count) show anything; the others would do nothing, silently.
+    const bool showsSomething = command.goes == Goes::SizedView || std::holds_alternative<Label>(command.op);
+    if (!document_.loaded().present() && !showsSomething) {
+        if (command.prompt)
+            closePrompt();
+        showNote(QStringLiteral("There is no picture for %1 to work on: open one first.")
+                     .arg(QString::fromUtf8(command.caption)));
+        return;
+    }
     setBusy(true);
     const auto idle = qScopeGuard([this] { setBusy(false); });
     const auto runner = [this](const std::function<void(Progress &)> &work, bool showsRows) {

@@ -11,11 +11,6 @@ namespace pixtarel {
 
 namespace {
 
-QString pictureName(Reads reads)
-{
-    return reads == Reads::LoadedImage ? QStringLiteral("as loaded") : QStringLiteral("working");
-}
-
 // The entries of one picture: from the Open at or before the current entry
 // to the next Open, undone steps included.
 std::pair<std::size_t, std::size_t> pictureEntries(const Document &document)
@@ -31,27 +26,6 @@ std::pair<std::size_t, std::size_t> pictureEntries(const Document &document)
 }
 
 } // namespace
-
-QString stepLine(const Step &step)
-{
-    const Command &command = *step.command;
-    QString name = QString::fromUtf8(command.caption);
-    if (command.prompt)
-        name += QStringLiteral(" %1").arg(step.typed.whole);
-    QString goes;
-    switch (command.goes) {
-    case Goes::WorkingImage: goes = QStringLiteral("working"); break;
-    case Goes::View: goes = QStringLiteral("shown"); break;
-    case Goes::SizedView: goes = QStringLiteral("shown, %1 × %2").arg(step.width).arg(step.height); break;
-    case Goes::Nowhere: break;
-    }
-    QString line = QStringLiteral("%1: %2 → %3").arg(name, pictureName(command.reads), goes);
-    if (step.labels)
-        line += QStringLiteral(" (%1 regions)").arg(step.labels->regionCount());
-    if (step.seed)
-        line += QStringLiteral(" (seed %1)").arg(*step.seed);
-    return line;
-}
 
 StepsDock::StepsDock(QWidget *parent) : QDockWidget(QStringLiteral("Steps"), parent)
 {
@@ -99,7 +73,7 @@ void StepsDock::showHistory(const Document &document)
         const Document::Entry &entry = history[i];
         QString line;
         if (entry.step)
-            line = QStringLiteral("%1. %2").arg(i - first).arg(stepLine(*entry.step));
+            line = QStringLiteral("%1. %2").arg(i - first).arg(entry.step->line());
         else if (entry.state.loaded.present())
             line = QStringLiteral("Open %1, %2 × %3")
                        .arg(QFileInfo(entry.state.path).fileName())

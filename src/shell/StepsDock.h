@@ -15,9 +15,6 @@ class QPushButton;
 
 namespace pixtarel {
 
-// "Mean filter: working → shown", "Zero order ×3: working → shown, 17 × 11".
-QString stepLine(const Step &step);
-
 class StepsDock : public QDockWidget {
 public:
     explicit StepsDock(QWidget *parent);

@@ -69,6 +69,7 @@ TForm1::TForm1(QWidget *Owner)
     emptyHint_->adjustSize();
 
     buildMenu();
+    buildFileMenu();
     buildEditMenu();
     buildViewMenu();
     // F10 opens the first menu, as on other desktops; Qt itself only has Alt.
@@ -147,7 +148,7 @@ void TForm1::buildMenu()
         menuItems_[static_cast<std::size_t>(row.id)] = item;
         item->setShortcuts(shortcuts(command));
         item->OnClick = [this, handler = row.handler](TObject *sender) {
-            clearSavedNote();
+            clearNote();
             (this->*handler)(sender);
         };
     }

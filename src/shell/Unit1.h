@@ -65,6 +65,12 @@ public:
     TMenuItem *Thresholding1 = nullptr;
     TMenuItem *Save1 = nullptr;
     std::unique_ptr<TSaveDialog> SaveDialog1;
+    // Beside the classic items: the files opened last, and the steps saved
+    // as a script for pixtarel-batch.
+    QMenu *OpenRecent1 = nullptr;
+    TMenuItem *ClearRecent1 = nullptr;
+    TMenuItem *SaveSteps1 = nullptr;
+    std::unique_ptr<TSaveDialog> SaveStepsDialog1;
     TMenuItem *Addnoise1 = nullptr;
     TMenuItem *Midpointfiliter1 = nullptr;
     TMenuItem *Histogramequalization1 = nullptr;
@@ -89,6 +95,7 @@ public:
     // Menu and button handlers.
     void OpenClick(TObject *Sender);
     void Save1Click(TObject *Sender);
+    void SaveSteps1Click(TObject *Sender);
     void CloseClick(TObject *Sender);
     void Addnoise1Click(TObject *Sender);
     void IGSquantizationClick(TObject *Sender);
@@ -150,6 +157,9 @@ protected:
 
 private:
     void buildMenu();
+    void buildFileMenu(); // Open Recent and Save Steps among the classic items
+    void recentFilesChanged();
+    void openRecent(const QString &path);
     void buildViewMenu();
     void buildEditMenu();
     // Shows the document whole: both views, the count, the docks (after undo and redo).
@@ -176,7 +186,13 @@ private:
     void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
     void armPrompt(const pixtarel::Command &command);
     void closePrompt();
-    void clearSavedNote(); // "Saved ..." lasts until the next command
+    // A line in panel 2 ("Saved ...", "There is no picture ..."), unless the
+    // prompt holds it; it lasts until the next command.
+    void showNote(const QString &text);
+    void clearNote();
+    // Asks for a file to save into until the name is new or may be replaced;
+    // empty when the user cancels.
+    QString askSaveName(TSaveDialog &dialog, const QString &defaultSuffix);
     // Writes what the right view shows, in the format the name's extension
     // selects; nothing when the view has never shown a picture.
     void saveRightView(const QString &path);
@@ -187,7 +203,7 @@ private:
     int PromptMode = 0;                      // what Start runs: the armed prompt's mode
     pixtarel::Typed typed_;                  // the last value Start read, as typed
     std::array<TMenuItem *, pixtarel::kCommandCount> menuItems_{}; // each row's item
-    bool savedNoteShown_ = false;            // panel 2 says what was saved
+    bool noteShown_ = false;                 // panel 2 holds a note
     bool busy_ = false;                      // a command is running
     pixtarel::Progress *work_ = nullptr;     // the operation running, if any
     QShortcut *escapeCancels_ = nullptr;

@@ -5,6 +5,8 @@
 #include "fileio/ImageFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QImage>
 #include <QProcess>
 
@@ -274,6 +276,40 @@ private slots:
         QCOMPARE(batch.err, QString());
         QCOMPARE(batch.status, 0);
         QVERIFY(kit::sameColours(pixtarel::loadPicture(out), kit::viewPixels(w->Image_Cur)));
+    }
+
+    // The copied line and the saved script, each run by a POSIX shell from
+    // the folder the result goes to, write the same picture.
+    void theShellRunsTheCopiedLineAndTheSavedSteps_data() { copiedCommandRedoesTheWork_data(); }
+
+    void theShellRunsTheCopiedLineAndTheSavedSteps()
+    {
+        QFETCH(QStringList, steps);
+        kit::Window w;
+        w.open(w.write("it's a picture.bmp", kit::makePicture(13, 9, fewColours)));
+        for (const QString &step : steps)
+            runInWindow(w, step);
+        w.answerNextSave(w.path("steps.sh"));
+        w.trigger("SaveSteps1");
+        QVERIFY(w.takeMessages().isEmpty());
+
+        const QString result = w.path("it's a picture-result.bmp");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(PIXTAREL_BATCH)).absolutePath()
+                                                       + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        const auto runShell = [&](const QStringList &arguments) {
+            QFile::remove(result);
+            QProcess shell;
+            shell.setProcessEnvironment(environment);
+            shell.setWorkingDirectory(w.path(QString()));
+            shell.start(QStringLiteral("/bin/sh"), arguments);
+            QVERIFY(shell.waitForFinished(120000));
+            QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
+            QCOMPARE(shell.exitCode(), 0);
+            QVERIFY(kit::sameColours(pixtarel::loadPicture(result), kit::viewPixels(w->Image_Cur)));
+        };
+        runShell({QStringLiteral("-c"), w->batchCommand()});
+        runShell({w.path("steps.sh")});
     }
 
     void helpAndVersion()

@@ -27,9 +27,12 @@ bool promptOpen(kit::Window &w, const QString &text)
     return w->Edit1->Visible() && w->Button1->Visible() && w->StatusBar1->Panels(2)->Text() == text;
 }
 
+// Panel 2 may say afterwards that there was no picture to work on.
 bool promptClosed(kit::Window &w)
 {
-    return !w->Edit1->Visible() && !w->Button1->Visible() && w->StatusBar1->Panels(2)->Text().isEmpty();
+    const QString panel = w->StatusBar1->Panels(2)->Text();
+    return !w->Edit1->Visible() && !w->Button1->Visible()
+           && (panel.isEmpty() || (!FormInspector::loaded(w.form()) && panel.startsWith("There is no picture for ")));
 }
 
 // Plain per-pixel rules, applied to a copy.
@@ -462,7 +465,8 @@ private slots:
     }
 
     // Before any Open there are no pixels: nothing is drawn or painted, no
-    // message appears, and the workers still close the prompt.
+    // message box appears, the workers still close the prompt, and the
+    // status bar says there was nothing to work on.
     void commandsWithoutAnImage_data()
     {
         QTest::addColumn<QString>("item");
@@ -488,6 +492,7 @@ private slots:
         QVERIFY(FormInspector::cur(w.form()).empty());
         QVERIFY(kit::sameBytes(kit::viewPixels(w->Image_Cur), before));
         QVERIFY(promptClosed(w));
+        QVERIFY(w->StatusBar1->Panels(2)->Text().startsWith("There is no picture for "));
     }
 };
 

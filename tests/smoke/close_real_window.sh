@@ -14,7 +14,10 @@ fi
 
 # A flat green picture: where the left view sits, the screen must be green.
 picture=$(mktemp --suffix=.bmp)
-trap 'rm -f "$picture" "$picture.png"' EXIT
+# The program's settings (its folders, its recent files) stay out of the user's.
+XDG_CONFIG_HOME=$(mktemp -d)
+export XDG_CONFIG_HOME
+trap 'rm -rf "$picture" "$picture.png" "$XDG_CONFIG_HOME"' EXIT
 convert -size 200x150 xc:'rgb(0,200,0)' BMP3:"$picture"
 
 "$program" "$picture" &
@@ -83,7 +86,7 @@ for attempt in 1 2 3 4 5; do
     xdotool key --window "$window" Escape Escape
     xdotool mousemove $((X + 18)) $((Y + 8)) click 1     # File
     sleep $attempt
-    xdotool mousemove $((X + 30)) $((Y + 70)) click 1    # Close, the third item
+    xdotool mousemove $((X + 30)) $((Y + 120)) click 1   # Close, the last item
     for _ in $(seq 1 50); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"

@@ -134,10 +134,11 @@ Window::Window() : form_((useTestSettings(), std::make_unique<TForm1>(nullptr)))
         ++openDialogRuns_;
         return std::exchange(nextOpen_, std::nullopt);
     });
-    form_->SaveDialog1->setScript([this] {
-        ++saveDialogRuns_;
-        return std::exchange(nextSave_, std::nullopt);
-    });
+    for (TSaveDialog *dialog : {form_->SaveDialog1.get(), form_->SaveStepsDialog1.get()})
+        dialog->setScript([this] {
+            ++saveDialogRuns_;
+            return std::exchange(nextSave_, std::nullopt);
+        });
     TApplication::hooks().message = [this](const QString &text, const QString &) { messages_.append(text); };
     TApplication::hooks().confirm = [this](const QString &) { return replace_; };
     TApplication::hooks().askToSave = [this](const QString &) {
@@ -159,6 +160,7 @@ void Window::useRealDialogs()
 {
     form_->OpenDialog1->setScript({});
     form_->SaveDialog1->setScript({});
+    form_->SaveStepsDialog1->setScript({});
 }
 
 void Window::trigger(const char *itemName)

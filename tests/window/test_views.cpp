@@ -131,6 +131,7 @@ private slots:
         kit::Window w;
         ViewArea *area = w->Views();
         w.open(w.write(QStringLiteral("wide.bmp"), pattern(2000, 30)));
+        w.trigger("ActualSize1"); // it opened zoomed out to fit
         QVERIFY(!area->sideBySide());
         area->horizontalScrollBar()->setValue(700);
         QCOMPARE(w->Image_Org->pan().x(), 700);

@@ -1,0 +1,108 @@
+// Undo and Redo of a step on a 4096 x 4096 picture beside a plain copy of the
+// picture (cv::Mat::copyTo into a Mat of its size), and the history's memory
+// over twenty in-place steps.
+//
+// Outputs: undo and redo swap shared tables and touch no pixel; the copy
+// reuses its destination (no fresh pages on either side).
+#include "document/Commands.h"
+#include "document/Document.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+
+#include "BenchRatios.h"
+
+#include <sys/resource.h>
+
+#include <random>
+
+using namespace pixtarel;
+
+namespace {
+
+constexpr int kSide = 4096;
+
+PixelRows noisePicture()
+{
+    PixelRows picture(kSide, kSide);
+    std::mt19937 random(1);
+    for (int y = 0; y < kSide; ++y)
+        for (std::size_t i = 0; i < picture.rowBytes(); ++i)
+            picture[y][i] = static_cast<std::uint8_t>(random());
+    return picture;
+}
+
+bool runHere(const std::function<void(Progress &)> &work, bool)
+{
+    Progress progress;
+    work(progress);
+    return true;
+}
+
+// One undo and one redo of an in-place step (Complement), per iteration.
+void UndoRedo_Pixtarel(benchmark::State &state)
+{
+    Document document;
+    document.open(QStringLiteral("bench.bmp"), [] { return noisePicture(); });
+    document.run(command(CommandId::Complement), {}, runHere);
+    for (auto _ : state) {
+        document.undo();
+        document.redo();
+        benchmark::DoNotOptimize(document.working().present());
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(UndoRedo_Pixtarel)->Unit(benchmark::kMicrosecond);
+
+// Two copies of the picture per iteration, as many as the undo and redo above.
+void PictureCopy_CvCopyTo(benchmark::State &state)
+{
+    const PixelRows picture = noisePicture();
+    const cv::Mat source(kSide, kSide, CV_8UC4, const_cast<std::uint8_t *>(picture[0]), picture.rowBytes());
+    cv::Mat copy(kSide, kSide, CV_8UC4, cv::Scalar::all(0));
+    for (auto _ : state) {
+        source.copyTo(copy);
+        source.copyTo(copy);
+        benchmark::DoNotOptimize(copy.data);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(PictureCopy_CvCopyTo)->Unit(benchmark::kMicrosecond);
+PIXTAREL_RATIO(UndoRedo_Pixtarel, PictureCopy_CvCopyTo);
+
+long peakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Twenty in-place commands, each keeping the state before it: the history
+// holds what the bound allows (argument: the bound in MiB), the peak resident
+// memory of the process is reported beside it.
+void TwentyInPlaceSteps_Pixtarel(benchmark::State &state)
+{
+    const std::uint64_t bound = static_cast<std::uint64_t>(state.range(0)) << 20;
+    const CommandId inPlace[] = {CommandId::Complement, CommandId::Threshold, CommandId::AddNoise};
+    std::uint64_t held = 0;
+    int dropped = 0;
+    for (auto _ : state) {
+        Document document;
+        document.setHistoryLimit(bound);
+        document.noiseSeed = [] { return 7u; };
+        document.open(QStringLiteral("bench.bmp"), [] { return noisePicture(); });
+        for (int i = 0; i < 20; ++i) {
+            const Command &row = command(inPlace[i % 3]);
+            document.run(row, row.prompt ? Typed::of(row.prompt->isThreshold ? 100 : 1000) : Typed{}, runHere);
+            held = std::max(held, document.historyBytes());
+        }
+        dropped = document.dropped();
+    }
+    state.counters["history_MiB"] = static_cast<double>(held) / (1 << 20);
+    state.counters["bound_MiB"] = static_cast<double>(bound) / (1 << 20);
+    state.counters["dropped"] = dropped;
+    state.counters["peak_RSS_MiB"] = static_cast<double>(peakResidentKiB()) / 1024;
+}
+BENCHMARK(TwentyInPlaceSteps_Pixtarel)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
