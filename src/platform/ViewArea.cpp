@@ -44,7 +44,10 @@ void ViewArea::setViews(TImage *left, TImage *right)
     right_ = right;
     for (TImage *view : {left_, right_}) {
         view->setParent(viewport());
-        view->onResized = [this] { layoutViews(); };
+        view->onResized = [this] {
+            choosing_ = false; // a command sized a view: the zoom is the student's now
+            layoutViews();
+        };
     }
     layoutViews();
 }

@@ -30,8 +30,9 @@ public:
     // The largest zoom at which both pictures fit side by side, whole.
     Zoom fittingZoom() const;
     // For pictures just opened: 1:1 when both fit side by side, else the
-    // fitting zoom. Until a zoom is chosen, a resize chooses again, as the
-    // window may still be taking its size when a picture opens at start-up.
+    // fitting zoom. Until a zoom is chosen or a view changes its size, a
+    // resize chooses again, as the window may still be taking its size when
+    // a picture opens at start-up.
     void showNewPictures();
     bool sideBySide() const { return sideBySide_; }
 

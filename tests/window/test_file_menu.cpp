@@ -2,6 +2,8 @@
 // command with no picture leaves.
 #include "WindowTestKit.h"
 
+#include "shell/StepsDock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -133,6 +135,17 @@ private slots:
         QCOMPARE(area->zoom(), area->fittingZoom());
         QVERIFY(area->sideBySide());
         QVERIFY(w->windowTitle().endsWith(QStringLiteral("1/%1×").arg(1 << -area->zoom().step)));
+
+        // After a command, a dock taking room leaves the zoom alone, even
+        // when the pictures no longer fit.
+        w.open(w.write("small3.bmp", kit::makePicture(room.width() / 3, 30, grey)));
+        QCOMPARE(area->zoom().step, 0);
+        w.trigger("ZeroOrder1");
+        w.typeAndStart("2");
+        QVERIFY(!area->sideBySide());
+        w->Steps->show();
+        QTest::qWait(50);
+        QCOMPARE(area->zoom().step, 0);
     }
 
     // Commands with nothing to work on say so; those that still show
