@@ -29,7 +29,13 @@ void TForm1::buildViewMenu()
                       [this] { Views()->setZoom(Views()->fittingZoom()); });
     View1->addSeparator();
 
-    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, document_.loaded(), document_.working());
+    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, document_);
+    Inspector->replay = [this](const std::function<Explanation(Progress &)> &explain) -> std::optional<Explanation> {
+        Explanation explained;
+        if (busy_ || !runInBackground([&](Progress &progress) { explained = explain(progress); }, true))
+            return std::nullopt;
+        return explained;
+    };
     addDockWidget(Qt::RightDockWidgetArea, Inspector);
     Inspector->hide();
     QAction *inspector = Inspector->toggleViewAction();
