@@ -421,12 +421,13 @@ Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y
     const int sx = (x - (b - 1)) / b, sy = (y - (b - 1)) / b;
     const int dx = (x - (b - 1)) % b, dy = (y - (b - 1)) % b;
     Explanation e;
-    e.notes.push_back("Source pixels lie " + intText(b) + " apart, the first at (" + intText(b - 1) + ", " + intText(b - 1)
-                      + "). This pixel is " + intText(dy) + " rows below and " + intText(dx)
+    e.notes.push_back("Source pixels lie " + intText(b) + " apart, the first at (" + intText(b - 1) + ", "
+                      + intText(b - 1) + "). This pixel is " + intText(dy) + " rows below and " + intText(dx)
                       + " columns right of the place of source pixel " + placeText(sx, sy) + ".");
-    e.notes.push_back("Each source pixel within reach weighs (" + intText(b) + " − row distance) / " + intText(b) + " × ("
-                      + intText(b) + " − column distance) / " + intText(b)
-                      + ", kept in single precision; each product is truncated on its own and the sum kept modulo 256.");
+    e.notes.push_back(
+        "Each source pixel within reach weighs (" + intText(b) + " − row distance) / " + intText(b) + " × ("
+        + intText(b) + " − column distance) / " + intText(b)
+        + ", kept in single precision; each product is truncated on its own and the sum kept modulo 256.");
     struct Source {
         int x, y, rowDistance, columnDistance;
     };

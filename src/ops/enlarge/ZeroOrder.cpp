@@ -60,8 +60,9 @@ Explanation explainZeroOrder(const PixelRows &cur, std::int32_t a, int x, int y)
         return *margin;
     const int sx = (x - (a - 1)) / a, sy = (y - (a - 1)) / a;
     Explanation e;
-    e.notes.push_back("Each source pixel fills an " + intText(a) + " × " + intText(a) + " block whose top-left corner is at ("
-                      + intText(a) + " × x + " + intText(a - 1) + ", " + intText(a) + " × y + " + intText(a - 1) + ").");
+    e.notes.push_back("Each source pixel fills an " + intText(a) + " × " + intText(a)
+                      + " block whose top-left corner is at (" + intText(a) + " × x + " + intText(a - 1) + ", "
+                      + intText(a) + " × y + " + intText(a - 1) + ").");
     e.parts.push_back({"Red, green and blue",
                        {{"(" + intText(x) + " − " + intText(a - 1) + ") / " + intText(a) + " and (" + intText(y) + " − "
                              + intText(a - 1) + ") / " + intText(a) + ", rounded down: the source pixel",

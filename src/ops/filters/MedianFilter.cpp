@@ -48,7 +48,8 @@ Explanation explainMedian(const PixelRows &org, int x, int y)
         for (int k = 0; k < 9; ++k)
             sorted += (k ? " " : "") + (k == 4 ? "[" + intText(window[k]) + "]" : intText(window[k]));
         value[i] = window[4];
-        e.parts.push_back({channelName(c), {{"window " + read, ""}, {"sorted " + sorted + ", the fifth", intText(value[i])}}});
+        e.parts.push_back(
+            {channelName(c), {{"window " + read, ""}, {"sorted " + sorted + ", the fifth", intText(value[i])}}});
     }
     e.value = value;
     return e;

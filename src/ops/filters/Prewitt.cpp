@@ -84,7 +84,8 @@ int prewittSum(const std::array<int, 3> &plus, const std::array<int, 3> &minus, 
                               + intText(minus[2]) + ")",
                           intText(sum)});
     const int clamped = std::min(std::abs(sum), 255);
-    part.steps.push_back({"|" + intText(sum) + "|" + (std::abs(sum) > 255 ? ", saturated at 255" : ""), intText(clamped)});
+    part.steps.push_back(
+        {"|" + intText(sum) + "|" + (std::abs(sum) > 255 ? ", saturated at 255" : ""), intText(clamped)});
     return clamped;
 }
 

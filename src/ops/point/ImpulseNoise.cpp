@@ -78,7 +78,8 @@ Explanation explainNoise(const PixelRows &read, std::int32_t count, std::uint32_
     ExplainPart part{"Red, green and blue", {{"points that hit " + placeText(x, y), intText(hits)}}};
     if (hits == 0) {
         const std::array<int, 3> kept = rgbAt(read, x, y);
-        part.steps.push_back({"never hit: the pixel keeps its value", intText(kept[0]) + ", " + intText(kept[1]) + ", " + intText(kept[2])});
+        part.steps.push_back({"never hit: the pixel keeps its value",
+                              intText(kept[0]) + ", " + intText(kept[1]) + ", " + intText(kept[2])});
         e.value = kept;
     } else {
         const int v = lastColour == 0 ? 255 : 0;

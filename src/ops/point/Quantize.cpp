@@ -69,9 +69,10 @@ Explanation explainUniform(const PixelRows &org, int x, int y)
     for (int i = 0; i < 3; ++i) {
         const int v = org[y][4 * x + kExplainedChannels[i]];
         value[i] = v & 0xF0;
-        e.parts.push_back({channelName(kExplainedChannels[i]),
-                           {{"value read", intText(v) + " (" + binaryText(v) + ")"},
-                            {binaryText(v) + " AND 1111 0000", intText(value[i]) + " (" + binaryText(value[i]) + ")"}}});
+        e.parts.push_back(
+            {channelName(kExplainedChannels[i]),
+             {{"value read", intText(v) + " (" + binaryText(v) + ")"},
+              {binaryText(v) + " AND 1111 0000", intText(value[i]) + " (" + binaryText(value[i]) + ")"}}});
     }
     e.value = value;
     return e;
@@ -111,7 +112,8 @@ Explanation explainIgs(const PixelRows &org, int x, int y)
             sum = v >= 240 ? v : v + carry; // the definition's own step
             const int n = k - start;
             if (n == kIgsShownHead && length > kIgsShownHead + kIgsShownTail)
-                part.steps.push_back({"… " + intText(length - kIgsShownHead - kIgsShownTail) + " pixels more, each the same way …", ""});
+                part.steps.push_back(
+                    {"… " + intText(length - kIgsShownHead - kIgsShownTail) + " pixels more, each the same way …", ""});
             if (n >= kIgsShownHead && n < length - kIgsShownTail)
                 continue;
             const std::string how = v >= 240 ? "v >= 240, so s = v" : "s = " + intText(v) + " + " + intText(carry);

@@ -388,17 +388,19 @@ Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int
     }
     if (own != label)
         part.steps.push_back({"so provisional label " + intText(own) + " became " + intText(label), ""});
-    const std::uint32_t colour = label >= 0 && label < 17 ? kLabelPalette[static_cast<std::size_t>(label)] : labelColour(label);
+    const std::uint32_t colour =
+        label >= 0 && label < 17 ? kLabelPalette[static_cast<std::size_t>(label)] : labelColour(label);
     const std::array<int, 3> rgb{static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                                  static_cast<int>((colour >> 16) & 0xFF)};
     part.steps.push_back({label < 17 ? "colour: palette entry " + intText(label)
                                      : "colour: labels past 16 get a hue of their own",
                           intText(rgb[0]) + ", " + intText(rgb[1]) + ", " + intText(rgb[2])});
     e.parts.push_back(std::move(part));
-    e.notes.push_back(intText(result.regionCount()) + " regions (" + intText(result.LabelCount) + " provisional labels, "
-                      + intText(result.MergedCount) + " merged); \"Label number\" reports "
-                      + intText(result.regionCount() - 1) + ", the regions less one: one region, usually the background, "
-                      "is not counted.");
+    e.notes.push_back(intText(result.regionCount()) + " regions (" + intText(result.LabelCount)
+                      + " provisional labels, " + intText(result.MergedCount) + " merged); \"Label number\" reports "
+                      + intText(result.regionCount() - 1)
+                      + ", the regions less one: one region, usually the background, "
+                        "is not counted.");
     e.value = rgb;
     return e;
 }
