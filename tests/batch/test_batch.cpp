@@ -307,8 +307,9 @@ private slots:
         kit::Window w;
         const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
         runInWindow(w, "open=in.bmp");
+        QString counted; // labeling's count, printed before the explanation
         for (const QString &step : steps)
-            runInWindow(w, step);
+            counted += runInWindow(w, step);
         w.trigger("PixelInspector1");
         QTest::mouseClick(w->Image_Cur, Qt::LeftButton, {}, w->Image_Cur->cellOf(pixel).center());
         const QString shown = w->Inspector->explanationText();
@@ -319,14 +320,14 @@ private slots:
             runBatch(QStringList{QStringLiteral("--seed"), QString::number(kSeed), input} + steps + QStringList{at});
         QCOMPARE(text.err, QString());
         QCOMPARE(text.status, 0);
-        QCOMPARE(text.out, shown);
+        QCOMPARE(text.out, counted + shown);
 
         const Result json =
             runBatch(QStringList{QStringLiteral("--json"), QStringLiteral("--seed"), QString::number(kSeed), input}
                      + steps + QStringList{at});
         QCOMPARE(json.status, 0);
         QJsonParseError error;
-        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
+        const QJsonObject object = QJsonDocument::fromJson(json.out.mid(counted.size()).toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(object[QStringLiteral("x")].toInt(), pixel.x());
         const bool inside = pixel.x() < w->Image_Cur->Picture()->Bitmap()->Width();

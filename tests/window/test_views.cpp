@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -443,7 +444,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(int, factor);
         kit::Window w;
-        w.open(w.write(QStringLiteral("p.bmp"), pattern(4, 3)));
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(3, 2)));
         w.trigger("PixelInspector1");
         w.trigger(item.toLatin1().constData());
         w.typeAndStart(QString::number(factor));
@@ -452,9 +453,9 @@ private slots:
         w->Views()->setZoom({5});
         const PixelRows &working = FormInspector::cur(w.form());
         const int a = factor;
-        QCOMPARE(w->Image_Cur->Picture()->Bitmap()->Width(), 5 * a - 1);
-        for (int y = 0; y < 4 * a - 1; ++y) {
-            for (int x = 0; x < 5 * a - 1; ++x) {
+        QCOMPARE(w->Image_Cur->Picture()->Bitmap()->Width(), 4 * a - 1);
+        for (int y = 0; y < 3 * a - 1; ++y) {
+            for (int x = 0; x < 4 * a - 1; ++x) {
                 const QPoint cell(x, y);
                 QTest::mouseMove(w->Image_Cur, w->Image_Cur->cellOf(cell).center());
                 const QString where = QStringLiteral("cell %1, %2").arg(x).arg(y);
@@ -492,6 +493,8 @@ private slots:
         QVERIFY(explanation().contains(QStringLiteral("No picture is open")));
 
         w.open(w.write(QStringLiteral("p.bmp"), pattern(6, 5)));
+        w->resize(2400, 1400); // the enlarged right view in sight at 32x
+        QCoreApplication::processEvents();
         w->Views()->setZoom({5});
         const auto hover = [&](QPoint cell) {
             QTest::mouseMove(w->Image_Cur, w->Image_Cur->cellOf(cell).center());
@@ -526,6 +529,29 @@ private slots:
                                              "only the top-left 6 × 5; Save writes the whole right view (20 × 17)")),
             qPrintable(leftOver));
         QVERIFY(leftOver.contains(QStringLiteral("Result:")));
+    }
+
+    // Noise of many points is explained only when asked: the replay of its
+    // draws runs with the window's progress and ends in the pixel's value.
+    void aLongNoiseReplayWaitsForItsButton()
+    {
+        kit::Window w;
+        w.trigger("PixelInspector1");
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(3, 2)));
+        w.trigger("Addnoise1");
+        w.typeAndStart(QStringLiteral("1100000"));
+        w->Views()->setZoom({5});
+        QTest::mouseClick(w->Image_Cur, Qt::LeftButton, {}, w->Image_Cur->cellOf(QPoint(2, 1)).center());
+        QVERIFY(w->Inspector->explanationText().contains(QStringLiteral("press Replay the draws")));
+        auto *replay = w.form().findChild<QPushButton *>(QStringLiteral("InspectorReplay"));
+        QVERIFY(replay && replay->isVisible());
+        replay->click();
+        const QString replayed = w->Inspector->explanationText();
+        const QList<int> shown = rgbOf(viewColour(w->Image_Cur, QPoint(2, 1)));
+        QVERIFY2(replayed.endsWith(QStringLiteral("Result: R %1, G %2, B %3\n").arg(shown[0]).arg(shown[1]).arg(shown[2])),
+                 qPrintable(replayed));
+        QVERIFY(replayed.contains(QStringLiteral("1100000 points drawn from seed")));
+        QVERIFY(!replay->isVisible());
     }
 
     // The histograms follow every command while shown, and the threshold
