@@ -6,6 +6,7 @@
 #include "shell/StepsDock.h"
 
 #include <QKeySequence>
+#include <QScopeGuard>
 
 using namespace pixtarel;
 
@@ -30,9 +31,14 @@ void TForm1::buildViewMenu()
     View1->addSeparator();
 
     Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, document_);
+    // A replay runs as a command does: nothing else starts until it ends.
     Inspector->replay = [this](const std::function<Explanation(Progress &)> &explain) -> std::optional<Explanation> {
+        if (busy_)
+            return std::nullopt;
+        setBusy(true);
+        const auto idle = qScopeGuard([this] { setBusy(false); });
         Explanation explained;
-        if (busy_ || !runInBackground([&](Progress &progress) { explained = explain(progress); }, true))
+        if (!runInBackground([&](Progress &progress) { explained = explain(progress); }, true))
             return std::nullopt;
         return explained;
     };
