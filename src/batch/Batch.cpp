@@ -44,19 +44,38 @@ std::optional<std::uint32_t> parseSeed(const QString &text)
     return static_cast<std::uint32_t>(seed);
 }
 
+// "X,Y": two whole numbers.
+std::optional<std::array<int, 2>> parsePixel(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool xOk = false, yOk = false;
+    const int x = parts[0].toInt(&xOk), y = parts[1].toInt(&yOk);
+    if (!xOk || !yOk)
+        return std::nullopt;
+    return std::array<int, 2>{x, y};
+}
+
 std::optional<Step> parseStep(const QString &text)
 {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
+    if (equals >= 0 && text.left(equals) == QLatin1String("explain")) { // not a command: prints why a pixel is so
+        const std::optional<std::array<int, 2>> pixel = parsePixel(text.mid(equals + 1));
+        if (!pixel)
+            return std::nullopt;
+        return Step{nullptr, text, text.mid(equals + 1), std::nullopt, pixel};
+    }
     if (equals >= 0 && text.left(equals) == QLatin1String("seed")) { // not a command: seeds the noise after it
         const std::optional<std::uint32_t> seed = parseSeed(text.mid(equals + 1));
         if (!seed)
             return std::nullopt;
-        return Step{nullptr, text, text.mid(equals + 1), seed};
+        return Step{.command = nullptr, .word = text, .value = text.mid(equals + 1), .seed = seed};
     }
     const Command *command = commandByWord(equals < 0 ? text : text.left(equals));
     if (!command || (equals >= 0) != !valueName(*command).isEmpty())
         return std::nullopt;
-    const Step step{command, text, equals < 0 ? QString() : text.mid(equals + 1), std::nullopt};
+    const Step step{.command = command, .word = text, .value = equals < 0 ? QString() : text.mid(equals + 1)};
     // A typed value may be anything (the prompt refuses it); a file may not be empty.
     if (!command->prompt && equals >= 0 && step.value.isEmpty())
         return std::nullopt;
@@ -114,6 +133,11 @@ QString usage()
         steps += QStringLiteral("  %1 %2\n").arg(word, -17).arg(describe(command).replace(QLatin1Char('\n'), indent));
     }
     steps += QStringLiteral("  %1 %2\n").arg(QStringLiteral("seed=N"), -17).arg(QStringLiteral("seeds the noise of the steps after it with N, as --seed does"));
+    steps += QStringLiteral("  %1 %2\n")
+                 .arg(QStringLiteral("explain=X,Y"), -17)
+                 .arg(QStringLiteral("prints how the last step computed pixel X,Y of the result view,\n"
+                                     "%1as the window's Pixel Inspector shows it")
+                          .arg(QString(20, QLatin1Char(' '))));
     return QStringLiteral(
                "Usage: pixtarel-batch [--seed N] INPUT STEP...\n"
                "Opens INPUT and runs each STEP in order, as the same menu command would in the window.\n"
@@ -123,6 +147,7 @@ QString usage()
                "\n"
                "Options:\n"
                "  --seed N    seeds the noise with N (0 to 4294967295) instead of the time\n"
+               "  --json      prints explanations (explain=X,Y) as JSON, one object a line\n"
                "  --help      shows this help\n"
                "  --version   shows the version\n"
                "  --          ends the options: what follows is INPUT, even when it starts with '--'\n"
@@ -148,6 +173,10 @@ Parsed parse(const QStringList &arguments)
             return {Parsed::Action::Help, {}, {}};
         if (option == QLatin1String("--version"))
             return {Parsed::Action::Version, {}, {}};
+        if (option == QLatin1String("--json")) {
+            parsed.invocation.json = true;
+            continue;
+        }
         if (option != QLatin1String("--seed"))
             return misuse(QStringLiteral("unknown option %1").arg(option));
         if (++i == arguments.size())
@@ -182,15 +211,17 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         document.noiseSeed = [seed = *invocation.seed] { return seed; };
 
     std::vector<Step> steps = invocation.steps;
-    steps.insert(steps.begin(), Step{commandByWord(QStringLiteral("open")), QStringLiteral("open=") + invocation.input,
-                                     invocation.input, std::nullopt});
+    steps.insert(steps.begin(), Step{.command = commandByWord(QStringLiteral("open")),
+                                     .word = QStringLiteral("open=") + invocation.input,
+                                     .value = invocation.input});
     std::size_t current = 0;
     // While a step runs: how far it is on a terminal, and Ctrl+C heard.
     const auto watch = [&](Progress &progress) {
         if (interrupted())
             progress.cancel();
         if (showProgress && progress.total() > 0)
-            std::fprintf(err, "\r[%zu/%zu] %s ... %3d%%", current + 1, steps.size(), steps[current].word.toUtf8().constData(),
+            std::fprintf(err, "\r[%zu/%zu] %s ... %3d%%", current + 1, steps.size(),
+                         steps[current].word.toUtf8().constData(),
                          static_cast<int>(100 * progress.done() / progress.total()));
     };
     const Runner runner = [&watch](const std::function<void(Progress &)> &work, bool) {
@@ -199,6 +230,16 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     std::optional<LabelCounts> counted;
     // Each step as its menu command and Start would run it.
     const auto perform = [&](const Step &step) {
+        if (step.explainAt) {
+            const auto [x, y] = *step.explainAt;
+            Explanation explained;
+            if (runner([&](Progress &progress) { explained = document.explain(x, y, &progress); }, true))
+                std::fputs(invocation.json ? (explanationJson(explained, x, y) + '\n').c_str()
+                                           : explanationText(explained).c_str(),
+                           out);
+            std::fflush(out);
+            return;
+        }
         if (!step.command) {
             document.noiseSeed = [seed = *step.seed] { return seed; };
             return;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -16,14 +17,16 @@
 namespace pixtarel::batch {
 
 struct Step {
-    const Command *command; // null for seed=N, which seeds the noise after it
+    const Command *command = nullptr; // null for seed=N and explain=X,Y, which are no commands
     QString word;  // as given on the command line
     QString value; // typed text, or a file name
-    std::optional<std::uint32_t> seed; // seed=N's number
+    std::optional<std::uint32_t> seed = std::nullopt; // seed=N's number
+    std::optional<std::array<int, 2>> explainAt = std::nullopt; // explain=X,Y's pixel of the result view
 };
 
 struct Invocation {
     std::optional<std::uint32_t> seed;
+    bool json = false; // explanations as JSON
     QString input;
     std::vector<Step> steps;
 };

@@ -85,72 +85,91 @@ constexpr Command kCommands[] = {
      .op = Rewrite{[](const OpInput &in, PixelRows &working) {
          addImpulseNoise(working, in.typed.whole, in.seed(), in.progress);
      }},
-     .newBytes = nullptr, .summary = "N impulse-noise points"},
+     .newBytes = nullptr, .summary = "N impulse-noise points",
+     .explain = [](const ExplainInput &in, int x, int y) {
+         return explainNoise(in.read, in.typed.whole, in.seed.value_or(0), x, y, in.progress);
+     }},
     {.id = CommandId::Igs, .kind = Kind::Operation, .item = "IGSquantization1", .caption = "IGS quantization",
      .title = "IGS quantization", .menu = &kPreprocessMenu, .batchWord = "igs", .reads = Reads::LoadedImage,
      .goes = Goes::WorkingImage, .opensFirst = true, .prompt = nullptr,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { igsQuantize(in.source, working, in.progress); }},
-     .newBytes = nullptr, .summary = "IGS quantization"},
+     .newBytes = nullptr, .summary = "IGS quantization",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainIgs(in.read, x, y); }},
     {.id = CommandId::Uniform, .kind = Kind::Operation, .item = "Generalquantization",
      .caption = "Uniform quantization", .title = "Uniform quantization", .menu = &kPreprocessMenu,
      .batchWord = "uniform", .reads = Reads::LoadedImage, .goes = Goes::WorkingImage, .opensFirst = true,
      .prompt = nullptr,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { uniformQuantize(in.source, working, in.progress); }},
-     .newBytes = nullptr, .summary = "uniform quantization"},
+     .newBytes = nullptr, .summary = "uniform quantization",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainUniform(in.read, x, y); }},
     {.id = CommandId::Complement, .kind = Kind::Operation, .item = "Complement1", .caption = "Complement",
      .title = "Complement", .menu = &kPreprocessMenu, .batchWord = "complement", .reads = Reads::WorkingImage,
      .goes = Goes::WorkingImage, .opensFirst = false, .prompt = nullptr,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { complement(working, in.progress); }},
-     .newBytes = nullptr, .summary = "complement"},
+     .newBytes = nullptr, .summary = "complement",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainComplement(in.read, x, y); }},
     {.id = CommandId::Mean, .kind = Kind::Operation, .item = "Meanfilter1", .caption = "Mean filter",
      .title = "Mean filter", .menu = &kPreprocessMenu, .batchWord = "mean", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return meanFilter(in.source, in.progress); }}, .newBytes = nullptr,
-     .summary = "3 x 3 mean filter"},
+     .summary = "3 x 3 mean filter",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainMean(in.read, x, y); }},
     {.id = CommandId::Midpoint, .kind = Kind::Operation, .item = "Midpointfiliter1", .caption = "Midpoint filiter",
      .title = "Midpoint filter", .menu = &kPreprocessMenu, .batchWord = "midpoint", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return midpointFilter(in.source, in.progress); }}, .newBytes = nullptr,
-     .summary = "3 x 3 midpoint filter"},
+     .summary = "3 x 3 midpoint filter",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainMidpoint(in.read, x, y); }},
     {.id = CommandId::Median, .kind = Kind::Operation, .item = "Mediamfilter1", .caption = "Mediam filter",
      .title = "Median filter", .menu = &kPreprocessMenu, .batchWord = "median", .reads = Reads::LoadedImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return medianFilter(in.source, in.progress); }}, .newBytes = nullptr,
-     .summary = "3 x 3 median filter"},
+     .summary = "3 x 3 median filter",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainMedian(in.read, x, y); }},
     {.id = CommandId::ZeroOrder, .kind = Kind::Operation, .item = "ZeroOrder1", .caption = "Zero Order",
      .title = "Zero order ×%1", .menu = &kEnlargementMenu, .batchWord = "zero-order", .reads = Reads::WorkingImage,
      .goes = Goes::SizedView, .opensFirst = false, .prompt = &kZeroOrderPrompt,
      .op = Compute{[](const OpInput &in) { return enlargeZeroOrder(in.source, in.typed.integer, in.progress); }},
-     .newBytes = enlargedBytes, .summary = "zero-order enlargement by N"},
+     .newBytes = enlargedBytes, .summary = "zero-order enlargement by N",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainZeroOrder(in.read, in.typed.integer, x, y); }},
     {.id = CommandId::FirstOrder, .kind = Kind::Operation, .item = "FirstOrder1", .caption = "First Order",
      .title = "First order ×%1", .menu = &kEnlargementMenu, .batchWord = "first-order", .reads = Reads::WorkingImage,
      .goes = Goes::SizedView, .opensFirst = false, .prompt = &kFirstOrderPrompt,
      .op = Compute{[](const OpInput &in) {
          return enlargeFirstOrder(in.source, in.typed.single, in.typed.whole, in.progress);
      }},
-     .newBytes = enlargedBytes, .summary = "first-order enlargement by N"},
+     .newBytes = enlargedBytes, .summary = "first-order enlargement by N",
+     .explain = [](const ExplainInput &in, int x, int y) {
+         return explainFirstOrder(in.read, in.typed.integer, x, y);
+     }},
     {.id = CommandId::Threshold, .kind = Kind::Operation, .item = "Thresholding1", .caption = "Thresholding",
      .title = "Thresholding at %1", .menu = &kPreprocessMenu, .batchWord = "threshold", .reads = Reads::WorkingImage,
      .goes = Goes::WorkingImage, .opensFirst = false, .prompt = &kThresholdPrompt,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { threshold(working, in.typed.integer, in.progress); }},
-     .newBytes = nullptr, .summary = "thresholding at N"},
+     .newBytes = nullptr, .summary = "thresholding at N",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainThreshold(in.read, in.typed.integer, x, y); }},
     {.id = CommandId::Equalize, .kind = Kind::Operation, .item = "Histogramequalization1",
      .caption = "Histogram equalization", .title = "Histogram equalization", .menu = &kPreprocessMenu,
      .batchWord = "equalize", .reads = Reads::WorkingImage, .goes = Goes::View, .opensFirst = false,
      .prompt = nullptr, .op = Compute{[](const OpInput &in) { return equalizeHistogram(in.source, in.progress); }},
-     .newBytes = nullptr, .summary = "histogram equalization"},
+     .newBytes = nullptr, .summary = "histogram equalization",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainEqualization(in.read, in.counts(), x, y); }},
 
     {.id = CommandId::Prewitt, .kind = Kind::Operation, .item = "Prewitt1", .caption = "Prewitt",
      .title = "Prewitt edges", .menu = &kEdgeMenu, .batchWord = "prewitt", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return prewitt(in.source, in.progress); }}, .newBytes = nullptr,
-     .summary = "Prewitt edges"},
+     .summary = "Prewitt edges",
+     .explain = [](const ExplainInput &in, int x, int y) { return explainPrewitt(in.read, x, y); }},
 
     {.id = CommandId::Label, .kind = Kind::Operation, .item = "Labelingbinary1", .caption = "Binary Image Labeling",
      .title = "Labeling", .menu = &kSegmentationMenu, .batchWord = "label", .reads = Reads::LoadedImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Label{[](const PixelRows &source, Progress *progress) { return labelRegions(source, progress); }},
-     .newBytes = labelBytes, .summary = "binary image labeling"},
+     .newBytes = labelBytes, .summary = "binary image labeling",
+     .explain = [](const ExplainInput &in, int x, int y) {
+         return explainLabel(in.labels().result, in.labels().trace, x, y);
+     }},
 };
 
 // A row's columns must agree with its kind and the shape of its op, and
@@ -159,7 +178,7 @@ constexpr bool consistent(const Command &c)
 {
     if (c.kind != Kind::Operation)
         return std::holds_alternative<std::monostate>(c.op) && c.reads == Reads::Nothing && c.goes == Goes::Nowhere;
-    if (c.reads == Reads::Nothing)
+    if (c.reads == Reads::Nothing || !c.explain)
         return false;
     if (std::holds_alternative<Rewrite>(c.op))
         return c.goes == Goes::WorkingImage;

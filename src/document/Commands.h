@@ -4,8 +4,10 @@
 // tool its parser and usage text, and the document runs its rows.
 #pragma once
 
+#include "core/Explanation.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+#include "ops/histogram/ChannelHistogram.h"
 #include "ops/segment/LabelRegions.h"
 
 #include <QString>
@@ -88,6 +90,26 @@ using Compute = PixelRows (*)(const OpInput &in);               // Goes::View, G
 using Label = LabelResult (*)(const PixelRows &source, Progress *progress); // painted by region, count reported
 using Op = std::variant<std::monostate, Rewrite, Compute, Label>;
 
+// Labeling's result and what explaining it needs, kept from a run.
+struct LabelsKept {
+    LabelResult result;
+    LabelTrace trace;
+};
+
+// What an explanation of a command's pixel is handed: the picture the
+// command read, its typed value and seed, and what some commands keep from
+// their run (made when first asked for).
+struct ExplainInput {
+    const PixelRows &read;
+    Typed typed;
+    std::optional<std::uint32_t> seed;
+    std::function<const ChannelHistograms &()> counts; // of read
+    std::function<const LabelsKept &()> labels;        // labeling's, on read
+    Progress *progress = nullptr;                       // where a long replay is counted and cancelled
+};
+// Why pixel (x, y) of the command's result holds its value.
+using Explain = Explanation (*)(const ExplainInput &in, int x, int y);
+
 // The bytes of new tables a command makes on a width x height picture;
 // none when the operation itself refuses the value, in its own words.
 using NewBytes = std::optional<std::uint64_t> (*)(int width, int height, Typed typed);
@@ -124,6 +146,7 @@ struct Command {
     // platform has none for it.
     StandardKey standardKey = StandardKey::None;
     const char *keys = nullptr;
+    Explain explain = nullptr; // null for the File commands
 
     bool touchesPictures() const { return kind == Kind::Open || kind == Kind::Operation; }
 };

@@ -197,9 +197,15 @@ void Document::dropOldest()
 std::uint64_t Document::historyBytes() const
 {
     std::vector<const PixelRows *> tables;
-    for (const Entry &entry : history_)
-        for (const PixelRows *table : {&entry.state.loaded, &entry.state.working, &entry.state.right})
+    for (std::size_t i = 0; i < history_.size(); ++i) {
+        const Snapshot &state = history_[i].state;
+        for (const PixelRows *table : {&state.loaded, &state.working, &state.right})
             tables.push_back(table);
+        // What the current command read is held for its explanation whatever
+        // the limit; an older state's is mostly its predecessor's working image.
+        if (i != current_)
+            tables.push_back(&state.read);
+    }
     return blockBytes(tables);
 }
 
@@ -216,12 +222,14 @@ void Document::markSaved()
 
 void Document::undo()
 {
+    cancelled_ = false;
     if (canUndo())
         now_ = history_[--current_].state.share();
 }
 
 void Document::redo()
 {
+    cancelled_ = false;
     if (canRedo())
         now_ = history_[++current_].state.share();
 }
@@ -248,7 +256,9 @@ void Document::open(const QString &path, const std::function<PixelRows()> &read)
     now_.right = picture.share();
     now_.loaded = std::move(picture);
     now_.path = path;
+    now_.read = PixelRows();
     now_.steps.clear();
+    cancelled_ = false;
     remember(std::nullopt);
     savedEntry_ = current_;
 }
@@ -279,6 +289,9 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
         throw std::invalid_argument("only an operation runs in a document");
     refuseWithoutMemory(command, typed);
     const PixelRows &source = command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
+    // Kept as read: a command that rewrites it writes a copy of its own.
+    PixelRows read = source.share();
+    cancelled_ = true; // until the work is done
     Step step;
     step.command = &command;
     step.typed = typed;
@@ -304,7 +317,8 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
             return false;
         step.width = result.width();
         step.height = result.height();
-        now_.right = command.goes == Goes::SizedView ? opaque(std::move(result)) : shownOver(now_.right, std::move(result));
+        now_.right =
+            command.goes == Goes::SizedView ? opaque(std::move(result)) : shownOver(now_.right, std::move(result));
     } else {
         const Label label = std::get<Label>(command.op);
         LabelResult labels;
@@ -323,9 +337,82 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
         step.labels = LabelCounts{labels.LabelCount, labels.MergedCount};
         now_.count = step.labels;
     }
+    now_.read = std::move(read);
+    cancelled_ = false;
     now_.steps.push_back(step);
     remember(std::move(step));
     return true;
+}
+
+namespace {
+
+std::string sizeText(int width, int height)
+{
+    return intText(width) + " × " + intText(height);
+}
+
+} // namespace
+
+Explanation Document::explain(int x, int y, Progress *progress) const
+{
+    Explanation e = [&] {
+        const PixelRows &right = now_.right;
+        if (!right.present()) {
+            Explanation none;
+            none.notes.push_back(now_.imageLoaded ? "No picture could be read: there is nothing to explain."
+                                                  : "No picture is open: there is nothing to explain.");
+            return none;
+        }
+        if (auto outside = outsideOf(right.width(), right.height(), x, y))
+            return *outside;
+        if (now_.steps.empty()) {
+            Explanation opened;
+            opened.notes.push_back(
+                "No command has run since the picture was opened: the right view shows it as loaded, "
+                "the bytes read from the file.");
+            opened.value = rgbAt(right, x, y);
+            return opened;
+        }
+        const Step &step = now_.steps.back();
+        if (x >= step.width || y >= step.height) {
+            // Only an enlargement makes the right view larger than a later result.
+            const auto enlargement = std::find_if(now_.steps.rbegin() + 1, now_.steps.rend(),
+                                                  [](const Step &s) { return s.command->goes == Goes::SizedView; });
+            Explanation beyond;
+            beyond.notes.push_back(
+                "Left over from "
+                + (enlargement != now_.steps.rend() ? enlargement->story().toStdString() : "an earlier command") + "; "
+                + QString::fromUtf8(step.command->caption).toStdString() + " painted only the top-left "
+                + sizeText(step.width, step.height) + "; Save writes the whole right view ("
+                + sizeText(right.width(), right.height()) + ").");
+            beyond.value = rgbAt(right, x, y);
+            return beyond;
+        }
+        if (kept_.read != now_.read.owner())
+            kept_ = {now_.read.owner(), std::nullopt, std::nullopt};
+        const ExplainInput in{now_.read, step.typed, step.seed,
+                              [this]() -> const ChannelHistograms & {
+                                  if (!kept_.counts)
+                                      kept_.counts = channelHistograms(now_.read);
+                                  return *kept_.counts;
+                              },
+                              [this]() -> const LabelsKept & {
+                                  if (!kept_.labels) {
+                                      LabelResult result = labelRegions(now_.read);
+                                      LabelTrace trace = traceLabels(now_.read, result);
+                                      kept_.labels.emplace(LabelsKept{std::move(result), std::move(trace)});
+                                  }
+                                  return *kept_.labels;
+                              },
+                              progress};
+        Explanation made = step.command->explain(in, x, y);
+        made.notes.insert(made.notes.begin(), step.story().toStdString() + ", at " + placeText(x, y) + ":");
+        return made;
+    }();
+    if (cancelled_)
+        e.notes.insert(e.notes.begin(),
+                       "The last command was cancelled and changed nothing; what follows is the one before it.");
+    return e;
 }
 
 } // namespace pixtarel

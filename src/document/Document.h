@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -82,6 +83,10 @@ public:
     // the first Open or enlargement.
     const PixelRows &rightView() const { return now_.right; }
     const QString &path() const { return now_.path; }        // the file last opened
+    // The picture the last command read, as it was when it read it (shared
+    // with the working image or the picture as loaded until one is written);
+    // absent before the first command.
+    const PixelRows &lastRead() const { return now_.read; }
 
     std::span<const Step> steps() const { return now_.steps; }
     // What the status bar's count says: the last labeling's, until an Open
@@ -89,6 +94,16 @@ public:
     const std::optional<LabelCounts> &count() const { return now_.count; }
     // What the right view shows, in words: "the image as loaded" after Open.
     QString rightStory() const;
+
+    // Why the right view's pixel (x, y) shows its value: the last command's
+    // arithmetic there, from the values it read; plain lines where there is
+    // no such value (no picture, outside it, beyond the last result). Costs
+    // no work that grows with the picture, except noise (a replay of its
+    // draws, counted on progress and cancelled there) and, once per command,
+    // what equalization and labeling keep from their run.
+    Explanation explain(int x, int y, Progress *progress = nullptr) const;
+    // True when the last command was cancelled (it changed nothing).
+    bool lastCancelled() const { return cancelled_; }
 
     // Opens a picture: marks a picture loaded, then reads it. What read
     // throws leaves everything else as it was; a picture read replaces the
@@ -111,11 +126,15 @@ public:
         PixelRows loaded;
         PixelRows working;
         PixelRows right;
+        PixelRows read; // what the last command read
         QString path;
         std::vector<Step> steps;
         std::optional<LabelCounts> count;
 
-        Snapshot share() const { return {imageLoaded, loaded.share(), working.share(), right.share(), path, steps, count}; }
+        Snapshot share() const
+        {
+            return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, steps, count};
+        }
     };
     struct Entry {
         Snapshot state;
@@ -129,7 +148,8 @@ public:
     void redo();
     // The bytes of tables the history may hold (a quarter of the physical
     // memory by default); past it the oldest states are dropped, and
-    // dropped() counts them.
+    // dropped() counts them. The picture the current state's command read is
+    // kept beyond it, for explaining that command: at most one table more.
     void setHistoryLimit(std::uint64_t bytes);
     std::uint64_t historyLimit() const { return historyLimit_; }
     std::uint64_t historyBytes() const;
@@ -157,6 +177,16 @@ private:
     int dropped_ = 0;
     static constexpr std::size_t kNone = SIZE_MAX;
     std::size_t savedEntry_ = kNone;
+    bool cancelled_ = false;
+
+    // What equalization and labeling keep for their explanations, made when
+    // first asked for and kept while the picture read stays the same.
+    struct Kept {
+        std::shared_ptr<const void> read;
+        std::optional<ChannelHistograms> counts;
+        std::optional<LabelsKept> labels;
+    };
+    mutable Kept kept_;
 };
 
 } // namespace pixtarel

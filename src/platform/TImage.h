@@ -51,6 +51,7 @@ public:
     QRect cellOf(QPoint pixel) const;
     // A pixel outlined in the view (the one being inspected), or none.
     void setMarkedPixel(std::optional<QPoint> pixel);
+    std::optional<QPoint> markedPixel() const { return marked_; }
 
     // Called when the picture's size changes, so the views are laid out again.
     std::function<void()> onResized;

@@ -2,7 +2,11 @@
 
 #include "platform/TImage.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -54,10 +58,9 @@ QLabel *valueLabel(QWidget *parent, const char *name)
 
 } // namespace
 
-PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, const PixelRows &loaded,
-                               const PixelRows &working)
-    : QDockWidget(QStringLiteral("Pixel Inspector"), parent), left_(left), right_(right), loaded_(loaded),
-      working_(working)
+PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, const Document &document)
+    : QDockWidget(QStringLiteral("Pixel Inspector"), parent), left_(left), right_(right), document_(document),
+      loaded_(document.loaded()), working_(document.working())
 {
     setObjectName(QStringLiteral("PixelInspector"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
@@ -103,7 +106,39 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
     centre_ = valueLabel(body, "InspectorCentre");
     centre_->setWordWrap(true);
     layout->addWidget(centre_);
-    layout->addStretch(1);
+
+    explanationCaption_ = new QLabel(QStringLiteral("How it was computed:"), body);
+    explanationCaption_->setObjectName(QStringLiteral("InspectorHowCaption"));
+    layout->addWidget(explanationCaption_);
+    explanation_ = new QPlainTextEdit(body);
+    explanation_->setObjectName(QStringLiteral("InspectorExplanation"));
+    explanation_->setReadOnly(true);
+    explanation_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    explanation_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    explanation_->setToolTip(QStringLiteral("Select to copy a part; Ctrl+C with nothing selected copies it all"));
+    explanation_->installEventFilter(this);
+    layout->addWidget(explanation_, 1);
+    replayButton_ = new QPushButton(QStringLiteral("Replay the draws"), body);
+    replayButton_->setObjectName(QStringLiteral("InspectorReplay"));
+    replayButton_->hide();
+    QObject::connect(replayButton_, &QPushButton::clicked, this, [this] {
+        if (!rightPixel_)
+            return;
+        const QPoint q = *rightPixel_;
+        const auto work = [this, q](Progress &progress) { return document_.explain(q.x(), q.y(), &progress); };
+        std::optional<Explanation> replayed;
+        if (replay) {
+            replayed = replay(work);
+        } else {
+            Progress progress;
+            replayed = work(progress);
+        }
+        explanation_->setPlainText(replayed ? QString::fromStdString(pixtarel::explanationText(*replayed))
+                                            : QStringLiteral("The replay was cancelled: no value is explained."));
+        replayButton_->setVisible(!replayed);
+    });
+    layout->addWidget(replayButton_);
+    body->setFocusProxy(explanation_);
     setWidget(body);
 
     for (TImage *view : {&left_, &right_}) {
@@ -116,46 +151,73 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
 void PixelInspector::setState(RightViewState state)
 {
     state_ = std::move(state);
+    // The same table pixel may now be shown elsewhere in the right view.
+    if (pinned_)
+        pinnedRight_ = rightPixelOf(*pinned_);
+    if (pixel_)
+        rightPixel_ = rightPixelOf(*pixel_);
     markPinned();
     refresh();
 }
 
 QPoint PixelInspector::rightPixelOf(QPoint pixel) const
 {
-    if (!state_.enlarged || working_.width() <= 0 || working_.height() <= 0)
+    if (!state_.enlarged || state_.factor < 1)
         return pixel;
-    const TBitmap &view = *right_.Picture()->Bitmap();
-    return {static_cast<int>(std::int64_t{pixel.x()} * view.Width() / working_.width()),
-            static_cast<int>(std::int64_t{pixel.y()} * view.Height() / working_.height())};
+    const int a = state_.factor;
+    return {a * pixel.x() + a - 1, a * pixel.y() + a - 1};
 }
 
-QPoint PixelInspector::tablePixelOf(QPoint rightPixel) const
+std::optional<QPoint> PixelInspector::tablePixelOf(QPoint rightPixel) const
 {
-    const TBitmap &view = *right_.Picture()->Bitmap();
-    if (!state_.enlarged || view.Width() <= 0 || view.Height() <= 0)
-        return rightPixel;
-    return {static_cast<int>(std::int64_t{rightPixel.x()} * working_.width() / view.Width()),
-            static_cast<int>(std::int64_t{rightPixel.y()} * working_.height() / view.Height())};
+    QPoint p = rightPixel;
+    if (state_.enlarged && state_.factor >= 1) {
+        const int a = state_.factor;
+        if (p.x() < a - 1 || p.y() < a - 1)
+            return std::nullopt; // the margin before the first source row or column
+        p = {(p.x() - (a - 1)) / a, (p.y() - (a - 1)) / a};
+    }
+    if (p.x() < 0 || p.y() < 0 || p.x() >= working_.width() || p.y() >= working_.height())
+        return std::nullopt;
+    return p;
 }
 
 void PixelInspector::inspect(std::optional<QPoint> pixel)
 {
     pixel_ = pixel;
+    rightPixel_ = pixel ? std::optional<QPoint>(rightPixelOf(*pixel)) : std::nullopt;
+    refresh();
+}
+
+void PixelInspector::inspectRight(QPoint rightPixel)
+{
+    pixel_ = tablePixelOf(rightPixel);
+    rightPixel_ = rightPixel;
     refresh();
 }
 
 void PixelInspector::pin(std::optional<QPoint> pixel)
 {
     pinned_ = pixel;
+    pinnedRight_ = pixel ? std::optional<QPoint>(rightPixelOf(*pixel)) : std::nullopt;
     markPinned();
     inspect(pixel);
+}
+
+void PixelInspector::pinRight(QPoint rightPixel)
+{
+    pinned_ = tablePixelOf(rightPixel);
+    pinnedRight_ = rightPixel;
+    markPinned();
+    inspectRight(rightPixel);
 }
 
 void PixelInspector::markPinned()
 {
     const bool shown = pinned_ && isVisible();
+    // A pin in the right view's margin marks no pixel of the tables.
     left_.setMarkedPixel(shown ? pinned_ : std::nullopt);
-    right_.setMarkedPixel(shown ? std::optional<QPoint>(rightPixelOf(*pinned_)) : std::nullopt);
+    right_.setMarkedPixel(isVisible() ? pinnedRight_ : std::nullopt);
 }
 
 void PixelInspector::showEvent(QShowEvent *event)
@@ -174,29 +236,42 @@ void PixelInspector::hideEvent(QHideEvent *event)
 // Only the few labels change: nothing here grows with the picture.
 bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
 {
+    // Ctrl+C here copies the explanation, not the window's picture.
+    if (watched == explanation_) {
+        const bool copyKey = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+                             && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy);
+        if (!copyKey)
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            copyExplanation();
+        return true;
+    }
     // Compared, never cast: events also arrive while a view is being destroyed.
     const bool overRight = watched == &right_;
-    const auto tablePixelAt = [&](QPointF position) -> std::optional<QPoint> {
+    const bool holding = pinned_ || pinnedRight_;
+    const auto look = [&](QPointF position, bool pinning) {
         const std::optional<QPoint> pixel = (overRight ? right_ : left_).pixelAt(position.toPoint());
-        if (!pixel)
-            return std::nullopt;
-        return overRight ? tablePixelOf(*pixel) : *pixel;
+        if (overRight && pixel)
+            pinning ? pinRight(*pixel) : inspectRight(*pixel);
+        else
+            pinning ? pin(pixel) : inspect(pixel);
     };
     switch (event->type()) {
     case QEvent::MouseMove:
-        if (!pinned_ && isVisible())
-            inspect(tablePixelAt(static_cast<QMouseEvent *>(event)->position()));
+        if (!holding && isVisible())
+            look(static_cast<QMouseEvent *>(event)->position(), false);
         break;
     case QEvent::Leave:
-        if (!pinned_ && isVisible())
+        if (!holding && isVisible())
             inspect(std::nullopt);
         break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && isVisible())
-            pin(tablePixelAt(static_cast<QMouseEvent *>(event)->position()));
+            look(static_cast<QMouseEvent *>(event)->position(), true);
         break;
     case QEvent::KeyPress: {
-        if (!pinned_ || !isVisible())
+        if (!holding || !isVisible())
             break;
         const int key = static_cast<QKeyEvent *>(event)->key();
         QPoint moved = *pinned_;
@@ -208,6 +283,8 @@ bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Escape: pin(std::nullopt); return true;
         default: return false;
         }
+        if (!pinned_)
+            return true; // a pin in the margin has no table pixel to move from
         const int width = std::max(loaded_.width(), 1), height = std::max(loaded_.height(), 1);
         pin(QPoint(std::clamp(moved.x(), 0, width - 1), std::clamp(moved.y(), 0, height - 1)));
         return true;
@@ -224,24 +301,29 @@ void PixelInspector::refresh()
                                            : QStringLiteral("Right view: ") + state_.story);
     const QString readName =
         state_.read == Reads::LoadedImage ? QStringLiteral("the image as loaded") : QStringLiteral("the working image");
-    const bool readKept = state_.readIsKept || state_.read == Reads::LoadedImage;
-    neighbourhoodCaption_->setText(readKept ? QStringLiteral("3 × 3 of %1, which the last command read:").arg(readName)
-                                            : QStringLiteral("3 × 3 of the working image as it is now (the last "
-                                                             "command rewrote what it read):"));
-    if (!pixel_) {
-        position_->setText(pinned_ ? QString() : QStringLiteral("Point at a pixel; click to pin it."));
+    neighbourhoodCaption_->setText(state_.readIsKept
+                                       ? QStringLiteral("3 × 3 of %1, which the last command read:").arg(readName)
+                                       : QStringLiteral("3 × 3 of the working image as the last command read it, "
+                                                        "before it rewrote it:"));
+    if (!pixel_ && !rightPixel_) {
+        position_->setText(pinned_ || pinnedRight_ ? QString() : QStringLiteral("Point at a pixel; click to pin it."));
         for (QLabel *label : {loadedValue_, workingValue_, rightValue_, centre_})
             label->clear();
         for (QLabel *label : neighbours_)
             label->clear();
+        explainHere();
         return;
     }
-    const QPoint p = *pixel_;
-    const QPoint q = rightPixelOf(p);
-    QString where = QStringLiteral("x %1, y %2").arg(p.x()).arg(p.y());
-    if (q != p)
+    // Over the right view's margin or beyond the tables only the right view
+    // has a value; the tables' rows show none.
+    const QPoint p = pixel_.value_or(QPoint(-1, -1));
+    const QPoint q = rightPixel_.value_or(rightPixelOf(p));
+    QString where = pixel_ ? QStringLiteral("x %1, y %2").arg(p.x()).arg(p.y()) : QString();
+    if (!pixel_)
+        where = QStringLiteral("right view x %1, y %2").arg(q.x()).arg(q.y());
+    else if (q != p)
         where += QStringLiteral("  (right view x %1, y %2)").arg(q.x()).arg(q.y());
-    if (pinned_)
+    if (pinned_ || pinnedRight_)
         where += QStringLiteral("  pinned");
     position_->setText(where);
     const TBitmap &rightView = *right_.Picture()->Bitmap();
@@ -249,10 +331,54 @@ void PixelInspector::refresh()
     workingValue_->setText(rgbText(tableValue(working_, p)));
     rightValue_->setText(rgbText(viewValue(rightView, q)));
 
-    const PixelRows &read = state_.read == Reads::LoadedImage ? loaded_ : working_;
+    const PixelRows &read = document_.lastRead().present() ? document_.lastRead() : loaded_;
     for (int i = 0; i < 9; ++i)
-        neighbours_[i]->setText(rgbText(tableValue(read, p + QPoint(i % 3 - 1, i / 3 - 1)), QStringLiteral("\n")));
+        neighbours_[i]->setText(
+            pixel_ ? rgbText(tableValue(read, p + QPoint(i % 3 - 1, i / 3 - 1)), QStringLiteral("\n")) : QString());
     centre_->setText(QStringLiteral("The right view shows %1 at the centre.").arg(rgbText(viewValue(rightView, q))));
+    explainHere();
+}
+
+namespace {
+
+// Noise draws replayed at once while hovering; more wait for the button.
+constexpr std::int32_t kDrawsAtOnce = 1 << 20;
+
+} // namespace
+
+void PixelInspector::explainHere()
+{
+    replayButton_->hide();
+    if (!rightPixel_) {
+        explanation_->setPlainText(document_.rightView().present()
+                                       ? QString()
+                                       : QString::fromStdString(pixtarel::explanationText(document_.explain(0, 0))));
+        return;
+    }
+    const QPoint q = *rightPixel_;
+    const std::span<const Step> steps = document_.steps();
+    if (!steps.empty() && steps.back().command->id == CommandId::AddNoise && steps.back().typed.whole > kDrawsAtOnce
+        && q.x() < steps.back().width && q.y() < steps.back().height && !document_.lastCancelled()) {
+        explanation_->setPlainText(
+            QStringLiteral("Explaining this pixel replays the %1 draws of the noise from its seed: "
+                           "press Replay the draws.")
+                .arg(steps.back().typed.whole));
+        replayButton_->show();
+        return;
+    }
+    explanation_->setPlainText(QString::fromStdString(pixtarel::explanationText(document_.explain(q.x(), q.y()))));
+}
+
+QString PixelInspector::explanationText() const
+{
+    return explanation_->toPlainText();
+}
+
+void PixelInspector::copyExplanation()
+{
+    const QString selected =
+        explanation_->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    QGuiApplication::clipboard()->setText(selected.isEmpty() ? explanation_->toPlainText() : selected);
 }
 
 } // namespace pixtarel

@@ -101,7 +101,8 @@ void TForm1::rightViewChanged()
                          .read = command ? command->reads : Reads::LoadedImage,
                          .readIsKept = !command || !(command->goes == Goes::WorkingImage
                                                      && command->reads == Reads::WorkingImage),
-                         .enlarged = command && command->goes == Goes::SizedView});
+                         .enlarged = command && command->goes == Goes::SizedView,
+                         .factor = command && command->goes == Goes::SizedView ? last->typed.integer : 1});
     if (Histograms->isVisible())
         Histograms->showRight(*Image_Cur->Picture()->Bitmap());
 }

@@ -6,6 +6,7 @@
 #include "shell/StepsDock.h"
 
 #include <QKeySequence>
+#include <QScopeGuard>
 
 using namespace pixtarel;
 
@@ -29,7 +30,18 @@ void TForm1::buildViewMenu()
                       [this] { Views()->setZoom(Views()->fittingZoom()); });
     View1->addSeparator();
 
-    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, document_.loaded(), document_.working());
+    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, document_);
+    // A replay runs as a command does: nothing else starts until it ends.
+    Inspector->replay = [this](const std::function<Explanation(Progress &)> &explain) -> std::optional<Explanation> {
+        if (busy_)
+            return std::nullopt;
+        setBusy(true);
+        const auto idle = qScopeGuard([this] { setBusy(false); });
+        Explanation explained;
+        if (!runInBackground([&](Progress &progress) { explained = explain(progress); }, true))
+            return std::nullopt;
+        return explained;
+    };
     addDockWidget(Qt::RightDockWidgetArea, Inspector);
     Inspector->hide();
     QAction *inspector = Inspector->toggleViewAction();

@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QImage>
 #include <QProcess>
@@ -255,7 +258,8 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("point operations") << QStringList{"noise=500", "igs", "complement", "uniform", "threshold=90"};
         QTest::newRow("filters") << QStringList{"noise=300", "mean", "midpoint", "median", "prewitt", "equalize"};
-        QTest::newRow("enlargements leave their outside") << QStringList{"zero-order=3", "complement", "first-order=2", "mean"};
+        QTest::newRow("enlargements leave their outside")
+            << QStringList{"zero-order=3", "complement", "first-order=2", "mean"};
         QTest::newRow("labeling") << QStringList{"threshold=120", "label"};
         QTest::newRow("factor 1 does nothing") << QStringList{"zero-order=1", "noise=40"};
     }
@@ -310,6 +314,79 @@ private slots:
         };
         runShell({QStringLiteral("-c"), w->batchCommand()});
         runShell({w.path("steps.sh")});
+    }
+
+    // explain=X,Y prints what the window's inspector shows for the right
+    // view's pixel X,Y after the same steps; --json gives the same numbers.
+    void explainsAsTheInspectorDoes_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QPoint>("pixel");
+        const auto row = [](const char *name, const char *steps, QPoint pixel) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' ')) << pixel;
+        };
+        row("mean", "mean", QPoint(5, 4));
+        row("mean border", "mean", QPoint(0, 16));
+        row("noise", "noise=900", QPoint(3, 2));
+        row("complement after threshold", "threshold=100 complement", QPoint(7, 7));
+        row("first order", "first-order=3", QPoint(13, 8));
+        row("first order margin", "first-order=3", QPoint(1, 8));
+        row("left over beyond the mean", "zero-order=2 mean", QPoint(40, 30));
+        row("label", "threshold=100 label", QPoint(6, 9));
+        row("IGS", "igs", QPoint(22, 3));
+        row("equalize", "equalize", QPoint(11, 11));
+    }
+    void explainsAsTheInspectorDoes()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QPoint, pixel);
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        runInWindow(w, "open=in.bmp");
+        QString counted; // labeling's count, printed before the explanation
+        for (const QString &step : steps)
+            counted += runInWindow(w, step);
+        w.trigger("PixelInspector1");
+        QTest::mouseClick(w->Image_Cur, Qt::LeftButton, {}, w->Image_Cur->cellOf(pixel).center());
+        const QString shown = w->Inspector->explanationText();
+        QVERIFY(!shown.isEmpty());
+
+        const QString at = QStringLiteral("explain=%1,%2").arg(pixel.x()).arg(pixel.y());
+        const Result text =
+            runBatch(QStringList{QStringLiteral("--seed"), QString::number(kSeed), input} + steps + QStringList{at});
+        QCOMPARE(text.err, QString());
+        QCOMPARE(text.status, 0);
+        QCOMPARE(text.out, counted + shown);
+
+        const Result json =
+            runBatch(QStringList{QStringLiteral("--json"), QStringLiteral("--seed"), QString::number(kSeed), input}
+                     + steps + QStringList{at});
+        QCOMPARE(json.status, 0);
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(json.out.mid(counted.size()).toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object[QStringLiteral("x")].toInt(), pixel.x());
+        const bool inside = pixel.x() < w->Image_Cur->Picture()->Bitmap()->Width();
+        QCOMPARE(object[QStringLiteral("value")].isObject(), inside);
+        if (inside) {
+            const TColor c = kit::Canvas(w->Image_Cur).Pixel(pixel.x(), pixel.y());
+            const QJsonObject value = object[QStringLiteral("value")].toObject();
+            QCOMPARE(value[QStringLiteral("red")].toInt(), static_cast<int>(c & 0xFF));
+            QCOMPARE(value[QStringLiteral("green")].toInt(), static_cast<int>((c >> 8) & 0xFF));
+            QCOMPARE(value[QStringLiteral("blue")].toInt(), static_cast<int>((c >> 16) & 0xFF));
+        }
+    }
+
+    // A pixel the result does not have gets a plain line and no value.
+    void explainingOutsideSaysSo()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        const Result text = runBatch({input, QStringLiteral("prewitt"), QStringLiteral("explain=23,0")});
+        QCOMPARE(text.status, 0);
+        QVERIFY2(text.out.contains(QStringLiteral("(23, 0) lies outside the 23 × 17 result")), qPrintable(text.out));
+        QVERIFY(!text.out.contains(QStringLiteral("Result:")));
+        QCOMPARE(runBatch({input, QStringLiteral("explain=3")}).status, 2);
     }
 
     void helpAndVersion()

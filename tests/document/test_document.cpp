@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
+#include <array>
 #include <thread>
 
 namespace pixtarel {
@@ -224,6 +225,81 @@ TEST(Document, ARefusedOrCancelledCommandChangesNothing)
         unchanged();
     }
     EXPECT_THROW(document.run(row(CommandId::Save), {}, runHere), std::invalid_argument);
+}
+
+// The last command's explanation ends in what the right view shows, computed
+// from the picture the command read, kept as a share of it: an in-place
+// command is explained from the values it overwrote.
+TEST(Document, ExplainsTheRightViewFromWhatTheLastCommandRead)
+{
+    const PixelRows table = picture(9, 7);
+    for (const Command &command : commands()) {
+        if (command.kind != Kind::Operation)
+            continue;
+        SCOPED_TRACE(command.caption);
+        Document document = opened(table);
+        ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere)); // the working image differs from the loaded
+        const PixelRows before = document.working().share();
+        ASSERT_TRUE(document.run(command, Typed::of(command.prompt ? 3 : 0), runHere));
+        const PixelRows &read = command.reads == Reads::LoadedImage ? document.loaded() : before;
+        EXPECT_TRUE(document.lastRead().sharesWith(read));
+        const PixelRows &right = document.rightView();
+        for (const auto [x, y] : {std::array<int, 2>{0, 0}, {4, 3}, {right.width() - 1, right.height() - 1}, {1, 5}}) {
+            const Explanation e = document.explain(x, y);
+            ASSERT_TRUE(e.value) << explanationText(e);
+            EXPECT_EQ(*e.value, rgbAt(right, x, y)) << x << ", " << y << "\n" << explanationText(e);
+            EXPECT_EQ(e.notes.front().rfind(document.rightStory().toStdString(), 0), 0u) << explanationText(e);
+        }
+    }
+}
+
+TEST(Document, ExplainsPlainlyWhereThereIsNoValueToExplain)
+{
+    EXPECT_EQ(Document().explain(0, 0).notes,
+              std::vector<std::string>{"No picture is open: there is nothing to explain."});
+
+    const PixelRows table = picture(6, 5);
+    Document document = opened(table);
+    const Explanation loaded = document.explain(2, 1);
+    EXPECT_NE(loaded.notes.front().find("No command has run"), std::string::npos);
+    EXPECT_EQ(*loaded.value, rgbAt(table, 2, 1));
+    EXPECT_FALSE(document.explain(6, 0).value);
+
+    // A mean over a zero-order enlargement paints only the top-left 6 x 5.
+    ASSERT_TRUE(document.run(row(CommandId::ZeroOrder), Typed::of(2), runHere));
+    ASSERT_TRUE(document.run(row(CommandId::Mean), {}, runHere));
+    const Explanation beyond = document.explain(9, 2);
+    EXPECT_EQ(beyond.notes, std::vector<std::string>{"Left over from Zero order ×2 of the working image; Mean filter "
+                                                     "painted only the top-left 6 × 5; Save writes the whole right "
+                                                     "view (13 × 11)."});
+    EXPECT_EQ(*beyond.value, rgbAt(document.rightView(), 9, 2));
+
+    // A cancelled command changes nothing and says so before the last one's steps.
+    const auto cancelled = [](const std::function<void(Progress &)> &, bool) { return false; };
+    EXPECT_FALSE(document.run(row(CommandId::Complement), {}, cancelled));
+    const Explanation afterCancel = document.explain(2, 2);
+    EXPECT_NE(afterCancel.notes.front().find("cancelled"), std::string::npos);
+    EXPECT_EQ(*afterCancel.value, rgbAt(document.rightView(), 2, 2));
+
+    // Undone, the enlargement is explained again, from what it read.
+    document.undo();
+    EXPECT_NE(document.explain(3, 3).notes.front().find("Zero order ×2"), std::string::npos);
+    EXPECT_EQ(*document.explain(3, 3).value, rgbAt(document.rightView(), 3, 3));
+
+    // A picture opened after the command: nothing of it is left to explain.
+    document.open(QStringLiteral("other.bmp"), [] { return picture(3, 3); });
+    EXPECT_NE(document.explain(1, 1).notes.front().find("No command has run"), std::string::npos);
+}
+
+// Keeping what a command read costs nothing until the command writes: the
+// complement's read picture is the loaded one, held once.
+TEST(History, KeepingWhatWasReadCostsNoTable)
+{
+    const PixelRows table = picture(16, 16);
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_TRUE(document.lastRead().sharesWith(document.loaded()));
+    EXPECT_EQ(document.historyBytes(), 2 * table.bytes());
 }
 
 // Everything a state holds, to compare one state with another.

@@ -7,7 +7,11 @@
 #include "shell/HistogramDock.h"
 #include "platform/ViewArea.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -401,9 +405,12 @@ private slots:
         checkAt(QPoint(1, 1), working);
         QVERIFY(labelText(w.form(), "InspectorNeighbourhood").contains(QStringLiteral("which the last command read")));
 
-        w.trigger("Complement1"); // rewrites the picture it read
-        checkAt(QPoint(7, 5), working);
-        QVERIFY(labelText(w.form(), "InspectorNeighbourhood").contains(QStringLiteral("as it is now")));
+        // Complement rewrites the picture it read; the 3 x 3 shows it as read.
+        const PixelRows before = working.share();
+        w.trigger("Complement1");
+        QVERIFY(!kit::sameBytes(before, working));
+        checkAt(QPoint(7, 5), before);
+        QVERIFY(labelText(w.form(), "InspectorNeighbourhood").contains(QStringLiteral("as the last command read it")));
 
         w.trigger("Labelingbinary1");
         const int regions = pixtarel::labelRegions(loaded).regionCount();
@@ -413,12 +420,139 @@ private slots:
 
         w.trigger("ZeroOrder1");
         w.typeAndStart(QStringLiteral("3"));
-        QCOMPARE(w->Inspector->rightPixelOf(QPoint(2, 1)), QPoint(6, 3));
+        QCOMPARE(w->Inspector->rightPixelOf(QPoint(2, 1)), QPoint(8, 5)); // past the margin of 2
         checkAt(QPoint(2, 1), working);
         // Hovering the enlarged view inspects the pixel it was enlarged from.
-        const QPoint over = w->Image_Cur->cellOf(QPoint(7, 4)).center();
+        const QPoint over = w->Image_Cur->cellOf(QPoint(10, 7)).center();
         QTest::mouseMove(w->Image_Cur, over);
         QCOMPARE(w->Inspector->inspected(), std::optional<QPoint>(QPoint(2, 1)));
+    }
+
+    // Over an enlarged right view every cell reports its own value and the
+    // source pixel the enlargement took it from, past the margin of
+    // factor - 1 rows and columns that belongs to no source pixel; a click
+    // marks the very cell clicked.
+    void theInspectorFollowsEveryCellOfAnEnlargement_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("factor");
+        for (const char *item : {"ZeroOrder1", "FirstOrder1"})
+            for (int factor : {2, 3, 5})
+                QTest::addRow("%s x%d", item, factor) << QString::fromLatin1(item) << factor;
+    }
+    void theInspectorFollowsEveryCellOfAnEnlargement()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, factor);
+        kit::Window w;
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(3, 2)));
+        w.trigger("PixelInspector1");
+        w.trigger(item.toLatin1().constData());
+        w.typeAndStart(QString::number(factor));
+        w->resize(2400, 1400); // every cell in sight at 32x
+        QCoreApplication::processEvents();
+        w->Views()->setZoom({5});
+        const PixelRows &working = FormInspector::cur(w.form());
+        const int a = factor;
+        QCOMPARE(w->Image_Cur->Picture()->Bitmap()->Width(), 4 * a - 1);
+        for (int y = 0; y < 3 * a - 1; ++y) {
+            for (int x = 0; x < 4 * a - 1; ++x) {
+                const QPoint cell(x, y);
+                QTest::mouseMove(w->Image_Cur, w->Image_Cur->cellOf(cell).center());
+                const QString where = QStringLiteral("cell %1, %2").arg(x).arg(y);
+                QVERIFY2(w->Inspector->inspectedRight() == cell, qPrintable(where));
+                QVERIFY2(numbers(w.form(), "InspectorRight") == rgbOf(viewColour(w->Image_Cur, cell)),
+                         qPrintable(where));
+                if (x < a - 1 || y < a - 1) {
+                    QVERIFY2(!w->Inspector->inspected(), qPrintable(where));
+                    QVERIFY2(viewColour(w->Image_Cur, cell) == qRgb(0, 0, 0), qPrintable(where));
+                    continue;
+                }
+                const QPoint source((x - a + 1) / a, (y - a + 1) / a);
+                QVERIFY2(w->Inspector->inspected() == source, qPrintable(where));
+                // Zero order copies the source pixel everywhere in its block;
+                // first order shows it unblended at its own place.
+                const bool copied = item == QLatin1String("ZeroOrder1") || w->Inspector->rightPixelOf(source) == cell;
+                if (copied)
+                    QVERIFY2(viewColour(w->Image_Cur, cell) == tableColour(working, source), qPrintable(where));
+            }
+        }
+        const QPoint clicked(3 * a, 2 * a);
+        QTest::mouseClick(w->Image_Cur, Qt::LeftButton, {}, w->Image_Cur->cellOf(clicked).center());
+        QCOMPARE(w->Image_Cur->markedPixel(), std::optional<QPoint>(clicked));
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(2, 1)));
+        QCOMPARE(w->Image_Org->markedPixel(), std::optional<QPoint>(QPoint(2, 1)));
+    }
+
+    // "How it was computed" follows the pixel inspected, ends in the value the
+    // right view shows, and says plainly where there is no value to explain.
+    void theInspectorExplainsThePixel()
+    {
+        kit::Window w;
+        w.trigger("PixelInspector1");
+        const auto explanation = [&] { return w->Inspector->explanationText(); };
+        QVERIFY(explanation().contains(QStringLiteral("No picture is open")));
+
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(6, 5)));
+        w->resize(2400, 1400); // the enlarged right view in sight at 32x
+        QCoreApplication::processEvents();
+        w->Views()->setZoom({5});
+        const auto hover = [&](QPoint cell) {
+            QTest::mouseMove(w->Image_Cur, w->Image_Cur->cellOf(cell).center());
+            return explanation();
+        };
+        QVERIFY(hover(QPoint(2, 2)).contains(QStringLiteral("No command has run")));
+
+        w.trigger("Meanfilter1");
+        const QString mean = hover(QPoint(2, 3));
+        QCOMPARE(mean, QString::fromStdString(pixtarel::explanationText(w.form().document().explain(2, 3))));
+        const QList<int> shown = rgbOf(viewColour(w->Image_Cur, QPoint(2, 3)));
+        QVERIFY2(mean.endsWith(QStringLiteral("Result: R %1, G %2, B %3\n").arg(shown[0]).arg(shown[1]).arg(shown[2])),
+                 qPrintable(mean));
+        QVERIFY(mean.contains(QStringLiteral("× 0.11")));
+        const QString border = hover(QPoint(0, 3));
+        QVERIFY(border.contains(QStringLiteral("border")));
+
+        // Ctrl+C in the explanation copies it, not the picture.
+        auto *text = w.form().findChild<QPlainTextEdit *>(QStringLiteral("InspectorExplanation"));
+        text->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), border);
+
+        w.trigger("FirstOrder1");
+        w.typeAndStart(QStringLiteral("3"));
+        QVERIFY(hover(QPoint(1, 7)).contains(QStringLiteral("lies in the margin")));
+        w.trigger("Meanfilter1");
+        const QString leftOver = hover(QPoint(10, 12));
+        QVERIFY2(
+            leftOver.contains(QStringLiteral("Left over from First order ×3 of the working image; Mean filter painted "
+                                             "only the top-left 6 × 5; Save writes the whole right view (20 × 17)")),
+            qPrintable(leftOver));
+        QVERIFY(leftOver.contains(QStringLiteral("Result:")));
+    }
+
+    // Noise of many points is explained only when asked: the replay of its
+    // draws runs with the window's progress and ends in the pixel's value.
+    void aLongNoiseReplayWaitsForItsButton()
+    {
+        kit::Window w;
+        w.trigger("PixelInspector1");
+        w.open(w.write(QStringLiteral("p.bmp"), pattern(3, 2)));
+        w.trigger("Addnoise1");
+        w.typeAndStart(QStringLiteral("1100000"));
+        w->Views()->setZoom({5});
+        QTest::mouseClick(w->Image_Cur, Qt::LeftButton, {}, w->Image_Cur->cellOf(QPoint(2, 1)).center());
+        QVERIFY(w->Inspector->explanationText().contains(QStringLiteral("press Replay the draws")));
+        auto *replay = w.form().findChild<QPushButton *>(QStringLiteral("InspectorReplay"));
+        QVERIFY(replay && replay->isVisible());
+        replay->click();
+        const QString replayed = w->Inspector->explanationText();
+        const QList<int> shown = rgbOf(viewColour(w->Image_Cur, QPoint(2, 1)));
+        QVERIFY2(replayed.endsWith(QStringLiteral("Result: R %1, G %2, B %3\n").arg(shown[0]).arg(shown[1]).arg(shown[2])),
+                 qPrintable(replayed));
+        QVERIFY(replayed.contains(QStringLiteral("1100000 points drawn from seed")));
+        QVERIFY(!replay->isVisible());
     }
 
     // The histograms follow every command while shown, and the threshold

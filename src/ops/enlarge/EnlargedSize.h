@@ -3,7 +3,10 @@
 // Shared by both enlargements, and checked before anything is resized.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace pixtarel {
 
@@ -21,5 +24,10 @@ EnlargedSize enlargedSize(int width, int height, std::int64_t factor);
 // std::invalid_argument for a factor that is not a whole number of 1 or more,
 // and std::length_error for one too large for any picture.
 std::int64_t wholeFactor(float factor);
+
+// For the enlargements' explanations: a plain line and black when (x, y) of
+// the enlarged picture lies in the margin of a - 1 rows on top or a - 1
+// columns on the left; none otherwise.
+std::optional<Explanation> explainMargin(int a, int x, int y);
 
 } // namespace pixtarel

@@ -401,4 +401,62 @@ PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed, P
     return detail::enlargeFirstOrderBy(cur, whole, chooseWay(cur, whole), progress);
 }
 
+Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y)
+{
+    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), b);
+    if (auto outside = outsideOf(size.width, size.height, x, y))
+        return *outside;
+    if (auto margin = explainMargin(b, x, y))
+        return *margin;
+    if (x > b * cur.width() - 1 || y > b * cur.height() - 1) {
+        Explanation beyond;
+        beyond.notes.push_back("The pixel " + placeText(x, y) + " lies past the place of the last source "
+                               + (x > b * cur.width() - 1 ? "column (" + intText(b * cur.width() - 1) + ")"
+                                                          : "row (" + intText(b * cur.height() - 1) + ")")
+                               + ", where no pair of source pixels surrounds it: it stays black.");
+        beyond.value = std::array<int, 3>{0, 0, 0};
+        return beyond;
+    }
+    // Places: source pixel (sx, sy) sits at (b sx + b - 1, b sy + b - 1).
+    const int sx = (x - (b - 1)) / b, sy = (y - (b - 1)) / b;
+    const int dx = (x - (b - 1)) % b, dy = (y - (b - 1)) % b;
+    Explanation e;
+    e.notes.push_back("Source pixels lie " + intText(b) + " apart, the first at (" + intText(b - 1) + ", "
+                      + intText(b - 1) + "). This pixel is " + intText(dy) + " rows below and " + intText(dx)
+                      + " columns right of the place of source pixel " + placeText(sx, sy) + ".");
+    e.notes.push_back(
+        "Each source pixel within reach weighs (" + intText(b) + " − row distance) / " + intText(b) + " × ("
+        + intText(b) + " − column distance) / " + intText(b)
+        + ", kept in single precision; each product is truncated on its own and the sum kept modulo 256.");
+    struct Source {
+        int x, y, rowDistance, columnDistance;
+    };
+    std::vector<Source> sources{{sx, sy, dy, dx}};
+    if (dx > 0)
+        sources.push_back({sx + 1, sy, dy, b - dx});
+    if (dy > 0)
+        sources.push_back({sx, sy + 1, b - dy, dx});
+    if (dx > 0 && dy > 0)
+        sources.push_back({sx + 1, sy + 1, b - dy, b - dx});
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int c = kExplainedChannels[i];
+        ExplainPart part{channelName(c), {}};
+        int sum = 0;
+        for (const Source &s : sources) {
+            const double k = detail::kernelEntry(b, s.rowDistance, s.columnDistance);
+            const int v = cur[s.y][4 * s.x + c];
+            const int term = static_cast<int>(v * k); // as the definition truncates it
+            sum = (sum + term) % 256;
+            part.steps.push_back({intText(v) + " at " + placeText(s.x, s.y) + " × " + singleText(static_cast<float>(k))
+                                      + " = " + doubleText(v * k) + ", truncated " + intText(term) + "; sum",
+                                  intText(sum)});
+        }
+        value[i] = sum;
+        e.parts.push_back(std::move(part));
+    }
+    e.value = value;
+    return e;
+}
+
 } // namespace pixtarel

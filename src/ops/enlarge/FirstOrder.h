@@ -6,6 +6,8 @@
 // b - 1 rows and columns on each side of it stay black (fourth bytes are 0).
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "ops/enlarge/EnlargedSize.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
@@ -29,5 +31,10 @@ PixelRows enlargeFirstOrder(const PixelRows &cur, float b, Progress *progress = 
 // (2147483647 becomes 2^31), and only there, far beyond any picture: the
 // refusal then quotes the typed factor, while b still decides and computes.
 PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed, Progress *progress = nullptr);
+
+// Why pixel (x, y) of the picture enlarged by b holds its value: the source
+// pixels (one, two or four) whose places surround it, each value times its
+// single-precision kernel weight, truncated, added modulo 256; or the margin.
+Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y);
 
 } // namespace pixtarel

@@ -51,4 +51,27 @@ PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a, Progress *progr
     return out;
 }
 
+Explanation explainZeroOrder(const PixelRows &cur, std::int32_t a, int x, int y)
+{
+    const EnlargedSize size = enlargedSize(cur.width(), cur.height(), a);
+    if (auto outside = outsideOf(size.width, size.height, x, y))
+        return *outside;
+    if (auto margin = explainMargin(a, x, y))
+        return *margin;
+    const int sx = (x - (a - 1)) / a, sy = (y - (a - 1)) / a;
+    Explanation e;
+    e.notes.push_back("Each source pixel fills an " + intText(a) + " × " + intText(a)
+                      + " block whose top-left corner is at (" + intText(a) + " × x + " + intText(a - 1) + ", "
+                      + intText(a) + " × y + " + intText(a - 1) + ").");
+    e.parts.push_back({"Red, green and blue",
+                       {{"(" + intText(x) + " − " + intText(a - 1) + ") / " + intText(a) + " and (" + intText(y) + " − "
+                             + intText(a - 1) + ") / " + intText(a) + ", rounded down: the source pixel",
+                         placeText(sx, sy)},
+                        {"copied from it", ""}}});
+    e.value = rgbAt(cur, sx, sy);
+    const auto &v = *e.value;
+    e.parts.back().steps.back().value = intText(v[0]) + ", " + intText(v[1]) + ", " + intText(v[2]);
+    return e;
+}
+
 } // namespace pixtarel

@@ -4,6 +4,8 @@
 // (all four bytes 0), no margin at the bottom or on the right.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "ops/enlarge/EnlargedSize.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
@@ -21,5 +23,9 @@ PixelRows enlargeZeroOrder(const PixelRows &cur, std::int32_t a, Progress *progr
 // The same, straight from the definition: every result pixel from its own
 // coordinates, a channel at a time. Refuses the same factors.
 PixelRows enlargeZeroOrderPlain(const PixelRows &cur, std::int32_t a);
+
+// Why pixel (x, y) of the picture enlarged by a holds its value: the source
+// pixel whose a x a block it lies in, or the margin.
+Explanation explainZeroOrder(const PixelRows &cur, std::int32_t a, int x, int y);
 
 } // namespace pixtarel

@@ -36,4 +36,68 @@ PixelRows meanFilter(const PixelRows &cur, Progress *progress)
     return out;
 }
 
+namespace detail {
+
+std::optional<Explanation> explainBorder(const PixelRows &source, int x, int y, const char *what,
+                                         std::optional<std::array<int, 3>> value)
+{
+    if (x > 0 && y > 0 && x + 1 < source.width() && y + 1 < source.height())
+        return std::nullopt;
+    Explanation e;
+    e.notes.push_back("The pixel " + placeText(x, y) + " lies on the border (the outermost rows and columns of the "
+                      + intText(source.width()) + " × " + intText(source.height())
+                      + " picture), where the 3 × 3 window would reach outside the picture: it " + what + ".");
+    e.value = value ? *value : rgbAt(source, x, y);
+    return e;
+}
+
+std::array<int, 9> windowValues(const PixelRows &source, int x, int y, int channel)
+{
+    std::array<int, 9> values{};
+    int n = 0;
+    for (int wy = y - 1; wy <= y + 1; ++wy)
+        for (int wx = x - 1; wx <= x + 1; ++wx)
+            values[n++] = source[wy][wx * kBytesPerPixel + channel];
+    return values;
+}
+
+std::string windowText(const std::array<int, 9> &values)
+{
+    std::string text;
+    for (int i = 0; i < 9; ++i)
+        text += (i == 0 ? "" : i % 3 == 0 ? " | " : " ") + intText(values[i]);
+    return text;
+}
+
+} // namespace detail
+
+Explanation explainMean(const PixelRows &cur, int x, int y)
+{
+    if (auto outside = outsideOf(cur.width(), cur.height(), x, y))
+        return *outside;
+    if (auto border = detail::explainBorder(cur, x, y, "is copied unchanged", std::nullopt))
+        return *border;
+    Explanation e;
+    e.notes.push_back("Each of the nine window values times 0.11, rounded to single precision, added in window order "
+                      "(row above, own row, row below, each left to right), every sum rounded to single precision; "
+                      "the last sum truncated.");
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int c = kExplainedChannels[i];
+        const std::array<int, 9> window = detail::windowValues(cur, x, y, c);
+        ExplainPart part{channelName(c), {{"window " + detail::windowText(window), ""}}};
+        float sum = 0;
+        for (int k = 0; k < 9; ++k) {
+            const float product = static_cast<float>(window[k] * 0.11); // as the definition rounds it
+            sum += product;
+            part.steps.push_back({intText(window[k]) + " × 0.11 = " + singleText(product) + ", sum", singleText(sum)});
+        }
+        value[i] = static_cast<std::uint8_t>(sum);
+        part.steps.push_back({singleText(sum) + " truncated", intText(value[i])});
+        e.parts.push_back(std::move(part));
+    }
+    e.value = value;
+    return e;
+}
+
 } // namespace pixtarel

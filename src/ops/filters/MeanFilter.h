@@ -3,6 +3,8 @@
 // are copied as they are.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -19,5 +21,9 @@ PixelRows meanFilter(const PixelRows &cur, Progress *progress = nullptr);
 
 // The definition: one pixel and one channel at a time, the same results.
 PixelRows meanFilterPlain(const PixelRows &cur);
+
+// Why pixel (x, y) of the mean filter's result holds its value: the nine
+// products and partial sums of each channel, as they were rounded.
+Explanation explainMean(const PixelRows &cur, int x, int y);
 
 } // namespace pixtarel

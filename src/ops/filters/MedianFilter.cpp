@@ -29,4 +29,30 @@ PixelRows medianFilter(const PixelRows &org, Progress *progress)
     return detail::byteWindowFilter(org, progress, detail::medianRow);
 }
 
+Explanation explainMedian(const PixelRows &org, int x, int y)
+{
+    if (auto outside = outsideOf(org.width(), org.height(), x, y))
+        return *outside;
+    if (auto border = detail::explainBorder(org, x, y, "is copied unchanged from the image as loaded", std::nullopt))
+        return *border;
+    Explanation e;
+    e.notes.push_back("The median filter reads the image as loaded: what earlier commands did to the working image "
+                      "does not enter it.");
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int c = kExplainedChannels[i];
+        std::array<int, 9> window = detail::windowValues(org, x, y, c);
+        const std::string read = detail::windowText(window);
+        std::sort(window.begin(), window.end());
+        std::string sorted;
+        for (int k = 0; k < 9; ++k)
+            sorted += (k ? " " : "") + (k == 4 ? "[" + intText(window[k]) + "]" : intText(window[k]));
+        value[i] = window[4];
+        e.parts.push_back(
+            {channelName(c), {{"window " + read, ""}, {"sorted " + sorted + ", the fifth", intText(value[i])}}});
+    }
+    e.value = value;
+    return e;
+}
+
 } // namespace pixtarel

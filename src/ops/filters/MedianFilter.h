@@ -2,6 +2,8 @@
 // of the nine values of its 3x3 window. Border pixels are copied as they are.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -15,5 +17,9 @@ PixelRows medianFilter(const PixelRows &org, Progress *progress = nullptr);
 
 // The definition: each window's nine values sorted, the fifth taken.
 PixelRows medianFilterPlain(const PixelRows &org);
+
+// Why pixel (x, y) of the median filter's result holds its value: each
+// channel's nine values, sorted, the fifth taken.
+Explanation explainMedian(const PixelRows &org, int x, int y);
 
 } // namespace pixtarel

@@ -28,4 +28,31 @@ PixelRows midpointFilter(const PixelRows &cur, Progress *progress)
     return detail::byteWindowFilter(cur, progress, detail::midpointRow);
 }
 
+Explanation explainMidpoint(const PixelRows &cur, int x, int y)
+{
+    if (auto outside = outsideOf(cur.width(), cur.height(), x, y))
+        return *outside;
+    if (auto border = detail::explainBorder(cur, x, y, "is copied unchanged", std::nullopt))
+        return *border;
+    Explanation e;
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int c = kExplainedChannels[i];
+        const std::array<int, 9> window = detail::windowValues(cur, x, y, c);
+        const int min = *std::min_element(window.begin(), window.end());
+        const int max = *std::max_element(window.begin(), window.end());
+        value[i] = (min + max) / 2;
+        const bool odd = (min + max) % 2 != 0;
+        e.parts.push_back({channelName(c),
+                           {{"window " + detail::windowText(window), ""},
+                            {"min", intText(min)},
+                            {"max", intText(max)},
+                            {"(" + intText(min) + " + " + intText(max) + ") / 2 = " + intText(min + max) + " / 2"
+                                 + (odd ? ", rounded down" : ""),
+                             intText(value[i])}}});
+    }
+    e.value = value;
+    return e;
+}
+
 } // namespace pixtarel

@@ -3,6 +3,8 @@
 // copied as they are.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -16,5 +18,9 @@ PixelRows midpointFilter(const PixelRows &cur, Progress *progress = nullptr);
 
 // The definition: one pixel and one channel at a time, the same results.
 PixelRows midpointFilterPlain(const PixelRows &cur);
+
+// Why pixel (x, y) of the midpoint filter's result holds its value: each
+// channel's window minimum and maximum, their sum halved, rounded down.
+Explanation explainMidpoint(const PixelRows &cur, int x, int y);
 
 } // namespace pixtarel

@@ -73,4 +73,49 @@ PixelRows prewitt(const PixelRows &cur, Progress *progress)
     return out;
 }
 
+namespace {
+
+// "|r0 + r1 + r2 − (a0 + a1 + a2)|": one Prewitt sum and its clamp, as steps.
+int prewittSum(const std::array<int, 3> &plus, const std::array<int, 3> &minus, const char *name, ExplainPart &part)
+{
+    const int sum = plus[0] + plus[1] + plus[2] - (minus[0] + minus[1] + minus[2]);
+    part.steps.push_back({std::string(name) + " = (" + intText(plus[0]) + " + " + intText(plus[1]) + " + "
+                              + intText(plus[2]) + ") − (" + intText(minus[0]) + " + " + intText(minus[1]) + " + "
+                              + intText(minus[2]) + ")",
+                          intText(sum)});
+    const int clamped = std::min(std::abs(sum), 255);
+    part.steps.push_back(
+        {"|" + intText(sum) + "|" + (std::abs(sum) > 255 ? ", saturated at 255" : ""), intText(clamped)});
+    return clamped;
+}
+
+} // namespace
+
+Explanation explainPrewitt(const PixelRows &cur, int x, int y)
+{
+    if (auto outside = outsideOf(cur.width(), cur.height(), x, y))
+        return *outside;
+    if (auto border = detail::explainBorder(cur, x, y, "is black", std::array<int, 3>{0, 0, 0}))
+        return *border;
+    Explanation e;
+    e.notes.push_back("Weights: the row below +1, the row above −1 (a); the right column +1, the left column −1 (b).");
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int c = kExplainedChannels[i];
+        const std::array<int, 9> w = detail::windowValues(cur, x, y, c);
+        ExplainPart part{channelName(c), {{"window " + detail::windowText(w), ""}}};
+        const int a = prewittSum({w[6], w[7], w[8]}, {w[0], w[1], w[2]}, "a, below − above", part);
+        const int b = prewittSum({w[2], w[5], w[8]}, {w[0], w[3], w[6]}, "b, right − left", part);
+        const double root = std::sqrt(static_cast<double>(a * a + b * b));
+        part.steps.push_back({intText(a) + "² + " + intText(b) + "²", intText(a * a + b * b)});
+        part.steps.push_back({"square root", doubleText(root)});
+        value[i] = std::min(static_cast<int>(root), 255);
+        part.steps.push_back({"truncated" + std::string(static_cast<int>(root) > 255 ? ", saturated at 255" : ""),
+                              intText(value[i])});
+        e.parts.push_back(std::move(part));
+    }
+    e.value = value;
+    return e;
+}
+
 } // namespace pixtarel

@@ -2,6 +2,8 @@
 // of its gradient under the two 3x3 Prewitt kernels. Border pixels are black.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -18,5 +20,10 @@ PixelRows prewitt(const PixelRows &cur, Progress *progress = nullptr);
 // The definition: integer window sums and a double square root, one pixel
 // and one channel at a time; the same results.
 PixelRows prewittPlain(const PixelRows &cur);
+
+// Why pixel (x, y) of the edge picture holds its value: for each channel the
+// two window sums, their absolute values clamped to 255, the length of the
+// gradient, truncated and clamped to 255.
+Explanation explainPrewitt(const PixelRows &cur, int x, int y);
 
 } // namespace pixtarel

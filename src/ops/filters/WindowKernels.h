@@ -3,6 +3,7 @@
 // pieces the filters share.
 #pragma once
 
+#include "core/Explanation.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 #include "core/Rows.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace pixtarel::detail {
 
@@ -141,5 +144,15 @@ void planeWindowRows(const PixelRows &source, Progress *progress, ToPlanes &&toP
         });
     });
 }
+
+// For the explanations of the 3x3 filters: a plain line and the pixel's own
+// value when (x, y) is a border pixel, which `what` says happens to ("is
+// copied unchanged", "is black"); none for an interior pixel.
+std::optional<Explanation> explainBorder(const PixelRows &source, int x, int y, const char *what,
+                                         std::optional<std::array<int, 3>> value);
+// The nine values of one channel of the window around (x, y), in window order.
+std::array<int, 9> windowValues(const PixelRows &source, int x, int y, int channel);
+// "132 55 129 | 107 221 10 | 115 9 122": a window, row by row.
+std::string windowText(const std::array<int, 9> &values);
 
 } // namespace pixtarel::detail

@@ -25,4 +25,19 @@ void complement(PixelRows &cur, Progress *progress)
                  [&](int begin, int end) { detail::complementRows(cur, begin, end); });
 }
 
+Explanation explainComplement(const PixelRows &read, int x, int y)
+{
+    if (auto outside = outsideOf(read.width(), read.height(), x, y))
+        return *outside;
+    Explanation e;
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int v = read[y][4 * x + kExplainedChannels[i]];
+        value[i] = 255 - v;
+        e.parts.push_back({channelName(kExplainedChannels[i]), {{"255 − " + intText(v), intText(value[i])}}});
+    }
+    e.value = value;
+    return e;
+}
+
 } // namespace pixtarel

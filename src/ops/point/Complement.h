@@ -2,6 +2,8 @@
 // place; the fourth byte is kept. Each pixel is handled by itself.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -14,5 +16,9 @@ void complementPlain(PixelRows &cur);
 // Counts rows on progress; once it is cancelled, throws Cancelled and leaves
 // cur partly complemented: callers that may cancel hand it a copy.
 void complement(PixelRows &cur, Progress *progress = nullptr);
+
+// Why pixel (x, y) of the complement holds its value: 255 minus each
+// channel of `read`, the picture the complement started from.
+Explanation explainComplement(const PixelRows &read, int x, int y);
 
 } // namespace pixtarel

@@ -4,6 +4,7 @@
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/point/PixelWord.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <stdexcept>
@@ -123,6 +124,40 @@ PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
             mapRow(cur[y], out[y], pixels, blue.data(), green.data(), red.data());
     });
     return out;
+}
+
+Explanation explainEqualization(const PixelRows &read, const ChannelHistograms &counts, int x, int y)
+{
+    if (auto outside = outsideOf(read.width(), read.height(), x, y))
+        return *outside;
+    Explanation e;
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int c = kExplainedChannels[i];
+        const BinCounts &bins = c == kRed ? counts.red : c == kGreen ? counts.green : counts.blue;
+        const int v = read[y][4 * x + c];
+        // The same single-precision sums as equalizationMap.
+        float sum = 0.0f, below = 0.0f;
+        for (int k = 0; k < 256; ++k) {
+            sum += singlePrecisionCount(static_cast<std::uint32_t>(std::min<std::uint64_t>(bins[k], UINT32_MAX)));
+            if (k == v)
+                below = sum;
+        }
+        const float share = below / sum;
+        const double scaled = static_cast<double>(share) * 255.0;
+        value[i] = static_cast<std::int32_t>(scaled);
+        e.parts.push_back({channelName(c),
+                           {{"value read", intText(v)},
+                            {"pixels with value " + intText(v), intText(static_cast<std::int64_t>(bins[v]))},
+                            {"pixels with value " + intText(v) + " or less (single precision)", singleText(below)},
+                            {"pixels in all (single precision)", singleText(sum)},
+                            {singleText(below) + " / " + singleText(sum) + ", rounded to single precision",
+                             singleText(share)},
+                            {singleText(share) + " × 255, exact", doubleText(scaled)},
+                            {"truncated", intText(value[i])}}});
+    }
+    e.value = value;
+    return e;
 }
 
 } // namespace pixtarel

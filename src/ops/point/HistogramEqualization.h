@@ -3,6 +3,9 @@
 // handled by itself; the result is a new table.
 #pragma once
 
+#include "core/Explanation.h"
+#include "ops/histogram/ChannelHistogram.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -36,5 +39,11 @@ PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress = nullptr);
 // The same, straight from the definition: single-precision counters that
 // really add 1 per pixel, then each channel's pixels through its map.
 PixelRows equalizeHistogramPlain(const PixelRows &cur);
+
+// Why pixel (x, y) of the equalized picture holds its value: for each channel
+// of `read`, the value's count, the single-precision cumulative count and
+// total, their quotient, that times 255 and the truncation. `counts` are the
+// histograms of read, kept from the run, so nothing here grows with the picture.
+Explanation explainEqualization(const PixelRows &read, const ChannelHistograms &counts, int x, int y);
 
 } // namespace pixtarel

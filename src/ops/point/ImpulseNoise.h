@@ -2,6 +2,8 @@
 // pure white or pure black with equal odds; the fourth byte is kept.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -37,5 +39,12 @@ void addImpulseNoise(PixelRows &cur, std::int32_t count, std::uint32_t seed, Pro
 // The same, straight from the definition: each draw taken mod its bound as it
 // comes from the generator, a point's channels written one at a time.
 void addImpulseNoisePlain(PixelRows &cur, std::int32_t count, std::uint32_t seed);
+
+// Why pixel (x, y) holds what the noise left: the draws replayed from the
+// seed, counting the points that hit it and the colour of the last. `read`
+// is the picture the noise was added to. Costs one replay of count points,
+// counted on progress like the noise itself; a cancel throws Cancelled.
+Explanation explainNoise(const PixelRows &read, std::int32_t count, std::uint32_t seed, int x, int y,
+                         Progress *progress = nullptr);
 
 } // namespace pixtarel

@@ -59,4 +59,73 @@ void igsQuantize(const PixelRows &org, PixelRows &cur, Progress *progress)
                  [&](int begin, int end) { detail::igsRows(org, cur, begin, end); });
 }
 
+Explanation explainUniform(const PixelRows &org, int x, int y)
+{
+    if (auto outside = outsideOf(org.width(), org.height(), x, y))
+        return *outside;
+    Explanation e;
+    e.notes.push_back("Uniform quantization keeps the high 4 bits of each channel of the image as loaded.");
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int v = org[y][4 * x + kExplainedChannels[i]];
+        value[i] = v & 0xF0;
+        e.parts.push_back(
+            {channelName(kExplainedChannels[i]),
+             {{"value read", intText(v) + " (" + binaryText(v) + ")"},
+              {binaryText(v) + " AND 1111 0000", intText(value[i]) + " (" + binaryText(value[i]) + ")"}}});
+    }
+    e.value = value;
+    return e;
+}
+
+namespace {
+
+// Chains longer than this show their first and last pixels only.
+constexpr int kIgsShownHead = 3;
+constexpr int kIgsShownTail = 4;
+
+} // namespace
+
+Explanation explainIgs(const PixelRows &org, int x, int y)
+{
+    if (auto outside = outsideOf(org.width(), org.height(), x, y))
+        return *outside;
+    Explanation e;
+    e.notes.push_back("IGS quantization of the image as loaded: along the row a sum s starts at 0; for each value v, "
+                      "s = v when v >= 240, else v + (the previous s AND 0x0F); the output is s AND 0xF0.");
+    std::array<int, 3> value{};
+    for (int i = 0; i < 3; ++i) {
+        const int c = kExplainedChannels[i];
+        int start = x;
+        while (start > 0 && org[y][4 * start + c] < 240)
+            --start;
+        const bool reset = org[y][4 * start + c] >= 240;
+        ExplainPart part{channelName(c), {}};
+        part.steps.push_back({reset ? "the chain starts at x " + intText(start) + ", whose value is 240 or more"
+                                    : "the chain starts at the row's start, s = 0",
+                              ""});
+        unsigned sum = 0;
+        const int length = x - start + 1;
+        for (int k = start; k <= x; ++k) {
+            const unsigned v = org[y][4 * k + c];
+            const unsigned carry = sum & 0x0F;
+            sum = v >= 240 ? v : v + carry; // the definition's own step
+            const int n = k - start;
+            if (n == kIgsShownHead && length > kIgsShownHead + kIgsShownTail)
+                part.steps.push_back(
+                    {"… " + intText(length - kIgsShownHead - kIgsShownTail) + " pixels more, each the same way …", ""});
+            if (n >= kIgsShownHead && n < length - kIgsShownTail)
+                continue;
+            const std::string how = v >= 240 ? "v >= 240, so s = v" : "s = " + intText(v) + " + " + intText(carry);
+            part.steps.push_back({"x " + intText(k) + ": v " + intText(v) + ", " + how + " = " + intText(sum)
+                                      + ", output " + intText(sum) + " AND 0xF0",
+                                  intText(sum & 0xF0)});
+        }
+        value[i] = static_cast<int>(sum & 0xF0);
+        e.parts.push_back(std::move(part));
+    }
+    e.value = value;
+    return e;
+}
+
 } // namespace pixtarel

@@ -7,6 +7,8 @@
 // may cancel hand them a copy.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -30,5 +32,13 @@ void igsQuantize(const PixelRows &org, PixelRows &cur, Progress *progress = null
 
 // The same, straight from the definition: a pixel and a channel at a time.
 void igsQuantizePlain(const PixelRows &org, PixelRows &cur);
+
+// Why pixel (x, y) of cur holds what uniform quantization wrote: each
+// channel of org in binary, ANDed with 0xF0.
+Explanation explainUniform(const PixelRows &org, int x, int y);
+// The same for IGS: each channel's carry chain along the row, from the row's
+// start or from the nearest pixel at or left of x whose value is 240 or more
+// (its sum is its own value, whatever came before); long chains shortened.
+Explanation explainIgs(const PixelRows &org, int x, int y);
 
 } // namespace pixtarel

@@ -5,6 +5,7 @@
 #include "ops/point/ThresholdHwy.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace pixtarel {
 
@@ -28,6 +29,30 @@ void threshold(PixelRows &cur, std::int32_t t, Progress *progress)
     cur.makeUnique();
     forRowRanges(cur.height(), progress, rowsPerStep(cur.width(), detail::kPointStepPixels),
                  [&](int begin, int end) { detail::thresholdRows(cur, limit, begin, end); });
+}
+
+Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y)
+{
+    if (auto outside = outsideOf(read.width(), read.height(), x, y))
+        return *outside;
+    const std::uint8_t *pixel = read[y] + 4 * x;
+    const std::int64_t sum = pixel[kRed] + pixel[kGreen] + pixel[kBlue];
+    const std::int64_t limit = std::int64_t{3} * t;
+    const bool white = sum > limit;
+    char mean[32];
+    std::snprintf(mean, sizeof mean, "%.2f", static_cast<double>(sum) / 3.0);
+    Explanation e;
+    e.parts.push_back({"Red, green and blue",
+                       {{"r + g + b = " + intText(pixel[kRed]) + " + " + intText(pixel[kGreen]) + " + "
+                             + intText(pixel[kBlue]),
+                         intText(sum)},
+                        {"their mean (shown only; the test uses the sum)", mean},
+                        {"3 × t = 3 × " + intText(t), intText(limit)},
+                        {intText(sum) + (white ? " > " : " <= ") + intText(limit) + (white ? ": white" : ": black"),
+                         white ? "255" : "0"}}});
+    const int v = white ? 255 : 0;
+    e.value = std::array<int, 3>{v, v, v};
+    return e;
 }
 
 } // namespace pixtarel

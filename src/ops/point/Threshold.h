@@ -3,6 +3,8 @@
 // is handled by itself.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
@@ -19,5 +21,9 @@ void threshold(PixelRows &cur, std::int32_t t, Progress *progress = nullptr);
 
 // The same, straight from the definition: a pixel at a time.
 void thresholdPlain(PixelRows &cur, std::int32_t t);
+
+// Why pixel (x, y) became white or black: its channel sum in `read` (the
+// picture thresholding started from) against 3 * t.
+Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y);
 
 } // namespace pixtarel

@@ -1,6 +1,7 @@
 #include "ops/segment/LabelRegions.h"
 
 #include "core/Rows.h"
+#include "ops/segment/LabelColours.h"
 #include "ops/segment/RowMarks.h"
 
 #include <algorithm>
@@ -315,6 +316,93 @@ LabelResult labelRegions(const PixelRows &org, Progress *progress)
     LabelScratch scratch;
     labelRegions(org, result, scratch, progress);
     return result;
+}
+
+namespace {
+
+// Pairs listed in full up to this many; more are counted.
+constexpr std::size_t kShownPairs = 6;
+
+} // namespace
+
+LabelTrace traceLabels(const PixelRows &org, const LabelResult &result)
+{
+    const int width = result.width, height = result.height;
+    LabelTrace trace;
+    trace.provisional.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::int32_t handed = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
+            const std::size_t at = static_cast<std::size_t>(row) * width + column;
+            // The definition's scan (labelRegionsPlain), pair by pair.
+            const bool likeLeft = column > 0 && sameColour(org, column, row, column - 1, row);
+            const bool likeUpper = row > 0 && sameColour(org, column, row, column, row - 1);
+            LabelCells &p = trace.provisional;
+            p[at] = likeLeft ? p[at - 1] : likeUpper ? p[at - width] : handed++;
+            const auto [found, isNew] = trace.regions.try_emplace(result.labels[at]);
+            RegionFacts &facts = found->second;
+            if (isNew)
+                facts.left = facts.right = column, facts.top = facts.bottom = row;
+            ++facts.area;
+            facts.left = std::min(facts.left, column), facts.right = std::max(facts.right, column);
+            facts.bottom = row;
+            if (likeLeft && likeUpper && p[at - 1] != p[at - width]) {
+                const std::pair<std::int32_t, std::int32_t> pair{p[at - 1], p[at - width]};
+                const bool known = std::any_of(facts.pairs.begin(), facts.pairs.end(), [&](const auto &q) {
+                    return q == pair || (q.first == pair.second && q.second == pair.first);
+                });
+                if (!known)
+                    facts.pairs.push_back(pair);
+            }
+        }
+    return trace;
+}
+
+Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int x, int y)
+{
+    if (auto outside = outsideOf(result.width, result.height, x, y))
+        return *outside;
+    const std::int32_t label = result.at(x, y);
+    const RegionFacts &facts = trace.regions.at(label);
+    const auto &pairs = facts.pairs;
+    const std::int64_t area = facts.area;
+    const int left = facts.left, top = facts.top, right = facts.right, bottom = facts.bottom;
+    Explanation e;
+    e.notes.push_back("Labeling reads the image as loaded and joins pixels of equal red, green and blue that touch "
+                      "left, right, above or below.");
+    ExplainPart part{"Region", {}};
+    part.steps.push_back({"its label, the smallest provisional label in the region", intText(label)});
+    part.steps.push_back({"pixels in the region", intText(area)});
+    part.steps.push_back({"bounding box", placeText(left, top) + " to " + placeText(right, bottom)});
+    const std::int32_t own = trace.provisional[static_cast<std::size_t>(y) * result.width + x];
+    part.steps.push_back({"provisional label of " + placeText(x, y) + " in the reading-order scan", intText(own)});
+    if (pairs.empty()) {
+        part.steps.push_back({"no two labels met inside the region", ""});
+    } else {
+        std::string listed;
+        for (std::size_t i = 0; i < std::min(pairs.size(), kShownPairs); ++i)
+            listed += (i ? ", " : "") + intText(pairs[i].first) + " = " + intText(pairs[i].second);
+        if (pairs.size() > kShownPairs)
+            listed += " and " + intText(static_cast<std::int64_t>(pairs.size() - kShownPairs)) + " more";
+        part.steps.push_back({"labels found equal where left and upper neighbours met: " + listed, ""});
+    }
+    if (own != label)
+        part.steps.push_back({"so provisional label " + intText(own) + " became " + intText(label), ""});
+    const std::uint32_t colour =
+        label >= 0 && label < 17 ? kLabelPalette[static_cast<std::size_t>(label)] : labelColour(label);
+    const std::array<int, 3> rgb{static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                                 static_cast<int>((colour >> 16) & 0xFF)};
+    part.steps.push_back({label < 17 ? "colour: palette entry " + intText(label)
+                                     : "colour: labels past 16 get a hue of their own",
+                          intText(rgb[0]) + ", " + intText(rgb[1]) + ", " + intText(rgb[2])});
+    e.parts.push_back(std::move(part));
+    e.notes.push_back(intText(result.regionCount()) + " regions (" + intText(result.LabelCount)
+                      + " provisional labels, " + intText(result.MergedCount) + " merged); \"Label number\" reports "
+                      + intText(result.regionCount() - 1)
+                      + ", the regions less one: one region, usually the background, "
+                        "is not counted.");
+    e.value = rgb;
+    return e;
 }
 
 } // namespace pixtarel

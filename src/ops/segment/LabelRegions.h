@@ -3,6 +3,8 @@
 // have fewer neighbours; nothing outside the picture takes part.
 #pragma once
 
+#include "core/Explanation.h"
+
 #include "core/PixelBlock.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
@@ -11,6 +13,8 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,5 +119,25 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
 // labels pixel by pixel, then each region found by flood fill and given its
 // smallest provisional label.
 LabelResult labelRegionsPlain(const PixelRows &org);
+
+// What an explanation of labeling needs beyond the labels, made once per
+// run: each pixel's provisional label from the reading-order scan, and for
+// each region its area, bounding box and the pairs of different provisional
+// labels that met inside it (left and upper neighbours of its colour).
+struct RegionFacts {
+    std::int64_t area = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+};
+struct LabelTrace {
+    LabelCells provisional; // row-major, as LabelResult::labels
+    std::unordered_map<std::int32_t, RegionFacts> regions; // by final label
+};
+// Scans org once; result must be labelRegions(org).
+LabelTrace traceLabels(const PixelRows &org, const LabelResult &result);
+// Why pixel (x, y) of the labelled picture has its colour: its region's
+// label, area and bounding box, its provisional label and the pairs that
+// merged it, its colour; and why the count is one less than the regions.
+Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int x, int y);
 
 } // namespace pixtarel

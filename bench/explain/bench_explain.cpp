@@ -1,0 +1,94 @@
+// Explaining one pixel of each command's result on a 4096 x 4096 picture,
+// beside a plain repaint of a 1600 x 1000 view of it at 1:1 (what hovering
+// already costs). Each command runs once before timing; the pixel explained
+// moves at every run, so nothing is found in the caches by chance. Noise
+// replays its draws (20000 here) and labeling scans the picture, as they must.
+#include "BenchPicture.h"
+#include "BenchRatios.h"
+#include "document/Document.h"
+#include "platform/TImage.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace pixtarel;
+
+constexpr int kNoisePoints = 20000;
+
+// A document holding the picture with command `id` done on it.
+Document &documentAfter(CommandId id)
+{
+    static std::map<CommandId, std::unique_ptr<Document>> documents;
+    std::unique_ptr<Document> &document = documents[id];
+    if (!document) {
+        document = std::make_unique<Document>();
+        document->noiseSeed = [] { return 7u; };
+        document->open(QStringLiteral("bench"), [] { return bench::photoLikePicture().clone(); });
+        const Command &command = pixtarel::command(id);
+        const std::int32_t value = id == CommandId::AddNoise ? kNoisePoints : id == CommandId::Threshold ? 100 : 3;
+        const Runner runner = [](const std::function<void(Progress &)> &work, bool) {
+            Progress progress;
+            work(progress);
+            return true;
+        };
+        document->run(command, command.prompt ? Typed::of(value) : Typed{}, runner);
+        document->explain(0, 0); // what equalization and labeling keep is made once
+    }
+    return *document;
+}
+
+void explainPixel(benchmark::State &state)
+{
+    const auto id = static_cast<CommandId>(state.range(0));
+    Document &document = documentAfter(id);
+    const int width = document.rightView().width(), height = document.rightView().height();
+    long i = 0;
+    for (auto _ : state) {
+        ++i;
+        const Explanation e = document.explain(static_cast<int>(i * 977 % width), static_cast<int>(i * 613 % height));
+        benchmark::DoNotOptimize(e.value);
+    }
+    state.SetLabel(command(id).batchWord);
+}
+
+void repaintView(benchmark::State &state)
+{
+    static TImage *view = [] {
+        auto *v = new TImage(nullptr, "Bench", QRect(0, 0, 1600, 1000));
+        const PixelRows &picture = bench::photoLikePicture();
+        v->Picture()->Bitmap()->Share(QImage(picture[0], picture.width(), picture.height(),
+                                             static_cast<qsizetype>(picture.rowBytes()), QImage::Format_RGB32));
+        v->resize(1600, 1000);
+        return v;
+    }();
+    static QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    view->setPan(QPoint(1200, 1500));
+    for (auto _ : state)
+        view->render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+void explainArguments(benchmark::internal::Benchmark *b)
+{
+    for (const Command &command : commands())
+        if (command.explain)
+            b->Arg(static_cast<int>(command.id));
+}
+
+BENCHMARK(repaintView)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(explainPixel)->Apply(explainArguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return pixtarel::bench::runBenchmarks(argc, argv);
+}

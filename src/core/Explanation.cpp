@@ -1,0 +1,133 @@
+#include "core/Explanation.h"
+
+#include <cstdio>
+
+namespace pixtarel {
+
+const char *channelName(int channel)
+{
+    switch (channel) {
+    case 2: return "Red";
+    case 1: return "Green";
+    default: return "Blue";
+    }
+}
+
+std::string singleText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
+std::string doubleText(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string intText(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string binaryText(int byte)
+{
+    std::string text;
+    for (int bit = 7; bit >= 0; --bit) {
+        text += (byte >> bit) & 1 ? '1' : '0';
+        if (bit == 4)
+            text += ' ';
+    }
+    return text;
+}
+
+std::optional<Explanation> outsideOf(int width, int height, int x, int y)
+{
+    if (x >= 0 && y >= 0 && x < width && y < height)
+        return std::nullopt;
+    Explanation outside;
+    outside.notes.push_back("The pixel " + placeText(x, y) + " lies outside the " + intText(width) + " × "
+                            + intText(height) + " result: it has no value.");
+    return outside;
+}
+
+std::array<int, 3> rgbAt(const PixelRows &picture, int x, int y)
+{
+    const std::uint8_t *pixel = picture[y] + static_cast<std::ptrdiff_t>(x) * kBytesPerPixel;
+    return {pixel[kRed], pixel[kGreen], pixel[kBlue]};
+}
+
+std::string placeText(int x, int y)
+{
+    return "(" + intText(x) + ", " + intText(y) + ")";
+}
+
+std::string explanationText(const Explanation &explanation)
+{
+    std::string text;
+    for (const std::string &note : explanation.notes)
+        text += note + '\n';
+    for (const ExplainPart &part : explanation.parts) {
+        text += part.title + ":\n";
+        for (const ExplainStep &step : part.steps)
+            text += "  " + step.words + (step.value.empty() ? "" : " = " + step.value) + '\n';
+    }
+    if (explanation.value) {
+        const auto &v = *explanation.value;
+        text += "Result: R " + intText(v[0]) + ", G " + intText(v[1]) + ", B " + intText(v[2]) + '\n';
+    }
+    return text;
+}
+
+namespace {
+
+std::string quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + '"';
+}
+
+} // namespace
+
+std::string explanationJson(const Explanation &explanation, int x, int y)
+{
+    std::string json = "{\"x\": " + intText(x) + ", \"y\": " + intText(y) + ", \"notes\": [";
+    for (std::size_t i = 0; i < explanation.notes.size(); ++i)
+        json += (i ? ", " : "") + quoted(explanation.notes[i]);
+    json += "], \"parts\": [";
+    for (std::size_t i = 0; i < explanation.parts.size(); ++i) {
+        const ExplainPart &part = explanation.parts[i];
+        json += std::string(i ? ", " : "") + "{\"title\": " + quoted(part.title) + ", \"steps\": [";
+        for (std::size_t j = 0; j < part.steps.size(); ++j)
+            json += std::string(j ? ", " : "") + "{\"words\": " + quoted(part.steps[j].words)
+                + ", \"value\": " + quoted(part.steps[j].value) + "}";
+        json += "]}";
+    }
+    json += "], \"value\": ";
+    if (explanation.value) {
+        const auto &v = *explanation.value;
+        json += "{\"red\": " + intText(v[0]) + ", \"green\": " + intText(v[1]) + ", \"blue\": " + intText(v[2]) + "}";
+    } else {
+        json += "null";
+    }
+    return json + "}";
+}
+
+} // namespace pixtarel
