@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -44,6 +45,11 @@ public:
     // move it and Escape lets it go.
     void pin(std::optional<QPoint> pixel);
     std::optional<QPoint> pinned() const { return pinned_; }
+    // Told whenever the pinned pixel changes (or is let go).
+    std::function<void(std::optional<QPoint>)> onPinned;
+    // The values the right view stands for, when its pixels show them
+    // altered (a stretched difference); null: the view's own pixels.
+    void setRightTable(const PixelRows *table);
 
     // The right view's pixel that shows a pixel of the tables, and back.
     QPoint rightPixelOf(QPoint pixel) const;
@@ -57,6 +63,7 @@ protected:
 private:
     void refresh();
     void markPinned();
+    void keepWidth(QWidget *body);
 
     TImage &left_;
     TImage &right_;
@@ -65,6 +72,7 @@ private:
     RightViewState state_;
     std::optional<QPoint> pixel_;
     std::optional<QPoint> pinned_;
+    const PixelRows *rightTable_ = nullptr;
 
     QLabel *story_;
     QLabel *position_;

@@ -31,7 +31,7 @@ private slots:
         for (QAction *action : w->menuBar()->actions())
             top << action->text();
         QCOMPARE(top, (QStringList{"File", "Preprocess", "Edge detection", "Segmentation", "Edit", "View"}));
-        QCOMPARE(captions(w->Nfile), (QStringList{"Open", "Save", "Close"}));
+        QCOMPARE(captions(w->Nfile), (QStringList{"Open", "Save", "Export Regions…", "Close"}));
         QCOMPARE(captions(w->N4), (QStringList{"Add gausian noise", "IGS quantization", "Uniform quantization",
                                                "Complement", "Mean filter", "Midpoint filiter", "Mediam filter",
                                                "Enlargement", "Thresholding", "Histogram equalization"}));
