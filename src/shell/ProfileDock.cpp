@@ -125,7 +125,7 @@ void ProfilePlot::paintEvent(QPaintEvent *)
     const std::size_t count = profile_.size();
     if (count == 0) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(chart, Qt::AlignCenter, QStringLiteral("Click a pixel to show its row or column"));
+        painter.drawText(chart, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Pin a pixel to see its row or column"));
         return;
     }
     painter.setPen(text);

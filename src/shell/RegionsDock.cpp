@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -189,6 +190,10 @@ RegionsDock::RegionsDock(QWidget *parent)
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->horizontalHeader()->setDefaultSectionSize(table_->fontMetrics().horizontalAdvance(QStringLiteral("Centroid x")) + 16);
+    // The swatch and the whole "#rrggbb" beside it.
+    table_->horizontalHeader()->resizeSection(RegionModel::Colour,
+                                              table_->fontMetrics().horizontalAdvance(QStringLiteral("#000000"))
+                                                  + 2 * table_->style()->pixelMetric(QStyle::PM_SmallIconSize));
     summary_->setObjectName(QStringLiteral("RegionsSummary"));
 
     auto *body = new QWidget;
