@@ -134,12 +134,12 @@ void ShowPixels_PlainCopy(benchmark::State &state)
 }
 BENCHMARK(ShowPixels_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The Line Profile dock's update for a 16384-wide row: the row read and its
+// The Line Profile dock's update for a row: the row read and its
 // plot of four curves painted afresh, 800 x 300 logical pixels. The curves
 // cost the chart's width, not the row's length.
-void Profile_UpdateRow16384(benchmark::State &state)
+void Profile_UpdateRow(benchmark::State &state)
 {
-    PixelRows wide(16384, 3);
+    PixelRows wide(static_cast<int>(state.range(0)), 3);
     std::mt19937 random(5);
     for (int y = 0; y < 3; ++y)
         for (std::size_t i = 0; i < wide.rowBytes(); ++i)
@@ -148,7 +148,7 @@ void Profile_UpdateRow16384(benchmark::State &state)
     plot.resize(800, 300);
     QImage canvas(plot.size(), QImage::Format_RGB32);
     const auto update = [&] {
-        plot.setProfile(pixtarel::rowProfile(wide, 1), 8000);
+        plot.setProfile(pixtarel::rowProfile(wide, 1), wide.width() / 2);
         plot.render(&canvas);
         benchmark::DoNotOptimize(canvas.bits());
     };
@@ -156,7 +156,9 @@ void Profile_UpdateRow16384(benchmark::State &state)
     for (auto _ : state)
         update();
 }
-BENCHMARK(Profile_UpdateRow16384)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 16384 is the row to measure; 512, fewer points than the chart's width,
+// shows what painting the plot costs whatever the row.
+BENCHMARK(Profile_UpdateRow)->Arg(512)->Arg(16384)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 PIXTAREL_RATIO(Open_Pixtarel, Open_OpenCV_imread);
 PIXTAREL_RATIO(Open_Pixtarel, Open_OpenCV_imreadBGRX);

@@ -140,15 +140,28 @@ void ProfilePlot::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(centreOf(*hovered_) - width / 2, chart.top(), std::max<qreal>(width, 1), chart.height()),
                          band);
     }
-    painter.setRenderHint(QPainter::Antialiasing);
+    // One-pixel pens: a profile turns sharply at nearly every pixel, and
+    // stroking hundreds of such turns with a wider pen costs up to a second,
+    // where a one-pixel line costs microseconds. A line denser than the
+    // screen is drawn as columns of least and greatest value, unblended.
+    const bool dense = static_cast<double>(count) > 2.0 * std::ceil(chart.width());
+    painter.setRenderHint(QPainter::Antialiasing, !dense);
+    const auto pen = [](const QColor &colour, qreal) { return QPen(colour, 0); };
     const std::array<std::pair<const std::vector<std::uint8_t> *, QColor>, 3> channels = {
         {{&profile_.red, plot::redCurve()}, {&profile_.green, plot::greenCurve()}, {&profile_.blue, plot::blueCurve()}}};
+    // Dense, each column's pair of points is one vertical line.
+    const auto draw = [&](const QPolygonF &points) {
+        if (dense)
+            painter.drawLines(points.constData(), static_cast<int>(points.size() / 2));
+        else
+            painter.drawPolyline(points);
+    };
     for (const auto &[values, colour] : channels) {
-        painter.setPen(QPen(colour, 1.25));
-        painter.drawPolyline(curve(chart, count, [values = values](std::size_t i) { return double((*values)[i]); }));
+        painter.setPen(pen(colour, 1.25));
+        draw(curve(chart, count, [values = values](std::size_t i) { return double((*values)[i]); }));
     }
-    painter.setPen(QPen(text, 2));
-    painter.drawPolyline(curve(chart, count, [this](std::size_t i) { return profile_.mean(i); }));
+    painter.setPen(pen(text, 2));
+    draw(curve(chart, count, [this](std::size_t i) { return profile_.mean(i); }));
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (marked_ && *marked_ >= 0 && *marked_ <= last) {
         const qreal x = centreOf(*marked_);
