@@ -9,6 +9,7 @@
 // not three separate ones, and splitting the planes first would only add a
 // copy to its side.
 #include "ops/histogram/ChannelHistogram.h"
+#include "ops/histogram/ChannelStatistics.h"
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
@@ -16,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <vector>
 
 namespace {
 
@@ -47,7 +50,46 @@ void calcHist(benchmark::State &state, const cv::Mat &in)
 void BM_ChannelHistograms_CvCalcHistBGRX(benchmark::State &state) { calcHist(state, pixtarel::bench::photoLikeMat()); }
 void BM_ChannelHistograms_CvCalcHistBGR(benchmark::State &state) { calcHist(state, pixtarel::bench::photoLikeMatBgr()); }
 
+// The dock's statistics line: min, max, mean, deviation and median of each
+// channel, all from one count of the picture. OpenCV's nearest is meanStdDev
+// over the matrix and minMaxLoc per channel (it takes one channel at a time,
+// so it reads the channel planes split once, outside the timing: a cost
+// left off its side); it has no median.
+void BM_Statistics_Ours(benchmark::State &state)
+{
+    const PixelRows &in = pixtarel::bench::photoLikePicture();
+    pixtarel::ChannelStatistics stats[3];
+    pixtarel::bench::timeRuns(state, [&] {
+        const pixtarel::ChannelHistograms counts = pixtarel::channelHistograms(in);
+        stats[0] = pixtarel::channelStatistics(counts.red);
+        stats[1] = pixtarel::channelStatistics(counts.green);
+        stats[2] = pixtarel::channelStatistics(counts.blue);
+        benchmark::DoNotOptimize(stats);
+    });
+}
+
+void BM_Statistics_CvMeanStdDevMinMaxLoc(benchmark::State &state)
+{
+    const cv::Mat &in = pixtarel::bench::photoLikeMat();
+    std::vector<cv::Mat> planes;
+    cv::split(in, planes);
+    cv::Scalar mean, deviation;
+    double least[3], greatest[3];
+    pixtarel::bench::timeRuns(state, [&] {
+        cv::meanStdDev(in, mean, deviation);
+        for (int c = 0; c < 3; ++c)
+            cv::minMaxLoc(planes[static_cast<std::size_t>(c)], &least[c], &greatest[c]);
+        benchmark::DoNotOptimize(mean);
+        benchmark::DoNotOptimize(least);
+        benchmark::DoNotOptimize(greatest);
+    });
+}
+
 } // namespace
+
+BENCHMARK(BM_Statistics_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statistics_CvMeanStdDevMinMaxLoc)->Unit(benchmark::kMillisecond);
+PIXTAREL_RATIO(BM_Statistics_Ours, BM_Statistics_CvMeanStdDevMinMaxLoc);
 
 BENCHMARK(BM_ChannelHistograms_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChannelHistograms_CvCalcHistBGRX)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,7 @@
 
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
+#include "ops/segment/RegionTable.h"
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
@@ -277,6 +278,20 @@ void BM_Paint_OursCores(benchmark::State &state)
     paintOurs(state, nullptr);
 }
 
+// The regions table (area, box, centroid, first pixel) from a labeling done
+// before timing, against the labeling itself: the table is to cost no more.
+void BM_Regions_OursTable(benchmark::State &state)
+{
+    const LabelResult result = pixtarel::labelRegions(pictureFor(static_cast<int>(state.range(0))).rows);
+    std::size_t rows = 0;
+    timeRuns(state, [&] {
+        const std::vector<pixtarel::Region> table = pixtarel::regionTable(result);
+        rows = table.size();
+        benchmark::DoNotOptimize(table.data());
+    });
+    state.counters["regions"] = static_cast<double>(rows);
+}
+
 // Argument: 0 the thresholded photograph, 1 the coin tosses.
 BENCHMARK(BM_Label_OursReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_CvMaskReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -297,6 +312,9 @@ PIXTAREL_RATIO(BM_Label_OursFresh, BM_Label_CvBGRXFresh);
 PIXTAREL_RATIO(BM_Label_OursFresh, BM_Label_CvBGRFresh);
 PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvMaskFresh);
 PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvBGRXFresh);
+
+BENCHMARK(BM_Regions_OursTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+PIXTAREL_RATIO(BM_Regions_OursTable, BM_Label_OursFresh);
 
 BENCHMARK(BM_Label_OursFreshProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

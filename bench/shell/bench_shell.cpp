@@ -6,6 +6,8 @@
 // Outputs: Open both fresh (a new picture each time, as a user opening one
 // picture after another; the program's own allocator settings for both);
 // painting both reuse. One untimed run on every side first.
+#include "ops/measure/LineProfile.h"
+#include "shell/ProfileDock.h"
 #include "shell/ShowPixels.h"
 #include "shell/Unit1.h"
 
@@ -131,6 +133,32 @@ void ShowPixels_PlainCopy(benchmark::State &state)
         copy();
 }
 BENCHMARK(ShowPixels_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Line Profile dock's update for a row: the row read and its
+// plot of four curves painted afresh, 800 x 300 logical pixels. The curves
+// cost the chart's width, not the row's length.
+void Profile_UpdateRow(benchmark::State &state)
+{
+    PixelRows wide(static_cast<int>(state.range(0)), 3);
+    std::mt19937 random(5);
+    for (int y = 0; y < 3; ++y)
+        for (std::size_t i = 0; i < wide.rowBytes(); ++i)
+            wide[y][i] = static_cast<std::uint8_t>(random());
+    pixtarel::ProfilePlot plot(QStringLiteral("Right view"));
+    plot.resize(800, 300);
+    QImage canvas(plot.size(), QImage::Format_RGB32);
+    const auto update = [&] {
+        plot.setProfile(pixtarel::rowProfile(wide, 1), wide.width() / 2);
+        plot.render(&canvas);
+        benchmark::DoNotOptimize(canvas.bits());
+    };
+    update();
+    for (auto _ : state)
+        update();
+}
+// 16384 is the row to measure; 512, fewer points than the chart's width,
+// shows what painting the plot costs whatever the row.
+BENCHMARK(Profile_UpdateRow)->Arg(512)->Arg(16384)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 PIXTAREL_RATIO(Open_Pixtarel, Open_OpenCV_imread);
 PIXTAREL_RATIO(Open_Pixtarel, Open_OpenCV_imreadBGRX);

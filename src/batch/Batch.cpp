@@ -26,7 +26,8 @@ QString valueName(const Command &command)
 {
     if (command.prompt)
         return QStringLiteral("N");
-    return command.kind == Kind::Open || command.kind == Kind::Save ? QStringLiteral("FILE") : QString();
+    const bool takesFile = command.kind == Kind::Open || command.kind == Kind::Save || command.kind == Kind::ExportRegions;
+    return takesFile ? QStringLiteral("FILE") : QString();
 }
 
 Parsed misuse(const QString &problem)
@@ -254,6 +255,9 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
             // question; Ctrl+C abandons it until the new file is in place.
             if (!document.rightView().empty())
                 saveTable(document.rightView(), step.value, interrupted);
+            return;
+        case Kind::ExportRegions:
+            document.exportRegions(step.value);
             return;
         case Kind::Close:
             return;

@@ -75,6 +75,11 @@ constexpr Command kCommands[] = {
      .summary = "saves what the result view shows; FILE's extension picks the format\n"
                 "(.bmp, .png, ...), and none is added",
      .standardKey = StandardKey::Save, .keys = "Ctrl+S"},
+    {.id = CommandId::ExportRegions, .kind = Kind::ExportRegions, .item = "ExportRegions1",
+     .caption = "Export Regions…", .title = "", .menu = &kFileMenu, .batchWord = "regions", .reads = Reads::Nothing,
+     .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr, .op = {}, .newBytes = nullptr,
+     .summary = "writes the regions of the labeling the result view shows to FILE as\n"
+                "comma-separated values: number, label, colour, area, box, centroid"},
     {.id = CommandId::Close, .kind = Kind::Close, .item = "N3", .caption = "Close", .title = "", .menu = &kFileMenu,
      .batchWord = nullptr, .reads = Reads::Nothing, .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr,
      .op = {}, .newBytes = nullptr, .summary = "", .standardKey = StandardKey::Quit, .keys = "Ctrl+Q"},

@@ -23,7 +23,7 @@ namespace pixtarel {
 
 // What a row is, for whoever runs it: the File commands are the window's
 // and the batch tool's own work; the others run an operation.
-enum class Kind { Open, Save, Close, Operation };
+enum class Kind { Open, Save, ExportRegions, Close, Operation };
 
 // Which picture a command reads.
 enum class Reads {
@@ -42,7 +42,7 @@ enum class Goes {
 
 // The rows in menu order; each row's id is its place in the table.
 enum class CommandId {
-    Open, Save, Close,
+    Open, Save, ExportRegions, Close,
     AddNoise, Igs, Uniform, Complement, Mean, Midpoint, Median, ZeroOrder, FirstOrder, Threshold, Equalize,
     Prewitt,
     Label,

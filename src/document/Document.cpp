@@ -3,6 +3,8 @@
 #include "core/OpaqueCopy.h"
 #include "ops/segment/LabelColours.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
 #include <span>
 #include <condition_variable>
@@ -239,6 +241,23 @@ QString Document::rightStory() const
     return now_.steps.empty() ? QStringLiteral("the image as loaded") : now_.steps.back().story();
 }
 
+const LabeledRegions *Document::regions() const
+{
+    return now_.steps.empty() || !now_.steps.back().regions ? nullptr : now_.steps.back().regions.get();
+}
+
+void Document::exportRegions(const QString &path) const
+{
+    const LabeledRegions *found = regions();
+    if (!found)
+        throw std::runtime_error("There are no regions to export: run Binary Image Labeling first.");
+    const std::string csv = regionsCsv(found->table);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())
+        || !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
 void Document::open(const QString &path, const std::function<PixelRows()> &read)
 {
     now_.imageLoaded = true;
@@ -321,13 +340,15 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
             command.goes == Goes::SizedView ? opaque(std::move(result)) : shownOver(now_.right, std::move(result));
     } else {
         const Label label = std::get<Label>(command.op);
-        LabelResult labels;
+        auto regions = std::make_shared<LabeledRegions>();
+        LabelResult &labels = regions->labels;
         PixelRows painted;
         // Labeling's progress bar keeps its classic steps: no rows counted.
         if (!runner(
                 [&](Progress &progress) {
                     labels = label(source, &progress);
                     painted = paintLabelTable(labels, kLabelPalette, &progress);
+                    regions->table = regionTable(labels);
                 },
                 false))
             return false;
@@ -335,6 +356,7 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
         step.height = labels.height;
         now_.right = shownOver(now_.right, std::move(painted));
         step.labels = LabelCounts{labels.LabelCount, labels.MergedCount};
+        step.regions = std::move(regions);
         now_.count = step.labels;
     }
     now_.read = std::move(read);

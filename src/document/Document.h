@@ -8,6 +8,7 @@
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 #include "document/Commands.h"
+#include "ops/segment/RegionTable.h"
 
 #include <QString>
 
@@ -33,6 +34,13 @@ struct LabelCounts {
 // "Label number: N", the number of regions less one, as labeling reports it.
 QString labelNumberText(const LabelCounts &labels);
 
+// What labeling found, kept for the regions table: each pixel's label and
+// each region's row.
+struct LabeledRegions {
+    LabelResult labels;
+    std::vector<Region> table;
+};
+
 // A command done since the last Open.
 struct Step {
     const Command *command = nullptr;
@@ -41,6 +49,7 @@ struct Step {
     int width = 0;                      // the size of the table it wrote
     int height = 0;
     std::optional<LabelCounts> labels;  // labeling's counts
+    std::shared_ptr<const LabeledRegions> regions; // labeling's regions, shared by the history
 
     // "Median filter of the image as loaded", "Labeling of ...: 12 regions".
     QString story() const;
@@ -94,6 +103,12 @@ public:
     const std::optional<LabelCounts> &count() const { return now_.count; }
     // What the right view shows, in words: "the image as loaded" after Open.
     QString rightStory() const;
+    // The regions the right view shows: the last step's when it was a
+    // labeling, null otherwise.
+    const LabeledRegions *regions() const;
+    // Writes regions() to path as regionsCsv() does; throws what to tell the
+    // user when there are none or the file cannot be written.
+    void exportRegions(const QString &path) const;
 
     // Why the right view's pixel (x, y) shows its value: the last command's
     // arithmetic there, from the values it read; plain lines where there is

@@ -80,6 +80,39 @@ void TImage::setMarkedPixel(std::optional<QPoint> pixel)
         update(cellOf(*marked_).adjusted(-4, -4, 4, 4));
 }
 
+// Red, green and blue, one line each, centred in each cell in sight, as the
+// enlarged part prints them, in the screen's own pixels.
+void TImage::printValues(QPainter &painter, QRect exposed)
+{
+    const QImage &image = picture_.Bitmap()->image();
+    const int cell = 1 << zoom_.step;
+    const int line = cell / 3;
+    QFont small = font();
+    small.setPixelSize(cell * 9 / 32);
+    small.setStyleHint(QFont::Monospace);
+    painter.setFont(small);
+    const QRect area = exposed.translated(pan_);
+    const int lastX = std::min(area.right() >> zoom_.step, image.width() - 1);
+    const int lastY = std::min(area.bottom() >> zoom_.step, image.height() - 1);
+    for (int y = area.top() >> zoom_.step; y <= lastY; ++y) {
+        const std::uint8_t *row = image.constScanLine(y);
+        for (int x = area.left() >> zoom_.step; x <= lastX; ++x) {
+            const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
+            const int values[3] = {p[2], p[1], p[0]};
+            painter.setPen(ZoomedPart::inkIsBlack(p[2], p[1], p[0]) ? Qt::black : Qt::white);
+            for (int i = 0; i < 3; ++i)
+                painter.drawText(QRect(x * cell - pan_.x(), y * cell + i * line - pan_.y(), cell, line),
+                                 Qt::AlignCenter, QString::number(values[i]));
+        }
+    }
+}
+
+void TImage::setOutline(const QPainterPath &outline)
+{
+    outline_ = outline;
+    update();
+}
+
 // Only the exposed part is painted, straight from the bitmap: at 1:1 by
 // Qt's blit; enlarged or reduced from the part in sight, made once and kept
 // until the picture, the zoom or the font changes.
@@ -99,8 +132,26 @@ void TImage::paintEvent(QPaintEvent *event)
     if (zoom_.step == 0) {
         painter.drawImage(exposed.topLeft(), bitmap->image(), exposed.translated(pan_));
     } else {
-        zoomed_.cover(bitmap->image(), zoom_, shown.translated(pan_), font());
+        // On a screen of more pixels than logical ones, values baked into
+        // the enlarged part would be enlarged with it: they are printed here.
+        const bool sharpValues = devicePixelRatioF() != 1.0;
+        zoomed_.cover(bitmap->image(), zoom_, shown.translated(pan_), font(), !sharpValues);
         painter.drawImage(exposed.topLeft(), zoomed_.image(), exposed.translated(pan_ - zoomed_.area().topLeft()));
+        if (sharpValues && zoom_.step >= 5)
+            printValues(painter, exposed);
+    }
+    if (!outline_.isEmpty()) {
+        // Black under white, as the marked pixel, so that it shows on any colour.
+        painter.save();
+        painter.translate(-pan_);
+        painter.scale(zoom_.scale(), zoom_.scale());
+        for (const auto &[colour, width] : {std::pair{Qt::black, 3}, std::pair{Qt::white, 1}}) {
+            QPen pen(QColor(colour), width);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            painter.drawPath(outline_);
+        }
+        painter.restore();
     }
     if (marked_) {
         const QRect cell = cellOf(*marked_);

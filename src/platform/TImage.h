@@ -7,7 +7,10 @@
 #include "platform/ZoomedPart.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QWidget>
+
+class QPainter;
 
 #include <functional>
 #include <optional>
@@ -52,6 +55,10 @@ public:
     // A pixel outlined in the view (the one being inspected), or none.
     void setMarkedPixel(std::optional<QPoint> pixel);
     std::optional<QPoint> markedPixel() const { return marked_; }
+    // An outline over the picture (a region's border) in picture
+    // coordinates, drawn at any zoom; an empty path takes it away.
+    void setOutline(const QPainterPath &outline);
+    const QPainterPath &outline() const { return outline_; }
 
     // Called when the picture's size changes, so the views are laid out again.
     std::function<void()> onResized;
@@ -61,11 +68,13 @@ protected:
 
 private:
     void pictureChanged();
+    void printValues(QPainter &painter, QRect exposed);
 
     TPicture picture_;
     QRect bounds_;
     Zoom zoom_;
     QPoint pan_;
     std::optional<QPoint> marked_;
+    QPainterPath outline_;
     ZoomedPart zoomed_;
 };

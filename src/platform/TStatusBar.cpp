@@ -43,6 +43,11 @@ QRect TStatusBar::panelRect(int index) const
     return QRect(left, 2, width, height() - 3);
 }
 
+QRect TStatusBar::panelTextRect(int index) const
+{
+    return panelRect(index).adjusted(kTextMargins / 2, 0, -kTextMargins / 2, 0);
+}
+
 void TStatusBar::SetFontSize(int points)
 {
     QFont changed = font();
@@ -73,7 +78,6 @@ void TStatusBar::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(r.adjusted(0, 0, -2, -1));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(r.adjusted(kTextMargins / 2, 0, -kTextMargins / 2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         panel.text_);
+        painter.drawText(panelTextRect(i), Qt::AlignVCenter | Qt::AlignLeft, panel.text_);
     }
 }

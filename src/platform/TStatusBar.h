@@ -35,6 +35,8 @@ public:
 
     TStatusPanel *Panels(int index) { return &panels_.at(static_cast<std::size_t>(index)); }
     QRect panelRect(int index) const;
+    // Where a text panel's text is drawn: its rectangle less the margins.
+    QRect panelTextRect(int index) const;
 
     int FontSize() const { return font().pointSize(); }
     void SetFontSize(int points);

@@ -31,14 +31,15 @@ void moveBlock(const std::uint8_t *fromBits, qsizetype fromStride, QPoint from, 
 
 } // namespace
 
-void ZoomedPart::cover(const QImage &picture, Zoom zoom, QRect area, const QFont &font)
+void ZoomedPart::cover(const QImage &picture, Zoom zoom, QRect area, const QFont &font, bool printValues)
 {
-    if (zoom != zoom_ || picture.cacheKey() != pictureKey_) {
+    if (zoom != zoom_ || picture.cacheKey() != pictureKey_ || printValues != printsValues_) {
+        printsValues_ = printValues;
         made_ = QRect();
         zoom_ = zoom;
         pictureKey_ = picture.cacheKey();
     }
-    if (zoom.step >= 5) {
+    if (zoom.step >= 5 && printsValues_) {
         const int pixelSize = (1 << zoom.step) * 9 / 32;
         if (pixelSize != valueMasksPixelSize_ || font != valueFont_) {
             makeValueMasks(font, pixelSize);
@@ -75,7 +76,7 @@ void ZoomedPart::make(const QImage &picture, QRect area, QPoint at)
         reduce(picture, area, at);
     } else {
         enlarge(picture, area, at);
-        if (zoom_.step >= 5)
+        if (zoom_.step >= 5 && printsValues_)
             printValues(picture, area, at);
     }
 }
@@ -232,8 +233,7 @@ void ZoomedPart::printValues(const QImage &picture, QRect area, QPoint at)
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
             const int blue = p[0], green = p[1], red = p[2];
-            const bool light = 299 * red + 587 * green + 114 * blue > 128 * 1000;
-            const std::uint32_t ink = light ? 0xFF000000u : 0xFFFFFFFFu;
+            const std::uint32_t ink = inkIsBlack(red, green, blue) ? 0xFF000000u : 0xFFFFFFFFu;
             const QPoint corner = QPoint(x * cell, y * cell) - area.topLeft() + at;
             const int values[3] = {red, green, blue};
             for (int i = 0; i < 3; ++i) {

@@ -19,8 +19,15 @@ public:
     // Makes `area` (in the zoomed picture's coordinates, inside it) of
     // `picture` at `zoom`, keeping what the part made before shares with it.
     // What was made is known by the picture's cache key, which every write
-    // to the picture changes. `font` prints the values.
-    void cover(const QImage &picture, Zoom zoom, QRect area, const QFont &font);
+    // to the picture changes. `font` prints the values, unless
+    // `printValues` is false (the screen has more pixels than the part, and
+    // the view prints them at the screen's resolution).
+    void cover(const QImage &picture, Zoom zoom, QRect area, const QFont &font, bool printValues = true);
+    // The values' ink on a pixel: black on light pixels, white on dark ones.
+    static bool inkIsBlack(int red, int green, int blue)
+    {
+        return 299 * red + 587 * green + 114 * blue > 128 * 1000;
+    }
     // The pixels made, `area()`'s top-left corner at (0, 0); the image may be
     // larger than the area.
     const QImage &image() const { return buffer_; }
@@ -37,6 +44,7 @@ private:
     QRect made_;
     Zoom zoom_;
     qint64 pictureKey_ = 0;
+    bool printsValues_ = true;
 
     // A value's text as the pixels it inks, by their offset in its box.
     struct ValueMask {

@@ -204,7 +204,8 @@ void TForm1::buildFileMenu()
 
     SaveSteps1 = new TMenuItem(Nfile, "SaveSteps1", QStringLiteral("Save Steps…"));
     SaveSteps1->OnClick = [this](TObject *sender) { SaveSteps1Click(sender); };
-    Nfile->insertAction(N3, SaveSteps1);
+    const QList<QAction *> items = Nfile->actions();
+    Nfile->insertAction(items.value(items.indexOf(Save1) + 1), SaveSteps1);
     Nfile->insertSeparator(N3);
     SaveStepsDialog1 = std::make_unique<TSaveDialog>(this, TFileDialog::Kind::Save,
                                                      QStringLiteral("Shell scripts (*.sh);;All files (*)"));

@@ -1,10 +1,17 @@
 #include "shell/HistogramDock.h"
 
 #include "platform/TBitmap.h"
+#include "shell/PlotStyle.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,9 +46,60 @@ QString binReadout(const QString &title, int value, const ChannelHistograms &cou
         .arg(groupedCount(counts.red[v]), groupedCount(counts.green[v]), groupedCount(counts.blue[v]), mean);
 }
 
+QString cumulativeReadout(int value, const ChannelHistograms &counts)
+{
+    QString line = QStringLiteral("at or below %1:").arg(value);
+    const std::array<std::pair<const char *, const BinCounts *>, 3> channels = {
+        {{"R", &counts.red}, {"G", &counts.green}, {"B", &counts.blue}}};
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const BinCounts &bins = *channels[c].second;
+        std::uint64_t below = 0, total = 0;
+        for (std::size_t v = 0; v < bins.size(); ++v) {
+            total += bins[v];
+            if (v <= static_cast<std::size_t>(value))
+                below += bins[v];
+        }
+        const double percent = total ? 100.0 * static_cast<double>(below) / static_cast<double>(total) : 0.0;
+        line += QStringLiteral("%1%2 %3 (%4%)")
+                    .arg(c == 0 ? QStringLiteral(" ") : QStringLiteral("  "), QLatin1String(channels[c].first),
+                         groupedCount(below), QString::number(percent, 'f', 1));
+    }
+    return line;
+}
+
+QString statisticsLines(const ChannelHistograms &counts)
+{
+    QStringList lines;
+    const std::array<std::pair<const char *, const BinCounts *>, 3> channels = {
+        {{"R", &counts.red}, {"G", &counts.green}, {"B", &counts.blue}}};
+    for (const auto &[name, bins] : channels) {
+        const ChannelStatistics s = channelStatistics(*bins);
+        lines << QStringLiteral("%1  min %2  max %3  mean %4  sd %5  median %6")
+                     .arg(QLatin1String(name))
+                     .arg(s.min, 3)
+                     .arg(s.max, 3)
+                     .arg(s.mean, 6, 'f', 2)
+                     .arg(s.deviation, 6, 'f', 2)
+                     .arg(QString::number(s.median, 'f', 1), 5);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 namespace {
 
 constexpr int kBins = 256;
+
+// 1, 2 or 5 times a power of ten, at least `least`.
+double roundStep(double least)
+{
+    double power = 1;
+    while (power * 10 <= least)
+        power *= 10;
+    for (double factor : {1.0, 2.0, 5.0, 10.0})
+        if (factor * power >= least)
+            return factor * power;
+    return 10 * power;
+}
 
 // The counts of a view's bitmap, nullopt for a bitmap without pixels.
 std::optional<ChannelHistograms> countsOf(const TBitmap &bitmap)
@@ -54,9 +112,6 @@ std::optional<ChannelHistograms> countsOf(const TBitmap &bitmap)
     return counter.totals();
 }
 
-const QColor kRedCurve(215, 35, 35);
-const QColor kGreenCurve(20, 150, 40);
-const QColor kBlueCurve(35, 75, 225);
 
 } // namespace
 
@@ -64,6 +119,11 @@ const QColor kBlueCurve(35, 75, 225);
 
 HistogramPlot::HistogramPlot(const QString &title, QWidget *parent) : QWidget(parent), title_(title)
 {
+    auto *copy = new QAction(QStringLiteral("Copy as Image"), this);
+    copy->setObjectName(QStringLiteral("HistogramCopyImage"));
+    connect(copy, &QAction::triggered, this, &HistogramPlot::copyImage);
+    addAction(copy);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -91,6 +151,42 @@ void HistogramPlot::setCumulative(bool on)
     update();
 }
 
+void HistogramPlot::setScale(Scale scale)
+{
+    scale_ = scale;
+    update();
+}
+
+double HistogramPlot::heightOf(double count) const
+{
+    const double top = static_cast<double>(std::max<std::uint64_t>(largest_, 1));
+    if (scale_ == Scale::Linear)
+        return count / top;
+    return std::log1p(count) / std::log1p(top);
+}
+
+std::vector<std::pair<double, QString>> HistogramPlot::countTicks() const
+{
+    std::vector<std::pair<double, QString>> ticks{{0.0, QStringLiteral("0")}};
+    const double top = static_cast<double>(largest_);
+    if (scale_ == Scale::Log) {
+        for (double power = 1; power < top; power *= 10)
+            ticks.emplace_back(power, groupedCount(static_cast<std::uint64_t>(power)));
+    } else if (largest_ > 0) {
+        const double step = roundStep(top / 4);
+        for (double count = step; count < top; count += step)
+            ticks.emplace_back(count, groupedCount(static_cast<std::uint64_t>(count)));
+    }
+    if (largest_ > 0)
+        ticks.emplace_back(top, maxLabel());
+    return ticks;
+}
+
+void HistogramPlot::copyImage()
+{
+    QGuiApplication::clipboard()->setImage(grab().toImage());
+}
+
 void HistogramPlot::setMarker(std::optional<int> value)
 {
     if (value)
@@ -111,8 +207,11 @@ QRectF HistogramPlot::chartArea() const
     const qreal pad = line / 2;
     const qreal left = pad + fm.horizontalAdvance(maxLabel()) + pad / 2;
     const qreal top = line + pad;
-    // Room for half of the last value's label beyond the chart.
-    const qreal right = width() - pad - fm.horizontalAdvance(QStringLiteral("255")) / 2;
+    // Room for half of the last value's label beyond the chart, or for the
+    // cumulative curves' percent axis.
+    const qreal beyond = cumulative_ ? pad / 2 + fm.horizontalAdvance(QStringLiteral("100%"))
+                                     : fm.horizontalAdvance(QStringLiteral("255")) / 2;
+    const qreal right = width() - pad - beyond;
     const qreal bottom = height() - line - pad / 2;
     return QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
 }
@@ -138,7 +237,9 @@ QSize HistogramPlot::minimumSizeHint() const
     // scale's label, and a chart at least four lines tall.
     const QFontMetrics fm(font());
     const int line = fm.height();
-    return {line + fm.horizontalAdvance(QStringLiteral("000 000 000")) + kBins, 6 * line};
+    return {line + fm.horizontalAdvance(QStringLiteral("000 000 000")) + fm.horizontalAdvance(QStringLiteral("100%"))
+                + kBins,
+            6 * line};
 }
 
 QSize HistogramPlot::sizeHint() const
@@ -158,31 +259,36 @@ void HistogramPlot::paintEvent(QPaintEvent *)
     const QRectF chart = chartArea();
     const qreal binWidth = chart.width() / kBins;
 
-    painter.setPen(text);
-    const QRectF titleRow(pad, 0, width() - 2 * pad, line);
-    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, title_);
-    // The legend, right-aligned in the title row: each name in its curve's colour.
-    const std::array<std::pair<QString, QColor>, 4> legend = {{{QStringLiteral("R"), kRedCurve},
-                                                               {QStringLiteral("G"), kGreenCurve},
-                                                               {QStringLiteral("B"), kBlueCurve},
-                                                               {QStringLiteral("mean"), text}}};
-    qreal legendRight = titleRow.right();
-    for (auto entry = legend.rbegin(); entry != legend.rend(); ++entry) {
-        const qreal advance = fm.horizontalAdvance(entry->first);
-        painter.setPen(entry->second);
-        painter.drawText(QRectF(legendRight - advance, 0, advance, line), Qt::AlignLeft | Qt::AlignVCenter,
-                         entry->first);
-        legendRight -= advance + pad;
+    plot::drawTitleRow(painter, QRectF(pad, 0, width() - 2 * pad, line), title_, fm, text);
+    // The counts along the left edge, from 0 up to the largest at the top,
+    // each with a faint line across; those too close to one drawn are left out.
+    QColor gridColour = palette().color(QPalette::Mid);
+    gridColour.setAlpha(60);
+    const auto ticks = countTicks();
+    qreal lastY = chart.bottom() + line;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const qreal y = chart.bottom() - heightOf(ticks[i].first) * chart.height();
+        const bool top = i + 1 == ticks.size();
+        if (!top && (lastY - y < line || y - chart.top() < line))
+            continue;
+        lastY = y;
+        painter.setPen(text);
+        painter.drawText(QRectF(0, y - line / 2, chart.left() - pad / 2, line), Qt::AlignRight | Qt::AlignVCenter,
+                         ticks[i].second);
+        painter.setPen(gridColour);
+        painter.drawLine(QPointF(chart.left(), y), QPointF(chart.right(), y));
     }
     painter.setPen(text);
-    // The scale: the largest count at the top, 0 at the bottom, and a few
-    // values along the bottom.
-    const QRectF gutter(0, chart.top() - line / 2, chart.left() - pad / 2, chart.height() + line);
-    painter.drawText(gutter, Qt::AlignRight | Qt::AlignTop, maxLabel());
-    painter.drawText(gutter, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("0"));
+    if (cumulative_) {
+        // The cumulative curves' axis: the share of the pixels at or below a value.
+        for (int percent = 0; percent <= 100; percent += 25) {
+            const qreal y = chart.bottom() - percent / 100.0 * chart.height();
+            painter.drawText(QRectF(chart.right() + pad / 2, y - line / 2, width() - chart.right(), line),
+                             Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1%").arg(percent));
+        }
+    }
     for (int value : {0, 64, 128, 192, 255}) {
-        const QRectF under(centreOf(value) - 2 * line, chart.bottom(), 4 * line, line);
-        painter.drawText(under, Qt::AlignHCenter | Qt::AlignTop, QString::number(value));
+        plot::drawBottomLabel(painter, chart, centreOf(value), line, QString::number(value));
     }
     painter.setPen(QPen(palette().color(QPalette::Mid), 1));
     painter.drawRect(chart);
@@ -199,9 +305,9 @@ void HistogramPlot::paintEvent(QPaintEvent *)
                              band);
         }
         painter.setRenderHint(QPainter::Antialiasing);
-        const double scale = chart.height() / static_cast<double>(std::max<std::uint64_t>(largest_, 1));
+        const double scale = chart.height();
         const std::array<const BinCounts *, 3> channels = {&counts_->red, &counts_->green, &counts_->blue};
-        const std::array<QColor, 3> colours = {kRedCurve, kGreenCurve, kBlueCurve};
+        const std::array<QColor, 3> colours = {plot::redCurve(), plot::greenCurve(), plot::blueCurve()};
         const auto curve = [&](auto height) {
             QPolygonF points(kBins);
             for (int v = 0; v < kBins; ++v)
@@ -210,10 +316,10 @@ void HistogramPlot::paintEvent(QPaintEvent *)
         };
         for (std::size_t c = 0; c < channels.size(); ++c) {
             painter.setPen(QPen(colours[c], 1.25));
-            painter.drawPolyline(curve([&](int v) { return (*channels[c])[v] * scale; }));
+            painter.drawPolyline(curve([&](int v) { return heightOf(static_cast<double>((*channels[c])[v])) * scale; }));
         }
         painter.setPen(QPen(text, 2));
-        painter.drawPolyline(curve([&](int v) { return counts_->mean(v) * scale; }));
+        painter.drawPolyline(curve([&](int v) { return heightOf(counts_->mean(v)) * scale; }));
 
         if (cumulative_) {
             // Every channel counts every pixel once, so all share one total.
@@ -288,7 +394,10 @@ HistogramDock::HistogramDock(QWidget *parent)
       left_(new HistogramPlot(QStringLiteral("As loaded"))),
       right_(new HistogramPlot(QStringLiteral("Result"))),
       cumulative_(new QCheckBox(QStringLiteral("Cumulative"))),
+      scale_(new QComboBox),
       readout_(new QLabel(kReadoutHint)),
+      cumulativeReadout_(new QLabel),
+      statistics_(new QLabel),
       plots_(new QBoxLayout(QBoxLayout::TopToBottom))
 {
     setObjectName(QStringLiteral("HistogramDock"));
@@ -306,14 +415,51 @@ HistogramDock::HistogramDock(QWidget *parent)
     readout_->setMinimumHeight(2 * readout_->fontMetrics().lineSpacing());
     readout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
+    cumulativeReadout_->setObjectName(QStringLiteral("HistogramCumulativeReadout"));
+    statistics_->setObjectName(QStringLiteral("HistogramStatistics"));
+    for (QLabel *label : {cumulativeReadout_, statistics_}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    cumulativeReadout_->setWordWrap(true);
+    cumulativeReadout_->setMinimumHeight(2 * cumulativeReadout_->fontMetrics().lineSpacing());
+    statistics_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    scale_->setObjectName(QStringLiteral("HistogramScale"));
+    scale_->addItems({QStringLiteral("Linear scale"), QStringLiteral("Logarithmic scale")});
+    scale_->setToolTip(QStringLiteral("Logarithmic: counts of very different sizes all show, "
+                                      "however tall the tallest bin"));
+    auto *copy = new QPushButton(QStringLiteral("Copy as Image"));
+    copy->setObjectName(QStringLiteral("HistogramCopy"));
+    copy->setToolTip(QStringLiteral("Both plots, as shown, to the clipboard"));
+
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    layout->addWidget(cumulative_);
+    auto *options = new QHBoxLayout;
+    options->addWidget(cumulative_);
+    options->addWidget(scale_);
+    options->addStretch(1);
+    options->addWidget(copy);
+    layout->addLayout(options);
+    auto *plotArea = new QWidget;
+    plotArea->setObjectName(QStringLiteral("HistogramPlots"));
+    plots_->setContentsMargins(0, 0, 0, 0);
+    plotArea->setLayout(plots_);
     plots_->addWidget(left_);
     plots_->addWidget(right_);
-    layout->addLayout(plots_, 1);
+    layout->addWidget(plotArea, 1);
     layout->addWidget(readout_);
+    layout->addWidget(cumulativeReadout_);
+    layout->addWidget(statistics_);
     setWidget(content);
+    showStatistics();
+
+    connect(scale_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        for (HistogramPlot *plot : {left_, right_})
+            plot->setScale(index == 1 ? HistogramPlot::Scale::Log : HistogramPlot::Scale::Linear);
+    });
+    connect(copy, &QPushButton::clicked, this,
+            [plotArea] { QGuiApplication::clipboard()->setImage(plotArea->grab().toImage()); });
 
     connect(cumulative_, &QCheckBox::toggled, this, [this](bool on) {
         left_->setCumulative(on);
@@ -333,6 +479,7 @@ void HistogramDock::showViews(const TBitmap &left, const TBitmap &right)
 void HistogramDock::showLeft(const TBitmap &left)
 {
     left_->setCounts(countsOf(left));
+    showStatistics();
     if (readoutPlot_)
         showReadout(*readoutPlot_, readoutValue_);
 }
@@ -340,6 +487,7 @@ void HistogramDock::showLeft(const TBitmap &left)
 void HistogramDock::showRight(const TBitmap &right)
 {
     right_->setCounts(countsOf(right));
+    showStatistics();
     if (readoutPlot_)
         showReadout(*readoutPlot_, readoutValue_);
 }
@@ -355,6 +503,25 @@ QString HistogramDock::readout() const
     return readout_->text();
 }
 
+QString HistogramDock::cumulativeText() const
+{
+    return cumulativeReadout_->text();
+}
+
+QString HistogramDock::statisticsText() const
+{
+    return statistics_->text();
+}
+
+void HistogramDock::showStatistics()
+{
+    QStringList text;
+    for (const HistogramPlot *plot : {left_, right_})
+        text << plot->title() + (plot->counts() ? QStringLiteral("\n") + statisticsLines(*plot->counts())
+                                                : QStringLiteral(": no picture"));
+    statistics_->setText(text.join(QLatin1Char('\n')));
+}
+
 void HistogramDock::showReadout(const HistogramPlot &plot, int value)
 {
     // Leaving one plot for the other may be told after entering the other.
@@ -362,12 +529,15 @@ void HistogramDock::showReadout(const HistogramPlot &plot, int value)
         return;
     readoutPlot_ = value < 0 ? nullptr : &plot;
     readoutValue_ = value;
-    if (value < 0)
+    cumulativeReadout_->clear();
+    if (value < 0) {
         readout_->setText(kReadoutHint);
-    else if (!plot.counts())
+    } else if (!plot.counts()) {
         readout_->setText(plot.title() + QStringLiteral(": no picture"));
-    else
+    } else {
         readout_->setText(binReadout(plot.title(), value, *plot.counts()));
+        cumulativeReadout_->setText(cumulativeReadout(value, *plot.counts()));
+    }
 }
 
 void HistogramDock::followArea(Qt::DockWidgetArea area)

@@ -4,15 +4,19 @@
 #pragma once
 
 #include "ops/histogram/ChannelHistogram.h"
+#include "ops/histogram/ChannelStatistics.h"
 
 #include <QDockWidget>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class TBitmap;
 
@@ -26,12 +30,23 @@ QString groupedCount(std::uint64_t count);
 // decimal when it is not whole.
 QString binReadout(const QString &title, int value, const ChannelHistograms &counts);
 
-// One view's histograms: four 256-bin curves on a linear scale from 0 at the
-// bottom to the largest channel count at the top, which is labelled.
+// The running counts up to value, and their share of the pixels, e.g.
+// "at or below 128: R 1 234 (48.2%)  G 567 (22.1%)  B 89 (3.5%)".
+QString cumulativeReadout(int value, const ChannelHistograms &counts);
+
+// One line per channel: "R  min 0  max 255  mean 127.50  sd 73.90  median 127.5".
+QString statisticsLines(const ChannelHistograms &counts);
+
+// One view's histograms: four 256-bin curves from 0 at the bottom to the
+// largest channel count at the top, on a linear or a logarithmic scale, with
+// counts along the left edge and values along the bottom; the cumulative
+// curves have their own axis in percent along the right edge.
 class HistogramPlot : public QWidget {
     Q_OBJECT
 
 public:
+    enum class Scale { Linear, Log };
+
     HistogramPlot(const QString &title, QWidget *parent = nullptr);
 
     const QString &title() const { return title_; }
@@ -41,6 +56,16 @@ public:
     // Overlays each channel's share of pixels at or below every value.
     void setCumulative(bool on);
     bool cumulative() const { return cumulative_; }
+    // Log: a count c stands at log(1 + c) / log(1 + largest) of the height,
+    // so that a few huge bins do not flatten the rest.
+    void setScale(Scale scale);
+    Scale scale() const { return scale_; }
+    // The height, 0 to 1 of the chart, at which a count stands.
+    double heightOf(double count) const;
+    // The counts marked along the left edge, each with its label.
+    std::vector<std::pair<double, QString>> countTicks() const;
+    // The plot as it is drawn, to the clipboard.
+    void copyImage();
     void setMarker(std::optional<int> value);
     const std::optional<int> &marker() const { return marker_; }
 
@@ -73,6 +98,7 @@ private:
     std::optional<ChannelHistograms> counts_;
     std::uint64_t largest_ = 0; // the top of the scale
     bool cumulative_ = false;
+    Scale scale_ = Scale::Linear;
     std::optional<int> marker_;
     std::optional<int> hovered_;
 };
@@ -94,16 +120,23 @@ public:
 
     HistogramPlot *leftPlot() const { return left_; }
     HistogramPlot *rightPlot() const { return right_; }
+    // The counts of the value pointed at; the cumulative counts below it.
     QString readout() const;
+    QString cumulativeText() const;
+    QString statisticsText() const;
 
 private:
     void showReadout(const HistogramPlot &plot, int value);
+    void showStatistics();
     void followArea(Qt::DockWidgetArea area);
 
     HistogramPlot *left_;
     HistogramPlot *right_;
     QCheckBox *cumulative_;
+    QComboBox *scale_;
     QLabel *readout_;
+    QLabel *cumulativeReadout_;
+    QLabel *statistics_;
     QBoxLayout *plots_;
     // The plot and value the readout shows, to follow a recount.
     const HistogramPlot *readoutPlot_ = nullptr;

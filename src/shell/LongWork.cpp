@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QFutureWatcher>
 #include <QShortcut>
 #include <QTimer>
@@ -21,7 +23,34 @@ namespace {
 constexpr int kRevealAfterMs = 100;
 constexpr int kTickMs = 50;
 
+// Left in keyboard mode after a menu closed, the menu bar takes Escape for
+// itself, before any shortcut: while a command runs, that Escape cancels it
+// too, so that one press is enough.
+class MenuBarEscape : public QObject {
+public:
+    MenuBarEscape(QObject *parent, std::function<void()> escaped) : QObject(parent), escaped_(std::move(escaped)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            escaped_();
+        return false;
+    }
+
+private:
+    std::function<void()> escaped_;
+};
+
 } // namespace
+
+void TForm1::watchMenuBarEscape()
+{
+    menuBar()->installEventFilter(new MenuBarEscape(this, [this] {
+        if (busy_)
+            cancelWork();
+    }));
+}
 
 bool TForm1::runInBackground(const std::function<void(Progress &)> &work, bool showsRows)
 {

@@ -72,6 +72,7 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
     story_->setWordWrap(true);
     layout->addWidget(story_);
     position_ = valueLabel(body, "InspectorPosition");
+    position_->setWordWrap(true);
     layout->addWidget(position_);
 
     auto *values = new QGridLayout;
@@ -140,12 +141,28 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
     layout->addWidget(replayButton_);
     body->setFocusProxy(explanation_);
     setWidget(body);
+    keepWidth(body);
 
     for (TImage *view : {&left_, &right_}) {
         view->installEventFilter(this);
         view->setFocusPolicy(Qt::ClickFocus);
     }
     refresh();
+}
+
+// The dock keeps one width whatever it shows, so that the views beside it
+// stay where they are: wide enough from the start for the widest values,
+// while the texts of varying length wrap.
+void PixelInspector::keepWidth(QWidget *body)
+{
+    const QString widest = rgbText(Rgb{255, 255, 255});
+    for (QLabel *label : {loadedValue_, workingValue_, rightValue_})
+        label->setText(widest);
+    for (QLabel *label : neighbours_)
+        label->setText(rgbText(Rgb{255, 255, 255}, QStringLiteral("\n")));
+    body->setMinimumWidth(body->minimumSizeHint().width());
+    for (QLabel *label : {story_, position_, neighbourhoodCaption_, centre_})
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
 }
 
 void PixelInspector::setState(RightViewState state)
@@ -202,6 +219,14 @@ void PixelInspector::pin(std::optional<QPoint> pixel)
     pinnedRight_ = pixel ? std::optional<QPoint>(rightPixelOf(*pixel)) : std::nullopt;
     markPinned();
     inspect(pixel);
+    if (onPinned)
+        onPinned(pixel);
+}
+
+void PixelInspector::setRightTable(const PixelRows *table)
+{
+    rightTable_ = table;
+    refresh();
 }
 
 void PixelInspector::pinRight(QPoint rightPixel)
@@ -329,13 +354,14 @@ void PixelInspector::refresh()
     const TBitmap &rightView = *right_.Picture()->Bitmap();
     loadedValue_->setText(rgbText(tableValue(loaded_, p)));
     workingValue_->setText(rgbText(tableValue(working_, p)));
-    rightValue_->setText(rgbText(viewValue(rightView, q)));
+    const std::optional<Rgb> shown = rightTable_ ? tableValue(*rightTable_, q) : viewValue(rightView, q);
+    rightValue_->setText(rgbText(shown));
 
     const PixelRows &read = document_.lastRead().present() ? document_.lastRead() : loaded_;
     for (int i = 0; i < 9; ++i)
         neighbours_[i]->setText(
             pixel_ ? rgbText(tableValue(read, p + QPoint(i % 3 - 1, i / 3 - 1)), QStringLiteral("\n")) : QString());
-    centre_->setText(QStringLiteral("The right view shows %1 at the centre.").arg(rgbText(viewValue(rightView, q))));
+    centre_->setText(QStringLiteral("The right view shows %1 at the centre.").arg(rgbText(shown)));
     explainHere();
 }
 

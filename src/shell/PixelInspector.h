@@ -58,6 +58,11 @@ public:
     // move it and Escape lets it go.
     void pin(std::optional<QPoint> pixel);
     std::optional<QPoint> pinned() const { return pinned_; }
+    // Told whenever the pinned pixel changes (or is let go).
+    std::function<void(std::optional<QPoint>)> onPinned;
+    // The values the right view stands for, when its pixels show them
+    // altered (a stretched difference); null: the view's own pixels.
+    void setRightTable(const PixelRows *table);
 
     // The right view's pixel that shows a pixel of the tables: over an
     // enlargement, its block's top-left pixel, which is the source pixel's
@@ -79,6 +84,7 @@ private:
     void pinRight(QPoint rightPixel);
     void explainHere();
     void copyExplanation();
+    void keepWidth(QWidget *body);
 
     TImage &left_;
     TImage &right_;
@@ -90,6 +96,7 @@ private:
     std::optional<QPoint> rightPixel_;
     std::optional<QPoint> pinned_;
     std::optional<QPoint> pinnedRight_; // where a pin on the right view was made
+    const PixelRows *rightTable_ = nullptr;
 
     QLabel *story_;
     QLabel *position_;

@@ -95,9 +95,13 @@ void TForm1::showRightView()
 
 void TForm1::rightViewChanged()
 {
+    showDifference();
     const Step *last = document_.steps().empty() ? nullptr : &document_.steps().back();
     const Command *command = last ? last->command : nullptr;
-    Inspector->setState({.story = document_.rightStory(),
+    const QString story = difference_.present()
+        ? QStringLiteral("|%1 − the image as loaded|, per channel").arg(document_.rightStory())
+        : document_.rightStory();
+    Inspector->setState({.story = story,
                          .read = command ? command->reads : Reads::LoadedImage,
                          .readIsKept = !command || !(command->goes == Goes::WorkingImage
                                                      && command->reads == Reads::WorkingImage),
@@ -105,6 +109,8 @@ void TForm1::rightViewChanged()
                          .factor = command && command->goes == Goes::SizedView ? last->typed.integer : 1});
     if (Histograms->isVisible())
         Histograms->showRight(*Image_Cur->Picture()->Bitmap());
+    regionsChanged();
+    profileChanged();
 }
 
 void TForm1::ShowPixels(const PixelRows &table, int width, int height)

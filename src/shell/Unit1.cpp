@@ -70,6 +70,7 @@ TForm1::TForm1(QWidget *Owner)
 
     buildMenu();
     buildFileMenu();
+    watchMenuBarEscape();
     buildEditMenu();
     buildViewMenu();
     // F10 opens the first menu, as on other desktops; Qt itself only has Alt.
@@ -93,6 +94,7 @@ struct MenuItemOfRow {
 constexpr MenuItemOfRow kMenuItems[] = {
     {CommandId::Open, &TForm1::Nopen, &TForm1::OpenClick},
     {CommandId::Save, &TForm1::Save1, &TForm1::Save1Click},
+    {CommandId::ExportRegions, &TForm1::ExportRegions1, &TForm1::ExportRegions1Click},
     {CommandId::Close, &TForm1::N3, &TForm1::CloseClick},
     {CommandId::AddNoise, &TForm1::Addnoise1, &TForm1::Addnoise1Click},
     {CommandId::Igs, &TForm1::IGSquantization1, &TForm1::IGSquantizationClick},
@@ -166,14 +168,18 @@ QMenu *TForm1::menuFor(const Menu &menu)
 }
 
 // Runs at every paint of panel 1: the progress bar fills it, the edit box
-// and the Start button sit to the right of the prompt text in panel 2.
+// and the Start button sit to the right of the prompt text in panel 2, at
+// their classic place or further right when the text needs more room.
 void TForm1::StatusBar1DrawPanel(TStatusBar *, TStatusPanel *, const QRect &Rect)
 {
     const int h = Rect.bottom() + 1 - Rect.top();
     ProgressBar1->setGeometry(Rect.left() + 2, Rect.top(), ProgressBar1->Width(), h);
     StatusBar1->SetFontSize(12);
-    Edit1->setGeometry(Rect.left() + 263, Rect.top(), Edit1->Width(), h);
-    Button1->setGeometry(Rect.left() + 386, Rect.top(), Button1->Width(), h);
+    const QString prompt = StatusBar1->Panels(2)->Text();
+    const int textEnd = StatusBar1->panelTextRect(2).left() + StatusBar1->fontMetrics().horizontalAdvance(prompt);
+    const int editLeft = std::max(Rect.left() + 263, textEnd + 4);
+    Edit1->setGeometry(editLeft, Rect.top(), Edit1->Width(), h);
+    Button1->setGeometry(editLeft + 123, Rect.top(), Button1->Width(), h);
     CancelButton->setGeometry(Button1->geometry());
 }
 

@@ -28,6 +28,8 @@ class QShortcut;
 
 namespace pixtarel {
 class HistogramDock;
+class ProfileDock;
+class RegionsDock;
 class StepsDock;
 }
 
@@ -64,6 +66,7 @@ public:
     TEdit *Edit1;
     TMenuItem *Thresholding1 = nullptr;
     TMenuItem *Save1 = nullptr;
+    TMenuItem *ExportRegions1 = nullptr;
     std::unique_ptr<TSaveDialog> SaveDialog1;
     // Beside the classic items: the files opened last, and the steps saved
     // as a script for pixtarel-batch.
@@ -84,6 +87,11 @@ public:
     pixtarel::PixelInspector *Inspector = nullptr;
     pixtarel::HistogramDock *Histograms = nullptr;
     pixtarel::StepsDock *Steps = nullptr;
+    pixtarel::RegionsDock *Regions = nullptr;
+    pixtarel::ProfileDock *Profile = nullptr;
+    // The right view as |result - picture as loaded|, stretched or not.
+    TMenuItem *Difference1 = nullptr;
+    TMenuItem *StretchDifference1 = nullptr;
 
     // The Edit menu: the history of commands.
     QMenu *EditMenu1 = nullptr;
@@ -96,6 +104,7 @@ public:
     void OpenClick(TObject *Sender);
     void Save1Click(TObject *Sender);
     void SaveSteps1Click(TObject *Sender);
+    void ExportRegions1Click(TObject *Sender);
     void CloseClick(TObject *Sender);
     void Addnoise1Click(TObject *Sender);
     void IGSquantizationClick(TObject *Sender);
@@ -132,6 +141,8 @@ public:
     std::function<std::uint32_t()> &noiseSeed;
     std::function<std::uint64_t()> &freeMemory;
     std::chrono::milliseconds labelingPause{1000};
+    // Where Export Regions writes, in place of its dialog; empty: cancelled.
+    std::function<QString()> chooseRegionsFile;
     // Called at every row an operation finishes, on its thread: tests slow
     // an operation down with it.
     std::function<void()> slowWork;
@@ -162,6 +173,14 @@ private:
     void openRecent(const QString &path);
     void buildViewMenu();
     void buildEditMenu();
+    void buildRegionsDock();
+    void buildProfileDock();
+    void buildDifferenceItems();
+    // The right view shows the difference while it is on, and the docks
+    // that read it follow; off, the document's right view comes back.
+    void showDifference();
+    void profileChanged();
+    void regionsChanged(); // the Regions dock follows the right view
     // Shows the document whole: both views, the count, the docks (after undo and redo).
     void showDocument();
     // The title, the Edit menu and the Steps dock, after every change.
@@ -183,6 +202,7 @@ private:
     // when it was cancelled. Rethrows what work threw.
     bool runInBackground(const std::function<void(pixtarel::Progress &)> &work, bool showsRows);
     void setBusy(bool busy); // the commands that touch the pictures off, or on again
+    void watchMenuBarEscape();
     void ShowPixels(const pixtarel::PixelRows &table, int width, int height);
     void armPrompt(const pixtarel::Command &command);
     void closePrompt();
@@ -208,6 +228,7 @@ private:
     pixtarel::Progress *work_ = nullptr;     // the operation running, if any
     QShortcut *escapeCancels_ = nullptr;
     QLabel *emptyHint_ = nullptr;            // where the left view sits, until a picture is open
+    pixtarel::PixelRows difference_;         // the true differences, while the view shows them
 
     friend struct FormInspector; // read access for the tests
 };

@@ -48,6 +48,9 @@ void TForm1::buildViewMenu()
     inspector->setObjectName(QStringLiteral("PixelInspector1"));
     View1->addAction(inspector);
 
+    buildRegionsDock();
+    buildProfileDock();
+
     QAction *steps = Steps->toggleViewAction();
     steps->setObjectName(QStringLiteral("Steps1"));
     View1->addAction(steps);
@@ -58,6 +61,8 @@ void TForm1::buildViewMenu()
     QAction *histogram = Histograms->toggleViewAction();
     histogram->setObjectName(QStringLiteral("Histogram1"));
     View1->addAction(histogram);
+    View1->addSeparator();
+    buildDifferenceItems();
     // Counting is the one cost that grows with the picture: only when shown.
     QObject::connect(Histograms, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)

@@ -64,6 +64,9 @@ QString runInWindow(kit::Window &w, const QString &step)
         w.open(w.path(value));
     } else if (word == QLatin1String("save")) {
         w.save(w.path(value));
+    } else if (word == QLatin1String("regions")) {
+        w->chooseRegionsFile = [&w, value] { return w.path(value); };
+        w.trigger(command->item);
     } else {
         w.trigger(command->item);
         if (command->prompt)
@@ -105,6 +108,7 @@ private slots:
         row("zero order then complement", "zero-order=2 save=a.bmp complement save=b.bmp");
         row("first order, and a typed 1", "first-order=3 save=a.bmp first-order=1 save=b.bmp");
         row("label after threshold", "threshold=100 label save=a.bmp");
+        row("regions of a labeling", "label regions=a.csv threshold=100 label regions=b.csv");
         row("equalize and Prewitt", "equalize save=a.bmp prewitt save=b.bmp");
         row("open another picture", "complement open=second.bmp igs save=a.bmp");
         row("PNG by extension", "threshold=90 save=a.png");
@@ -125,7 +129,8 @@ private slots:
 
         QStringList arguments{QStringLiteral("--seed"), QString::number(kSeed), input};
         for (const QString &step : steps) {
-            const bool names = step.startsWith(QLatin1String("save=")) || step.startsWith(QLatin1String("open="));
+            const bool names = step.startsWith(QLatin1String("save=")) || step.startsWith(QLatin1String("open="))
+                || step.startsWith(QLatin1String("regions="));
             arguments << (names ? step.section('=', 0, 0) + '=' + w.path("batch-" + step.section('=', 1)) : step);
         }
         QFile::copy(w.path("second.bmp"), w.path("batch-second.bmp"));
@@ -134,7 +139,7 @@ private slots:
         QCOMPARE(batch.status, 0);
         QCOMPARE(batch.out, windowOut);
         for (const QString &step : steps) {
-            if (!step.startsWith(QLatin1String("save=")))
+            if (!step.startsWith(QLatin1String("save=")) && !step.startsWith(QLatin1String("regions=")))
                 continue;
             const QString name = step.section('=', 1);
             const QByteArray fromWindow = bytesOf(w.path(name));
@@ -387,6 +392,18 @@ private slots:
         QVERIFY2(text.out.contains(QStringLiteral("(23, 0) lies outside the 23 × 17 result")), qPrintable(text.out));
         QVERIFY(!text.out.contains(QStringLiteral("Result:")));
         QCOMPARE(runBatch({input, QStringLiteral("explain=3")}).status, 2);
+    }
+
+    // Regions before any labeling: the window's message, status 1, no file.
+    void regionsWithoutALabelingFail()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(5, 4, fewColours));
+        const QString csv = w.path("r.csv");
+        const Result batch = runBatch({input, "label", "complement", "regions=" + csv});
+        QCOMPARE(batch.status, 1);
+        QVERIFY2(batch.err.contains("There are no regions to export"), qPrintable(batch.err));
+        QVERIFY(!QFile::exists(csv));
     }
 
     void helpAndVersion()

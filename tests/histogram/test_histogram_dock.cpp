@@ -5,7 +5,12 @@
 
 #include "platform/TBitmap.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -266,6 +271,125 @@ private slots:
         QCOMPARE(s.dock.readout(), QStringLiteral("As loaded: no picture"));
         s.dock.setThresholdMarker(50);
         QVERIFY(markerPixels(s.left(), 50) > 0);
+    }
+
+    // 9 999 black pixels and one red: on the linear scale the red bin lies
+    // flat on the axis, on the logarithmic one it stands clear of it.
+    void theLogScaleLiftsSmallCounts()
+    {
+        TBitmap picture;
+        fill(picture, 100, 100, [](int x, int y) -> std::array<std::uint8_t, 4> {
+            return {0, 0, static_cast<std::uint8_t>(x == 42 && y == 7 ? 200 : 0), 0};
+        });
+        Shown s;
+        s.dock.showViews(picture, picture);
+        HistogramPlot &plot = s.left();
+        const auto redAbove = [&](double share) {
+            const QImage image = plot.grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const QRectF chart = plot.chartArea();
+            const int x = static_cast<int>(std::floor(plot.centreOf(200) * ratio));
+            int found = 0;
+            for (int y = static_cast<int>(chart.top() * ratio) + 1;
+                 y < static_cast<int>((chart.bottom() - share * chart.height()) * ratio); ++y)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QColor c = image.pixelColor(x + dx, y);
+                    found += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+                }
+            return found;
+        };
+        QCOMPARE(redAbove(0.02), 0);
+        auto *scale = s.dock.findChild<QComboBox *>(QStringLiteral("HistogramScale"));
+        scale->setCurrentIndex(1);
+        QCOMPARE(plot.scale(), HistogramPlot::Scale::Log);
+        QVERIFY(redAbove(0.04) > 0);
+
+        // Its axis counts in powers of ten, up to the largest count.
+        QStringList labels;
+        for (const auto &tick : plot.countTicks())
+            labels << tick.second;
+        QCOMPARE(labels, (QStringList{"0", "1", "10", "100", "1 000", "10 000"})); // blue and green at 0
+    }
+
+    void theLinearAxisCountsInRoundSteps()
+    {
+        TBitmap picture;
+        fill(picture, 1000, 7, [](int, int) -> std::array<std::uint8_t, 4> { return {5, 5, 5, 0}; });
+        HistogramDock dock;
+        dock.showViews(picture, picture);
+        QStringList labels;
+        for (const auto &tick : dock.leftPlot()->countTicks())
+            labels << tick.second;
+        QCOMPARE(labels, (QStringList{"0", "2 000", "4 000", "6 000", "7 000"}));
+    }
+
+    // The running counts and shares against a plain count of the pixels.
+    void theReadoutGivesCumulativeCountsAndShares()
+    {
+        TBitmap picture;
+        const auto paint = [](int x, int y) -> std::array<std::uint8_t, 4> {
+            return {static_cast<std::uint8_t>(x * 13 % 256), static_cast<std::uint8_t>((x + y) * 7 % 256),
+                    static_cast<std::uint8_t>(y * 40), 0};
+        };
+        fill(picture, 37, 5, paint);
+        Shown s;
+        s.dock.showViews(picture, picture);
+        for (int value : {0, 39, 160, 255}) {
+            std::uint64_t at[3] = {}; // red, green, blue at or below value
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    const auto p = paint(x, y);
+                    at[0] += p[2] <= value, at[1] += p[1] <= value, at[2] += p[0] <= value;
+                }
+            const auto part = [](std::uint64_t n) {
+                return QStringLiteral("%1 (%2%)").arg(n).arg(QString::number(100.0 * n / 185, 'f', 1));
+            };
+            moveTo(s.right(), pointAt(s.right(), value));
+            QCOMPARE(s.dock.cumulativeText(), QStringLiteral("at or below %1: R %2  G %3  B %4")
+                                                  .arg(value)
+                                                  .arg(part(at[0]), part(at[1]), part(at[2])));
+        }
+        moveTo(s.right(), QPoint(1, 1));
+        QCOMPARE(s.dock.cumulativeText(), QString());
+    }
+
+    // Min, max, mean, deviation and median of each channel of each view,
+    // from the pixels themselves.
+    void statisticsOfEachViewAndChannel()
+    {
+        TBitmap left, right;
+        fill(left, 3, 2, [](int x, int y) -> std::array<std::uint8_t, 4> {
+            return {static_cast<std::uint8_t>(10 * x), static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - y), 9};
+        });
+        HistogramDock dock;
+        dock.showViews(left, right);
+        // Red: 255 255 255 254 254 254; green 0 1 2 1 2 3; blue 0 10 20 0 10 20.
+        QCOMPARE(dock.statisticsText(), QStringLiteral("As loaded\n"
+                                                       "R  min 254  max 255  mean 254.50  sd   0.50  median 254.5\n"
+                                                       "G  min   0  max   3  mean   1.50  sd   0.96  median   1.5\n"
+                                                       "B  min   0  max  20  mean  10.00  sd   8.16  median  10.0\n"
+                                                       "Result: no picture"));
+    }
+
+    void copiesThePlotsAsAnImage()
+    {
+        TBitmap picture;
+        fill(picture, 8, 8, [](int x, int y) -> std::array<std::uint8_t, 4> {
+            return {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 60, 0};
+        });
+        Shown s;
+        s.dock.showViews(picture, picture);
+        QGuiApplication::clipboard()->clear();
+        s.dock.findChild<QPushButton *>(QStringLiteral("HistogramCopy"))->click();
+        const QImage both = QGuiApplication::clipboard()->image();
+        QWidget *plots = s.dock.findChild<QWidget *>(QStringLiteral("HistogramPlots"));
+        QCOMPARE(both.size(), (QSizeF(plots->size()) * plots->devicePixelRatioF()).toSize());
+
+        QAction *one = s.right().findChild<QAction *>(QStringLiteral("HistogramCopyImage"));
+        QVERIFY(s.right().actions().contains(one));
+        one->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 s.right().grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     void staysReadableAtItsSmallestSize()

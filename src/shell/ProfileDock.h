@@ -1,0 +1,91 @@
+// The Line Profile dock: the red, green and blue values, and their mean,
+// along the row or the column through the pinned pixel, for the picture as
+// loaded and for the right view, one plot each. The pinned pixel is marked,
+// and pointing at a plot reads the values there.
+#pragma once
+
+#include "core/PixelRows.h"
+#include "ops/measure/LineProfile.h"
+
+#include <QDockWidget>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QBoxLayout;
+class QComboBox;
+class QLabel;
+
+namespace pixtarel {
+
+// One view's profile: four curves over the pixels of the line, values 0 to
+// 255 up the left edge, positions along the bottom. Longer lines than the
+// chart is wide are drawn as each screen column's least and greatest value.
+class ProfilePlot : public QWidget {
+    Q_OBJECT
+
+public:
+    ProfilePlot(const QString &title, QWidget *parent = nullptr);
+
+    const QString &title() const { return title_; }
+    void setProfile(LineProfile profile, std::optional<int> marked);
+    const LineProfile &profile() const { return profile_; }
+    std::optional<int> marked() const { return marked_; }
+
+    QRectF chartArea() const;
+    // The centre of position i along the chart, and the position under x.
+    double centreOf(int i) const;
+    std::optional<int> positionAt(QPointF point) const;
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+signals:
+    void hovered(int position); // -1 when it left the chart
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString title_;
+    LineProfile profile_;
+    std::optional<int> marked_;
+    std::optional<int> hovered_;
+};
+
+class ProfileDock : public QDockWidget {
+public:
+    explicit ProfileDock(QWidget *parent = nullptr);
+
+    // The tables the plots read: the picture as loaded and what the right
+    // view shows (right pixels map through rightOf, for an enlargement).
+    void showTables(const PixelRows &left, const PixelRows &right, std::function<QPoint(QPoint)> rightOf);
+    // The pixel whose row or column is shown; none: nothing drawn.
+    void follow(std::optional<QPoint> pixel);
+    std::optional<QPoint> followed() const { return pixel_; }
+    bool showsRows() const;
+
+    ProfilePlot *leftPlot() const { return left_; }
+    ProfilePlot *rightPlot() const { return right_; }
+    QString readout() const;
+
+private:
+    void refresh();
+    void showReadout(const ProfilePlot &plot, int position);
+
+    PixelRows leftTable_;
+    PixelRows rightTable_;
+    std::function<QPoint(QPoint)> rightOf_;
+    std::optional<QPoint> pixel_;
+    QComboBox *line_;
+    ProfilePlot *left_;
+    ProfilePlot *right_;
+    QLabel *readout_;
+};
+
+} // namespace pixtarel

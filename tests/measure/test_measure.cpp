@@ -1,0 +1,114 @@
+// Line profiles against the table they read, and the difference of two
+// pictures against a plain loop, sizes refused.
+#include "ops/measure/AbsDifference.h"
+#include "ops/measure/LineProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <random>
+#include <stdexcept>
+
+using pixtarel::PixelRows;
+
+namespace {
+
+PixelRows randomPicture(int width, int height, std::uint32_t seed)
+{
+    PixelRows rows(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 4 * width; ++x)
+            rows[y][x] = static_cast<std::uint8_t>(random());
+    return rows;
+}
+
+} // namespace
+
+TEST(LineProfile, RowsAndColumnsReadTheTableInOrder)
+{
+    const PixelRows picture = randomPicture(7, 5, 1);
+    for (int y = 0; y < 5; ++y) {
+        const pixtarel::LineProfile row = pixtarel::rowProfile(picture, y);
+        ASSERT_EQ(row.size(), 7u);
+        for (int x = 0; x < 7; ++x) {
+            const std::uint8_t *p = picture[y] + 4 * x;
+            EXPECT_EQ(row.red[x], p[pixtarel::kRed]);
+            EXPECT_EQ(row.green[x], p[pixtarel::kGreen]);
+            EXPECT_EQ(row.blue[x], p[pixtarel::kBlue]);
+            EXPECT_DOUBLE_EQ(row.mean(x), (p[0] + p[1] + p[2]) / 3.0);
+        }
+    }
+    for (int x = 0; x < 7; ++x) {
+        const pixtarel::LineProfile column = pixtarel::columnProfile(picture, x);
+        ASSERT_EQ(column.size(), 5u);
+        for (int y = 0; y < 5; ++y)
+            EXPECT_EQ(column.green[y], picture[y][4 * x + pixtarel::kGreen]);
+    }
+    // Outside the picture: nothing, not a neighbour's values.
+    EXPECT_EQ(pixtarel::rowProfile(picture, 5).size(), 0u);
+    EXPECT_EQ(pixtarel::rowProfile(picture, -1).size(), 0u);
+    EXPECT_EQ(pixtarel::columnProfile(picture, 7).size(), 0u);
+}
+
+// Widths around every vector length, so that the tails are covered; the
+// fourth byte of both inputs is noise and must come out 0xFF.
+TEST(AbsDifference, MatchesAPlainLoopAtEveryWidth)
+{
+    for (int width : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 33, 64, 65, 129}) {
+        SCOPED_TRACE(width);
+        const PixelRows a = randomPicture(width, 3, 10 + width);
+        const PixelRows b = randomPicture(width, 3, 90 + width);
+        const PixelRows fast = pixtarel::absDifference(a, b);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const int i = 4 * x + c;
+                    const int want = c == pixtarel::kFourth ? 0xFF : std::abs(a[y][i] - b[y][i]);
+                    ASSERT_EQ(fast[y][i], want) << "x " << x << " y " << y << " byte " << c;
+                }
+        const PixelRows plain = pixtarel::absDifferencePlain(a, b);
+        for (int y = 0; y < 3; ++y)
+            ASSERT_EQ(std::memcmp(plain[y], fast[y], 4 * static_cast<std::size_t>(width)), 0);
+    }
+}
+
+TEST(AbsDifference, ExtremesAndOrder)
+{
+    PixelRows a(2, 1), b(2, 1);
+    const std::uint8_t left[8] = {0, 255, 10, 1, 255, 0, 200, 2};
+    const std::uint8_t right[8] = {255, 0, 10, 3, 254, 1, 100, 4};
+    std::memcpy(a[0], left, 8);
+    std::memcpy(b[0], right, 8);
+    const std::uint8_t want[8] = {255, 255, 0, 255, 1, 1, 100, 255};
+    EXPECT_EQ(std::memcmp(pixtarel::absDifference(a, b)[0], want, 8), 0);
+    EXPECT_EQ(std::memcmp(pixtarel::absDifference(b, a)[0], want, 8), 0);
+}
+
+TEST(AbsDifference, RefusesPicturesOfDifferentSizes)
+{
+    for (const auto &[w, h] : {std::pair{4, 3}, std::pair{3, 4}, std::pair{0, 0}}) {
+        EXPECT_THROW(pixtarel::absDifference(PixelRows(3, 3), PixelRows(w, h)), std::invalid_argument);
+        EXPECT_THROW(pixtarel::absDifferencePlain(PixelRows(w, h), PixelRows(3, 3)), std::invalid_argument);
+    }
+}
+
+TEST(StretchContrast, LargestBecomesWhiteRoundedToNearest)
+{
+    PixelRows d(3, 1);
+    const std::uint8_t in[12] = {0, 40, 3, 0xFF, 1, 2, 39, 0xFF, 20, 0, 0, 0xFF};
+    std::memcpy(d[0], in, 12);
+    pixtarel::stretchContrast(d);
+    // 255 / 40: 3 -> 19.125 -> 19, 1 -> 6.375 -> 6, 2 -> 12.75 -> 13, 39 -> 248.625 -> 249, 20 -> 127.5 -> 128.
+    const std::uint8_t want[12] = {0, 255, 19, 0xFF, 6, 13, 249, 0xFF, 128, 0, 0, 0xFF};
+    EXPECT_EQ(std::memcmp(d[0], want, 12), 0);
+
+    PixelRows black(2, 2); // nothing differs: stays black, no division by 0
+    for (int y = 0; y < 2; ++y)
+        std::memset(black[y], 0, 8);
+    pixtarel::stretchContrast(black);
+    EXPECT_EQ(black[1][4], 0);
+}

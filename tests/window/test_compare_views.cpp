@@ -1,0 +1,163 @@
+// The Line Profile dock and View, Difference in the window: what they show
+// against the document's tables, following the pin and every command, and
+// a difference of pictures of different sizes refused.
+#include "WindowTestKit.h"
+
+#include "ops/measure/LineProfile.h"
+#include "shell/PixelInspector.h"
+#include "shell/ProfileDock.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cstdlib>
+
+using pixtarel::ProfilePlot;
+
+namespace {
+
+kit::Pixel ramp(int x, int y)
+{
+    return {static_cast<std::uint8_t>(20 * x + y), static_cast<std::uint8_t>(90 + 7 * y), static_cast<std::uint8_t>(255 - 9 * x * y),
+            0xFF};
+}
+
+void expectProfile(const pixtarel::LineProfile &shown, const pixtarel::LineProfile &wanted)
+{
+    QCOMPARE(shown.red, wanted.red);
+    QCOMPARE(shown.green, wanted.green);
+    QCOMPARE(shown.blue, wanted.blue);
+}
+
+void moveTo(ProfilePlot &plot, int position)
+{
+    const QPoint at(static_cast<int>(plot.centreOf(position)), static_cast<int>(plot.chartArea().center().y()));
+    QMouseEvent move(QEvent::MouseMove, at, plot.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plot, &move);
+}
+
+} // namespace
+
+class CompareViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theProfileFollowsThePinAndEveryCommand()
+    {
+        kit::Window w;
+        w->findChild<QAction *>(QStringLiteral("Profile1"))->trigger();
+        w.open(w.write("in.bmp", kit::makePicture(9, 6, ramp)));
+        pixtarel::ProfileDock *dock = w->Profile;
+        QVERIFY(dock->isVisible());
+        QCOMPARE(dock->leftPlot()->profile().size(), std::size_t{0}); // nothing pinned yet
+
+        w->Inspector->pin(QPoint(4, 2));
+        expectProfile(dock->leftPlot()->profile(), pixtarel::rowProfile(w->document().loaded(), 2));
+        QCOMPARE(dock->leftPlot()->marked(), std::optional<int>(4));
+
+        w.trigger("Complement1");
+        expectProfile(dock->rightPlot()->profile(), pixtarel::rowProfile(w->document().rightView(), 2));
+        QCOMPARE(int(dock->rightPlot()->profile().red[4]), 255 - dock->leftPlot()->profile().red[4]);
+
+        dock->findChild<QComboBox *>(QStringLiteral("ProfileLine"))->setCurrentIndex(1);
+        expectProfile(dock->leftPlot()->profile(), pixtarel::columnProfile(w->document().loaded(), 4));
+        QCOMPARE(dock->leftPlot()->marked(), std::optional<int>(2));
+
+        // The values under the cursor, from the table itself.
+        moveTo(*dock->rightPlot(), 5);
+        const std::uint8_t *p = w->document().rightView()[5] + 4 * 4;
+        QCOMPARE(dock->readout(), QStringLiteral("Right view, column 4, y 5: R %1  G %2  B %3  mean %4")
+                                      .arg(p[2])
+                                      .arg(p[1])
+                                      .arg(p[0])
+                                      .arg(QString::number((p[0] + p[1] + p[2]) / 3.0, 'f', 1)));
+
+        w->Inspector->pin(std::nullopt);
+        QCOMPARE(dock->leftPlot()->profile().size(), std::size_t{0});
+    }
+
+    // An enlargement: the right plot reads the row of the enlarged view that
+    // shows the pinned pixel.
+    void theRightProfileFollowsAnEnlargement()
+    {
+        kit::Window w;
+        w->findChild<QAction *>(QStringLiteral("Profile1"))->trigger();
+        w.open(w.write("in.bmp", kit::makePicture(5, 4, ramp)));
+        w.trigger("ZeroOrder1");
+        w.typeAndStart("3");
+        w->Inspector->pin(QPoint(2, 1));
+        const QPoint shown = w->Inspector->rightPixelOf(QPoint(2, 1));
+        expectProfile(w->Profile->rightPlot()->profile(), pixtarel::rowProfile(w->document().rightView(), shown.y()));
+        QCOMPARE(w->Profile->rightPlot()->profile().size(), static_cast<std::size_t>(w->document().rightView().width()));
+        QCOMPARE(w->Profile->rightPlot()->marked(), std::optional<int>(shown.x()));
+        expectProfile(w->Profile->leftPlot()->profile(), pixtarel::rowProfile(w->document().loaded(), 1));
+    }
+
+    void differenceShowsWithoutChangingTheDocument()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(7, 5, ramp)));
+        w.trigger("Meanfilter1"); // close to the picture: differences well below 255
+        const PixelRows result = w->document().rightView().clone();
+        const int steps = static_cast<int>(w->document().steps().size());
+        w->findChild<QAction *>(QStringLiteral("PixelInspector1"))->trigger();
+        w.trigger("StretchDifference1"); // off: the view shows the true differences
+        QVERIFY(!w->StretchDifference1->isChecked());
+        w.trigger("Difference1");
+        QVERIFY(w->Difference1->isChecked());
+        const PixelRows shown = kit::viewPixels(w->Image_Cur);
+        int largest = 0;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(result[y][4 * x + c] - w->document().loaded()[y][4 * x + c]);
+                    largest = std::max(largest, d);
+                    QCOMPARE(int(shown[y][4 * x + c]), d);
+                }
+        QVERIFY(largest > 0 && largest < 255);
+
+        // Stretched, the largest difference turns white; the inspector still
+        // reads the true one.
+        w.trigger("StretchDifference1");
+        const PixelRows stretched = kit::viewPixels(w->Image_Cur);
+        int brightest = 0;
+        QPoint where;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (stretched[y][4 * x + c] > brightest) {
+                        brightest = stretched[y][4 * x + c];
+                        where = QPoint(x, y);
+                    }
+        QCOMPARE(brightest, 255);
+        w->Inspector->inspect(where);
+        const std::uint8_t *truth = shown[where.y()] + 4 * where.x();
+        QCOMPARE(w->Inspector->findChild<QLabel *>(QStringLiteral("InspectorRight"))->text(),
+                 QStringLiteral("%1 %2 %3").arg(truth[2], 3).arg(truth[1], 3).arg(truth[0], 3));
+
+        // Only shown: the document is as the filter left it.
+        QVERIFY(kit::sameBytes(w->document().rightView(), result));
+        QCOMPARE(static_cast<int>(w->document().steps().size()), steps);
+        w.trigger("Difference1");
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), result));
+        QVERIFY(w.takeMessages().isEmpty());
+    }
+
+    void differenceOfPicturesOfDifferentSizesIsRefused()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(4, 3, ramp)));
+        w.trigger("ZeroOrder1");
+        w.typeAndStart("2");
+        const PixelRows before = kit::viewPixels(w->Image_Cur);
+        w.trigger("Difference1");
+        QVERIFY(!w->Difference1->isChecked());
+        QVERIFY(w.takeMessages().join('\n').contains(QStringLiteral("two pictures of one size")));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), before));
+    }
+};
+
+QTEST_MAIN(CompareViewsTest)
+#include "test_compare_views.moc"
