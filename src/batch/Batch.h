@@ -24,6 +24,7 @@ struct Step {
 
 struct Invocation {
     std::optional<std::uint32_t> seed;
+    std::optional<int> pngLevel; // zlib's level for PNG saves
     QString input;
     std::vector<Step> steps;
 };

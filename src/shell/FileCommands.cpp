@@ -2,6 +2,7 @@
 #include "shell/Unit1.h"
 
 #include "fileio/ImageFile.h"
+#include "fileio/PngWriter.h"
 #include "fileio/TableImage.h"
 #include "platform/Exception.h"
 #include "shell/ShowPixels.h"
@@ -119,6 +120,7 @@ void TForm1::clearSavedNote()
 
 void TForm1::saveRightView(const QString &path)
 {
+    pixtarel::setPngLevel(pixtarel::pngLevelSetting());
     pixtarel::saveTable(document_.rightView(), path);
 }
 
