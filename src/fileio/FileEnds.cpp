@@ -141,12 +141,73 @@ bool webpReachesItsEnd(QIODevice &file)
     return static_cast<std::uint64_t>(file.size()) >= stated;
 }
 
+// Every value the first directory points at, and every strip or tile of
+// its picture, lies within the file: libtiff reads what a cut file lacks as
+// zeros or goes on without it. (BigTIFF is left to libtiff.)
+bool tiffReachesItsEnd(QIODevice &file)
+{
+    const qint64 n = file.size();
+    unsigned char head[8];
+    if (!readExactly(file, head, sizeof head))
+        return false;
+    const bool little = head[0] == 'I';
+    const auto u16 = [&](const unsigned char *b) { return little ? b[0] | b[1] << 8 : b[0] << 8 | b[1]; };
+    const auto u32 = [&](const unsigned char *b) {
+        return little ? std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24
+                      : be32(b);
+    };
+    if (u16(head + 2) != 42)
+        return true;
+    unsigned char countBytes[2];
+    const qint64 directory = u32(head + 4);
+    if (!file.seek(directory) || !readExactly(file, countBytes, 2))
+        return false;
+    const int entries = u16(countBytes);
+    std::vector<unsigned char> table(static_cast<std::size_t>(entries) * 12);
+    if (!readExactly(file, table.data(), static_cast<qint64>(table.size())))
+        return false;
+    static constexpr int kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    // The values of an entry: in the entry when they fit in 4 bytes.
+    const auto values = [&](const unsigned char *entry, std::vector<std::uint32_t> &into) {
+        const int type = u16(entry + 2);
+        const std::uint32_t count = u32(entry + 4);
+        const int size = type < 13 ? kTypeBytes[type] : 0;
+        if (size == 0 || count > static_cast<std::uint64_t>(n))
+            return count == 0 || size == 0;
+        const std::uint64_t bytes = std::uint64_t{count} * static_cast<std::uint64_t>(size);
+        std::vector<unsigned char> data(bytes);
+        if (bytes <= 4)
+            std::memcpy(data.data(), entry + 8, bytes);
+        else if (u32(entry + 8) + bytes > static_cast<std::uint64_t>(n) || !file.seek(u32(entry + 8))
+                 || !readExactly(file, data.data(), static_cast<qint64>(bytes)))
+            return false;
+        into.clear();
+        if (type == 3 || type == 4)
+            for (std::uint32_t i = 0; i < count; ++i)
+                into.push_back(type == 3 ? u16(data.data() + 2 * i) : u32(data.data() + 4 * i));
+        return true;
+    };
+    std::vector<std::uint32_t> offsets, counts, scratch;
+    for (int i = 0; i < entries; ++i) {
+        const unsigned char *entry = table.data() + 12 * i;
+        const int tag = u16(entry);
+        if (!values(entry, tag == 273 || tag == 324 ? offsets : tag == 279 || tag == 325 ? counts : scratch))
+            return false;
+    }
+    for (std::size_t i = 0; i < std::min(offsets.size(), counts.size()); ++i)
+        if (std::uint64_t{offsets[i]} + counts[i] > static_cast<std::uint64_t>(n))
+            return false;
+    return true;
+}
+
 QString whyFromTheStart(const QByteArray &format, QIODevice &file)
 {
     if (format == "jpeg" || format == "jpg")
         return jpegReachesItsEnd(file) ? QString() : truncatedReason();
     if (format == "png")
         return pngStopsShort(file);
+    if (format == "tiff" || format == "tif")
+        return tiffReachesItsEnd(file) ? QString() : truncatedReason();
     if (format == "webp")
         return webpReachesItsEnd(file) ? QString() : truncatedReason();
     if (format == "gif") {

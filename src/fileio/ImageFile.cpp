@@ -15,10 +15,12 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +64,15 @@ QString systemReason(int error)
 
 // What the image libraries say while Qt reads or writes through them: Qt
 // passes on libjpeg's notes through its message log, and libpng prints its
-// errors to the C library's standard error before Qt hears of them. None of
+// errors to the C library's standard error before Qt hears of them, as
+// libtiff would its errors and warnings (they are taken here instead). None of
 // it must reach the user, who gets the program's own message instead. The
 // stream is the process's: pictures are read and written on one thread.
 class LibraryNotes {
 public:
-    LibraryNotes() : previous_(qInstallMessageHandler(&LibraryNotes::note))
+    LibraryNotes()
+        : previous_(qInstallMessageHandler(&LibraryNotes::note)), previousTiffError_(TIFFSetErrorHandler(&tiffError)),
+          previousTiffWarning_(TIFFSetWarningHandler(&tiffWarning))
     {
         current_ = this;
         std::fflush(stderr);
@@ -79,6 +84,8 @@ public:
     ~LibraryNotes()
     {
         qInstallMessageHandler(previous_);
+        TIFFSetErrorHandler(previousTiffError_);
+        TIFFSetWarningHandler(previousTiffWarning_);
         current_ = nullptr;
         if (!captured_)
             return;
@@ -98,11 +105,13 @@ public:
     {
         for (const QString &n : notes_)
             if (n.contains(QLatin1String("Premature end")) || n.contains(QLatin1String("Read Error"))
-                || n.contains(QLatin1String("Not enough image data")))
+                || n.contains(QLatin1String("Not enough image data"))
+                || (n.startsWith(QLatin1String("libtiff error")) && n.contains(QLatin1String("Read error"))))
                 return truncatedReason();
         for (const QString &n : notes_)
             if (n.contains(QLatin1String("libpng error")) || n.contains(QLatin1String("Corrupt JPEG data"))
-                || n.contains(QLatin1String("Invalid JPEG")) || n.contains(QLatin1String("Bogus")))
+                || n.contains(QLatin1String("Invalid JPEG")) || n.contains(QLatin1String("Bogus"))
+                || n.startsWith(QLatin1String("libtiff error")))
                 return damagedReason();
         return {};
     }
@@ -113,8 +122,19 @@ private:
         if (current_)
             current_->notes_ << message;
     }
+    static void tiffError(const char *module, const char *format, va_list arguments)
+    {
+        char message[256];
+        std::vsnprintf(message, sizeof message, format, arguments);
+        if (current_)
+            current_->notes_ << QStringLiteral("libtiff error: %1: %2").arg(QString::fromUtf8(module ? module : ""),
+                                                                            QString::fromUtf8(message));
+    }
+    static void tiffWarning(const char *, const char *, va_list) {}
     static inline LibraryNotes *current_ = nullptr;
     QtMessageHandler previous_;
+    TIFFErrorHandler previousTiffError_;
+    TIFFErrorHandler previousTiffWarning_;
     QStringList notes_;
     std::FILE *captured_ = nullptr;
     std::FILE *standardError_ = nullptr;

@@ -11,9 +11,8 @@ namespace pixtarel {
 // zlib's levels: 0 stores, 9 packs tightest and slowest.
 inline constexpr int kMinPngLevel = 0;
 inline constexpr int kMaxPngLevel = 9;
-// As fast as the usual libraries' default and smaller (measured on photos
-// and on noisy pictures, bench/wholerun).
-inline constexpr int kDefaultPngLevel = 2;
+// As fast as cv::imwrite's default, and no larger (bench/wholerun).
+inline constexpr int kDefaultPngLevel = 1;
 
 // The level PNG files are saved at, kDefaultPngLevel unless set; every
 // save of a PNG, from the window or the batch tool, uses it.

@@ -7,6 +7,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using pixtarel::FileError;
@@ -160,6 +162,140 @@ TEST(DirectDecode, GivesTheTableOfTheWholeDecodedImage)
         const QString path = QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
         EXPECT_EQ(firstDifference(loadPicture(path), wholeImageOf(path)), "");
     }
+}
+
+// ---- PNG saves ----
+
+// A table of the picture, opaque as saved tables are.
+PixelRows opaqueTable(const QImage &picture = colourful(QImage::Format_RGB32))
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    PixelRows rows(image.width(), image.height());
+    for (int y = 0; y < rows.height(); ++y)
+        std::memcpy(rows[y], image.constScanLine(y), rows.rowBytes());
+    return rows;
+}
+
+TEST(PngSave, EveryLevelRoundTripsAndHigherLevelsPackTighter)
+{
+    QTemporaryDir dir;
+    const PixelRows table = opaqueTable();
+    const QImage translucent = colourful(QImage::Format_ARGB32);
+    const PixelRows patterned = opaqueTable(palette(false)); // repeats that deflate finds
+    std::vector<qsizetype> sizes;
+    for (int level = pixtarel::kMinPngLevel; level <= pixtarel::kMaxPngLevel; ++level) {
+        SCOPED_TRACE(level);
+        pixtarel::setPngLevel(level);
+        const QString path = dir.filePath(QStringLiteral("level%1.png").arg(level));
+        pixtarel::saveTable(table, path);
+        EXPECT_EQ(firstDifference(loadPicture(path), pixtarel::imageOver(table)), "");
+        pixtarel::saveTable(patterned, path);
+        EXPECT_EQ(firstDifference(loadPicture(path), pixtarel::imageOver(patterned)), "");
+        sizes.push_back(contents(path).size());
+        // A picture with alpha keeps it, each byte as it was.
+        pixtarel::savePicture(translucent, path);
+        EXPECT_EQ(firstDifference(loadPicture(path), translucent), "");
+    }
+    pixtarel::setPngLevel(pixtarel::kDefaultPngLevel);
+    EXPECT_GE(sizes[0], qsizetype{kWidth} * kHeight * 3); // stored as it is
+    EXPECT_LT(sizes[1], sizes[0]);
+    EXPECT_LE(sizes[9], sizes[2]);
+    EXPECT_LT(sizes[9], sizes[1]);
+}
+
+TEST(PngSave, LevelsOutsideZlibsAreHeldToItsRange)
+{
+    for (const auto &[asked, held] : {std::pair{-3, 0}, std::pair{0, 0}, std::pair{9, 9}, std::pair{12, 9}}) {
+        pixtarel::setPngLevel(asked);
+        EXPECT_EQ(pixtarel::pngLevel(), held) << "asked " << asked;
+    }
+    pixtarel::setPngLevel(pixtarel::kDefaultPngLevel);
+}
+
+// ---- TIFF and WebP ----
+
+TEST(TiffAndWebp, SixteenBitTiffOpensAsSixteenBitPngDoes)
+{
+    // Every 16-bit value once in each channel, alpha included.
+    QImage image(256, 256, QImage::Format_RGBA64);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int v = y * 256 + x;
+            image.setPixelColor(x, y, QColor::fromRgba64(static_cast<quint16>(v), static_cast<quint16>(65535 - v),
+                                                         static_cast<quint16>((v * 40503u) & 0xFFFFu),
+                                                         static_cast<quint16>(v ^ 0xA5A5)));
+        }
+    QTemporaryDir dir;
+    ASSERT_TRUE(image.save(dir.filePath("deep.tif")));
+    ASSERT_TRUE(image.save(dir.filePath("deep.png")));
+    const PixelRows tiff = loadPicture(dir.filePath("deep.tif"));
+    const PixelRows png = loadPicture(dir.filePath("deep.png"));
+    ASSERT_EQ(tiff.width(), 256);
+    ASSERT_EQ(tiff.height(), 256);
+    for (int y = 0; y < 256; ++y)
+        ASSERT_EQ(std::memcmp(tiff[y], png[y], png.rowBytes()), 0) << "row " << y;
+    const auto narrowed = [](int v) { return static_cast<int>(std::lround(v / 257.0)); };
+    for (const int v : {0, 128, 129, 385, 386, 32767, 65407, 65408, 65535}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(tiff[v / 256][4 * (v % 256) + 2], narrowed(v)); // red
+    }
+}
+
+TEST(TiffAndWebp, SavedTablesOpenAgain)
+{
+    QTemporaryDir dir;
+    const PixelRows table = opaqueTable();
+    const QString tiff = dir.filePath("saved.tif");
+    pixtarel::saveTable(table, tiff);
+    EXPECT_EQ(firstDifference(loadPicture(tiff), pixtarel::imageOver(table)), "");
+
+    // WebP is saved lossy: the colours come back close, never far.
+    const QString webp = dir.filePath("saved.webp");
+    pixtarel::saveTable(table, webp);
+    const PixelRows back = loadPicture(webp);
+    ASSERT_EQ(back.width(), table.width());
+    ASSERT_EQ(back.height(), table.height());
+    double error = 0;
+    for (int y = 0; y < table.height(); ++y)
+        for (std::size_t b = 0; b < table.rowBytes(); ++b)
+            error += std::abs(back[y][b] - table[y][b]);
+    EXPECT_LT(error / static_cast<double>(table.bytes()), 32.0); // noise alone would be 85
+}
+
+// Cut anywhere, a TIFF or WebP file is refused in the words a cut PNG or
+// JPEG gets; one too short to be told apart from other files is no picture.
+TEST(TiffAndWebp, CutFilesAreRefusedAsTheOtherFormatsAre)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"picture.tif", "picture.webp"}) {
+        SCOPED_TRACE(name);
+        const QString sample = QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
+        const QByteArray whole = contents(sample);
+        ASSERT_EQ(refusal(sample), "");
+        const qsizetype signature = QByteArray(name).endsWith(".tif") ? 4 : 12;
+        const QString cut = dir.filePath(QLatin1String("cut.") + QFileInfo(sample).suffix());
+        for (qsizetype length = 1; length < whole.size(); ++length) {
+            put(cut, whole.first(length));
+            const std::string reason = length < signature ? "it is not a picture file that can be read"
+                                                          : "the file ends before its picture does";
+            ASSERT_EQ(refusal(cut), "Cannot open \"" + QFileInfo(cut).fileName().toStdString() + "\": " + reason + ".")
+                << length << " bytes";
+        }
+    }
+}
+
+TEST(TiffAndWebp, DamagedWebpDataIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.webp");
+    QImageWriter writer(path);
+    writer.setQuality(100); // lossless: its codes are checked as they are read
+    ASSERT_TRUE(writer.write(colourful(QImage::Format_RGB32)));
+    QByteArray bad = contents(path);
+    for (qsizetype at = 40; at < bad.size(); at += 7)
+        bad[at] = static_cast<char>(~bad[at]);
+    put(path, bad);
+    EXPECT_EQ(refusal(path), "Cannot open \"bad.webp\": its compressed data is damaged.");
 }
 
 } // namespace
