@@ -3,6 +3,7 @@
 #include "core/OpaqueCopy.h"
 #include "fileio/BmpReader.h"
 #include "fileio/FileEnds.h"
+#include "fileio/PngReader.h"
 #include "fileio/PngWriter.h"
 #include "fileio/WebpReader.h"
 
@@ -238,6 +239,12 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
     PixelRows rows;
     QImage image;
     const QImage::Format decodedAs = reader.imageFormat();
+    if (reader.format() == "png" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+        rows = PixelRows(declared.width(), declared.height());
+        if (!readPngInto(device, rows))
+            throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
+        return rows;
+    }
     if (!declared.isEmpty() && fitsInTableRows(decodedAs)) {
         rows = PixelRows(declared.width(), declared.height());
         image = QImage(rows[0], rows.width(), rows.height(), static_cast<qsizetype>(rows.rowBytes()), decodedAs);
