@@ -13,6 +13,7 @@ namespace pixtarel {
 
 std::optional<PixelRows> readWebp(const QString &path, QIODevice &file)
 {
+    file.seek(0); // Qt's reader may have read the header already
     const QByteArray bytes = file.readAll();
     file.seek(0);
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.constData());
