@@ -4,7 +4,8 @@
 # the Debian package, `fuzz` for clang and libFuzzer.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libhwy-dev libtbb-dev fonts-noto-cjk)
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libhwy-dev libtbb-dev fonts-noto-cjk
+          qt6-image-formats-plugins zlib1g-dev libpng-dev libtiff-dev libwebp-dev pkg-config)
 for need in "$@"; do
     case "$need" in
         app) ;;

@@ -30,8 +30,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -43,13 +41,6 @@
 namespace {
 
 using pixtarel::PixelRows;
-
-// What the window program sets at start-up.
-const bool kWindowAllocator = [] {
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    return true;
-}();
 
 // ---- Labeling ----
 

@@ -20,8 +20,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: open_cv FILE COUNT [bgrx]\n");
         return 2;
     }
-    // Both programs keep freed pictures in the heap as the window program
-    // does from start-up, so repeated loads reuse the pages of earlier ones.
+    // OpenCV's pictures come from the heap: kept there when freed, repeated
+    // loads reuse the pages of earlier ones, as our tables reuse their blocks.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     cv::setNumThreads(1);

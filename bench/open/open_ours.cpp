@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,10 +19,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: open_ours FILE COUNT\n");
         return 2;
     }
-    // Both programs keep freed pictures in the heap as the window program
-    // does from start-up, so repeated loads reuse the pages of earlier ones.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    // The heap as the window program has it: picture tables keep their own
+    // last blocks for the next load.
     const QString file = QString::fromLocal8Bit(argv[1]);
     const int count = std::atoi(argv[2]);
     try {

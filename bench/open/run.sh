@@ -6,8 +6,9 @@
 # LOADS times and times each load: the first is the first Open of a fresh
 # process, the third and later are repeated Opens (the second is left out, as
 # a warm-up). Ours and OpenCV's runs alternate, so that both meet the same
-# load on the machine; the file is in the page cache for all of them, and both
-# programs set the allocator as the window program does at start-up.
+# load on the machine; the file is in the page cache for all of them. Ours
+# keeps its last tables' blocks for the next ones, as the window does;
+# OpenCV's side keeps freed pictures in its heap.
 # Medians over RUNS processes (repeated: over all their third and later
 # loads); ratios are ours / OpenCV.
 #

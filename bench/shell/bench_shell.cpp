@@ -170,8 +170,6 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // As the program does at start-up; it helps both sides alike.
-    TApplication::KeepFreedPictureMemory();
     cv::setNumThreads(1);
     return pixtarel::bench::runBenchmarks(argc, argv);
 }

@@ -7,9 +7,11 @@
 # alternate, so that both meet the same load on the machine. Times are
 # medians of RUNS runs (at least 5), peak memory is the maximum resident set
 # size that /usr/bin/time -v reports (median too). The picture is a 4096 x
-# 4096 24-bit bitmap of gradients with noise, written once; bytes per pixel
-# are the peak above the same program's peak for the same step on a 1 x 1
-# picture, divided by 4096 x 4096.
+# 4096 24-bit bitmap of gradients with noise, written once, and the same
+# picture as PNG and JPEG (written by cv::imwrite at its defaults); bytes per
+# pixel are the peak above the same program's peak for the same step on a
+# 1 x 1 picture of the same format, divided by 4096 x 4096. Each side writes
+# PNG at its own default level; the sizes of both files are printed.
 #
 # The OpenCV equivalents, on the 3-channel BGR that imread gives:
 #   open+save       imread, imwrite
@@ -40,53 +42,60 @@ cvrun=$build/bench/wholerun/cv_run
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/wholerun/make_picture" "$work/big.bmp" 4096
-"$build/bench/wholerun/make_picture" "$work/one.bmp" 1
+for format in bmp png jpg; do
+    "$build/bench/wholerun/make_picture" "$work/big.$format" 4096
+    "$build/bench/wholerun/make_picture" "$work/one.$format" 1
+done
 pixels=$((4096 * 4096))
 
-# name | pixtarel-batch step | cv_run op
+# name | input format | pixtarel-batch step | cv_run op | output format
 ops=(
-    "open+save||open"
-    "mean|mean|mean"
-    "median|median|median"
-    "midpoint|midpoint|midpoint"
-    "Prewitt|prewitt|prewitt"
-    "equalize|equalize|equalize"
-    "label|label|label"
-    "zero order x2|zero-order=2|zero2"
-    "first order x2|first-order=2|first2"
-    "complement|complement|complement"
-    "threshold|threshold=100|threshold"
+    "open+save|bmp||open|bmp"
+    "mean|bmp|mean|mean|bmp"
+    "median|bmp|median|median|bmp"
+    "midpoint|bmp|midpoint|midpoint|bmp"
+    "Prewitt|bmp|prewitt|prewitt|bmp"
+    "equalize|bmp|equalize|equalize|bmp"
+    "label|bmp|label|label|bmp"
+    "zero order x2|bmp|zero-order=2|zero2|bmp"
+    "first order x2|bmp|first-order=2|first2|bmp"
+    "complement|bmp|complement|complement|bmp"
+    "threshold|bmp|threshold=100|threshold|bmp"
+    "PNG -> BMP|png||open|bmp"
+    "JPEG -> BMP|jpg||open|bmp"
+    "PNG, mean|png|mean|mean|bmp"
+    "JPEG, mean|jpg|mean|mean|bmp"
+    "BMP -> PNG|bmp||open|png"
 )
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Runs one side once on one picture; prints "milliseconds peak-KiB".
+# Runs one side once on one picture; prints "milliseconds peak-KiB bytes-written".
 once() {
-    local side=$1 picture=$2 step=$3 op=$4 start end
-    rm -f "$work/out.bmp"
+    local side=$1 picture=$2 step=$3 op=$4 out=$work/out.$5 start end
+    rm -f "$out"
     start=$(date +%s%N)
     if [ "$side" = ours ]; then
         # shellcheck disable=SC2086 # an empty step is no argument
-        /usr/bin/time -v -o "$work/usage" "$batch" "$picture" $step "save=$work/out.bmp" > /dev/null 2> "$work/err" \
+        /usr/bin/time -v -o "$work/usage" "$batch" "$picture" $step "save=$out" > /dev/null 2> "$work/err" \
             || { cat "$work/err" >&2; exit 1; }
     else
-        /usr/bin/time -v -o "$work/usage" "$cvrun" "$picture" "$op" "$work/out.bmp" > /dev/null 2> "$work/err" \
+        /usr/bin/time -v -o "$work/usage" "$cvrun" "$picture" "$op" "$out" > /dev/null 2> "$work/err" \
             || { cat "$work/err" >&2; exit 1; }
     fi
     end=$(date +%s%N)
-    [ -s "$work/out.bmp" ] || { echo "run.sh: $side wrote nothing for '$step$op'" >&2; exit 1; }
-    echo "$(((end - start) / 1000000)) $(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/usage")"
+    [ -s "$out" ] || { echo "run.sh: $side wrote nothing for '$step$op'" >&2; exit 1; }
+    echo "$(((end - start) / 1000000)) $(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/usage") $(stat -c %s "$out")"
 }
 
 : > "$work/results"
 for entry in "${ops[@]}"; do
-    IFS='|' read -r name step op <<< "$entry"
+    IFS='|' read -r name input step op output <<< "$entry"
     for side in ours cv; do : > "$work/$side.big"; : > "$work/$side.one"; done
     for ((i = 0; i < runs; ++i)); do
         for side in ours cv; do
-            once "$side" "$work/big.bmp" "$step" "$op" >> "$work/$side.big"
-            once "$side" "$work/one.bmp" "$step" "$op" >> "$work/$side.one"
+            once "$side" "$work/big.$input" "$step" "$op" "$output" >> "$work/$side.big"
+            once "$side" "$work/one.$input" "$step" "$op" "$output" >> "$work/$side.one"
         done
     done
     row="$name"
@@ -94,10 +103,11 @@ for entry in "${ops[@]}"; do
         row+="|$(cut -d' ' -f1 "$work/$side.big" | median)|$(cut -d' ' -f2 "$work/$side.big" | median)"
         row+="|$(cut -d' ' -f2 "$work/$side.one" | median)"
     done
+    for side in ours cv; do row+="|$(cut -d' ' -f3 "$work/$side.big" | median)"; done
     echo "$row" >> "$work/results"
 done
 
-echo "Whole runs on a 4096 x 4096 24-bit bitmap, fresh process each (medians of $runs)"
+echo "Whole runs on a 4096 x 4096 picture (a 24-bit bitmap unless named), fresh process each (medians of $runs)"
 echo
 echo "Time, milliseconds"
 awk -F'|' 'BEGIN { printf "%-16s %9s %9s %7s\n", "", "ours", "OpenCV", "ratio" }
@@ -111,3 +121,6 @@ awk -F'|' -v px="$pixels" \
 echo
 echo "Baselines, 1 x 1 picture, MiB, ours / OpenCV:"
 awk -F'|' '{ printf "  %s %.1f / %.1f\n", $1, $4 / 1024, $7 / 1024 }' "$work/results"
+echo
+echo "Files written, bytes, ours / OpenCV (PNG at each side's default level):"
+awk -F'|' '$1 ~ /PNG$/ { printf "  %s %d / %d (%.3f)\n", $1, $8, $9, $8 / $9 }' "$work/results"

@@ -2,6 +2,7 @@
 
 #include "document/Document.h"
 #include "fileio/ImageFile.h"
+#include "fileio/PngWriter.h"
 #include "fileio/TableImage.h"
 #include "platform/StrToInt.h"
 #include "platform/TApplication.h"
@@ -147,17 +148,19 @@ QString usage()
                "%1"
                "\n"
                "Options:\n"
-               "  --seed N    seeds the noise with N (0 to 4294967295) instead of the time\n"
-               "  --json      prints explanations (explain=X,Y) as JSON, one object a line\n"
-               "  --help      shows this help\n"
-               "  --version   shows the version\n"
-               "  --          ends the options: what follows is INPUT, even when it starts with '--'\n"
+               "  --seed N       seeds the noise with N (0 to 4294967295) instead of the time\n"
+               "  --png-level N  saves PNG files at zlib level N, from 0 (fastest) to 9 (smallest);\n"
+               "                 %2 unless given, as the window does\n"
+               "  --json         prints explanations (explain=X,Y) as JSON, one object a line\n"
+               "  --help         shows this help\n"
+               "  --version      shows the version\n"
+               "  --             ends the options: what follows is INPUT, even when it starts with '--'\n"
                "\n"
                "Exit status: 0 done, 1 a step failed (its message is on standard error),\n"
                "2 the command line was not understood, 130 stopped by Ctrl+C: the step running\n"
                "is abandoned and no later step runs. A save stopped so leaves the file it would\n"
                "replace as it was; one that had already replaced it counts as done.")
-        .arg(steps);
+        .arg(steps, QString::number(kDefaultPngLevel));
 }
 
 Parsed parse(const QStringList &arguments)
@@ -176,6 +179,14 @@ Parsed parse(const QStringList &arguments)
             return {Parsed::Action::Version, {}, {}};
         if (option == QLatin1String("--json")) {
             parsed.invocation.json = true;
+            continue;
+        }
+        if (option == QLatin1String("--png-level")) {
+            bool number = false;
+            const int level = ++i < arguments.size() ? arguments[i].toInt(&number) : 0;
+            if (!number || level < kMinPngLevel || level > kMaxPngLevel)
+                return misuse(QStringLiteral("--png-level takes a number from %1 to %2").arg(kMinPngLevel).arg(kMaxPngLevel));
+            parsed.invocation.pngLevel = level;
             continue;
         }
         if (option != QLatin1String("--seed"))
@@ -208,6 +219,8 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     QStringList shown;
     // Failures read as the window shows them.
     TApplication::hooks().message = [&shown](const QString &text, const QString &) { shown.append(text); };
+    if (invocation.pngLevel)
+        setPngLevel(*invocation.pngLevel);
     if (invocation.seed)
         document.noiseSeed = [seed = *invocation.seed] { return seed; };
 

@@ -27,6 +27,7 @@ struct Step {
 struct Invocation {
     std::optional<std::uint32_t> seed;
     bool json = false; // explanations as JSON
+    std::optional<int> pngLevel; // zlib's level for PNG saves
     QString input;
     std::vector<Step> steps;
 };

@@ -32,7 +32,6 @@ int main(int argc, char *argv[])
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
-    TApplication::KeepFreedPictureMemory();
 
     using pixtarel::batch::Parsed;
     const Parsed parsed = pixtarel::batch::parse(arguments);

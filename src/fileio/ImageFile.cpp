@@ -1,8 +1,14 @@
 #include "fileio/ImageFile.h"
 
+#include "core/OpaqueCopy.h"
 #include "fileio/BmpReader.h"
+#include "fileio/FileEnds.h"
+#include "fileio/PngReader.h"
+#include "fileio/PngWriter.h"
+#include "fileio/WebpReader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -10,22 +16,24 @@
 #include <QSaveFile>
 
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace pixtarel {
 namespace {
 
-const QString kTruncated = QStringLiteral("the file ends before its picture does");
-const QString kDamaged = QStringLiteral("its compressed data is damaged");
-const QString kBadChunkLength = QStringLiteral("the file is damaged: a chunk's length runs past its end");
 
 FileError cannotOpen(const QString &path, const QString &reason)
 {
@@ -57,12 +65,15 @@ QString systemReason(int error)
 
 // What the image libraries say while Qt reads or writes through them: Qt
 // passes on libjpeg's notes through its message log, and libpng prints its
-// errors to the C library's standard error before Qt hears of them. None of
+// errors to the C library's standard error before Qt hears of them, as
+// libtiff would its errors and warnings (they are taken here instead). None of
 // it must reach the user, who gets the program's own message instead. The
 // stream is the process's: pictures are read and written on one thread.
 class LibraryNotes {
 public:
-    LibraryNotes() : previous_(qInstallMessageHandler(&LibraryNotes::note))
+    LibraryNotes()
+        : previous_(qInstallMessageHandler(&LibraryNotes::note)), previousTiffError_(TIFFSetErrorHandler(&tiffError)),
+          previousTiffWarning_(TIFFSetWarningHandler(&tiffWarning))
     {
         current_ = this;
         std::fflush(stderr);
@@ -74,6 +85,8 @@ public:
     ~LibraryNotes()
     {
         qInstallMessageHandler(previous_);
+        TIFFSetErrorHandler(previousTiffError_);
+        TIFFSetWarningHandler(previousTiffWarning_);
         current_ = nullptr;
         if (!captured_)
             return;
@@ -93,12 +106,14 @@ public:
     {
         for (const QString &n : notes_)
             if (n.contains(QLatin1String("Premature end")) || n.contains(QLatin1String("Read Error"))
-                || n.contains(QLatin1String("Not enough image data")))
-                return kTruncated;
+                || n.contains(QLatin1String("Not enough image data"))
+                || (n.startsWith(QLatin1String("libtiff error")) && n.contains(QLatin1String("Read error"))))
+                return truncatedReason();
         for (const QString &n : notes_)
             if (n.contains(QLatin1String("libpng error")) || n.contains(QLatin1String("Corrupt JPEG data"))
-                || n.contains(QLatin1String("Invalid JPEG")) || n.contains(QLatin1String("Bogus")))
-                return kDamaged;
+                || n.contains(QLatin1String("Invalid JPEG")) || n.contains(QLatin1String("Bogus"))
+                || n.startsWith(QLatin1String("libtiff error")))
+                return damagedReason();
         return {};
     }
 
@@ -108,8 +123,19 @@ private:
         if (current_)
             current_->notes_ << message;
     }
+    static void tiffError(const char *module, const char *format, va_list arguments)
+    {
+        char message[256];
+        std::vsnprintf(message, sizeof message, format, arguments);
+        if (current_)
+            current_->notes_ << QStringLiteral("libtiff error: %1: %2").arg(QString::fromUtf8(module ? module : ""),
+                                                                            QString::fromUtf8(message));
+    }
+    static void tiffWarning(const char *, const char *, va_list) {}
     static inline LibraryNotes *current_ = nullptr;
     QtMessageHandler previous_;
+    TIFFErrorHandler previousTiffError_;
+    TIFFErrorHandler previousTiffWarning_;
     QStringList notes_;
     std::FILE *captured_ = nullptr;
     std::FILE *standardError_ = nullptr;
@@ -117,160 +143,121 @@ private:
     std::size_t printedBytes_ = 0;
 };
 
-std::uint32_t crc32(const unsigned char *p, qsizetype n)
+QString tooLarge(int width, int height)
 {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return QStringLiteral("the picture is %1 pixels, larger than the program can hold").arg(sizeText(width, height));
 }
 
-// Whether the file ends with an intact end chunk: then it is whole, and a
-// chunk that seems to run past its end has a damaged length.
-bool endsWithPngEnd(const unsigned char *b, qsizetype n)
+// Formats a decoder can write into the table's own rows: no wider than the
+// table's 4 bytes a pixel, so that each row can be widened where it lies.
+bool fitsInTableRows(QImage::Format format)
 {
-    static constexpr unsigned char kEnd[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    return n >= 8 + qsizetype{sizeof kEnd} && std::memcmp(b + n - sizeof kEnd, kEnd, sizeof kEnd) == 0;
+    return format != QImage::Format_Invalid && QImage::toPixelFormat(format).bitsPerPixel() <= 32;
 }
 
-// Every chunk up to the end chunk present and intact. libpng would meet
-// such damage with a failure that says nothing of what it was.
-QString pngStopsShort(const unsigned char *b, qsizetype n)
+// The decoders that set every fourth byte of an RGB32 picture themselves
+// (libjpeg's and libpng's fillers); the others are made opaque after them.
+bool fillsItsFourthBytes(const QByteArray &format)
 {
-    auto be32 = [&](qsizetype at) {
-        return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
-    };
-    qsizetype at = 8;
-    while (at + 12 <= n) {
-        const std::uint32_t length = be32(at);
-        if (length > static_cast<std::uint64_t>(n - at - 12))
-            return length > 0x7FFFFFFFu || endsWithPngEnd(b, n) ? kBadChunkLength : kTruncated;
-        if (crc32(b + at + 4, 4 + qsizetype{length}) != be32(at + 8 + qsizetype{length}))
-            return kDamaged;
-        if (std::memcmp(b + at + 4, "IEND", 4) == 0)
-            return {};
-        at += 12 + qsizetype{length};
-    }
-    return kTruncated;
+    return format == "jpeg" || format == "jpg" || format == "png";
 }
 
-// The blocks up to the end of the first picture's data must be there.
-bool gifReachesItsFirstPicturesEnd(const unsigned char *b, qsizetype n)
+// Converts the image's rows to the table's 32-bit blue, green, red, alpha,
+// a few rows at a time, as QImage::convertTo would convert the whole. The
+// image may lie in the table's own memory, row y at row y: each strip is
+// converted before any of it is written back.
+void convertInto(PixelRows &rows, const QImage &image)
 {
-    qsizetype at = 13;
-    if (n < at)
-        return false;
-    if (b[10] & 0x80)
-        at += 3 * (qsizetype{2} << (b[10] & 7));
-    auto skipSubBlocks = [&]() {
-        while (at < n && b[at] != 0)
-            at += 1 + b[at];
-        if (at >= n)
-            return false;
-        ++at;
-        return true;
-    };
-    while (at < n) {
-        if (b[at] == 0x21) { // extension
-            at += 2;
-            if (!skipSubBlocks())
-                return false;
-        } else if (b[at] == 0x2C) { // image
-            if (at + 10 > n)
-                return false;
-            const unsigned char flags = b[at + 9];
-            at += 10;
-            if (flags & 0x80)
-                at += 3 * (qsizetype{2} << (flags & 7));
-            ++at; // code size
-            return skipSubBlocks();
-        } else {
-            return false; // trailer or damage before any picture
-        }
+    constexpr int kStrip = 16;
+    for (int y = 0; y < rows.height(); y += kStrip) {
+        const int n = std::min(kStrip, rows.height() - y);
+        QImage strip(image.constScanLine(y), image.width(), n, image.bytesPerLine(), image.format());
+        if (!image.colorTable().isEmpty())
+            strip.setColorTable(image.colorTable());
+        strip.setColorSpace(image.colorSpace());
+        const QImage converted = strip.convertToFormat(QImage::Format_ARGB32);
+        if (converted.isNull())
+            throw std::bad_alloc();
+        for (int i = 0; i < n; ++i)
+            std::memcpy(rows[y + i], converted.constScanLine(i), rows.rowBytes());
     }
-    return false;
 }
 
-// Why a stream of the format stops short of its own end, or nothing when
-// it reaches it: decoders fill what a cut file leaves out with whatever
-// memory held.
-QString whyItStopsShort(const QByteArray &format, const QByteArray &bytes)
+// The decoded image's table: made where it lies when the decoder wrote into
+// the table's rows, copied from the decoder's own image otherwise.
+PixelRows finishedTable(PixelRows rows, const QImage &image, const QByteArray &format)
 {
-    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    if (format == "jpeg" || format == "jpg") {
-        // In entropy-coded data 0xFF is always followed by 0x00 or a restart
-        // marker, so the end-of-image marker cannot appear by accident.
-        const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
-        return scan >= 0 && bytes.indexOf(QByteArray("\xFF\xD9", 2), scan) >= 0 ? QString() : kTruncated;
+    if (!rows.present() || image.constBits() != std::as_const(rows)[0] || image.size() != QSize(rows.width(), rows.height())) {
+        rows = PixelRows(); // given back before the copy is made
+        rows = PixelRows(image.width(), image.height());
+    } else if (image.format() == QImage::Format_ARGB32) {
+        return rows;
+    } else if (image.format() == QImage::Format_RGB32) {
+        if (!fillsItsFourthBytes(format))
+            makeOpaque(rows);
+        return rows;
     }
-    if (format == "gif")
-        return gifReachesItsFirstPicturesEnd(b, n) ? QString() : kTruncated;
-    if (format == "png")
-        return pngStopsShort(b, n);
-    if (format == "xbm")
-        return bytes.contains('}') ? QString() : kTruncated;
-    return {}; // the other decoders fail on a short read
-}
-
-PixelRows toRows(QImage image)
-{
-    // ARGB32 stores blue, green, red, alpha: the alpha becomes the fourth byte.
-    {
-        LibraryNotes quiet; // Qt's own word on a copy it has no memory for; the refusal says it
-        image.convertTo(QImage::Format_ARGB32);
-    }
-    if (image.isNull())
-        throw std::bad_alloc();
-    PixelRows rows(image.width(), image.height());
-    for (int y = 0; y < rows.height(); ++y)
-        std::memcpy(rows[y], image.constScanLine(y), rows.rowBytes());
+    convertInto(rows, image);
     return rows;
 }
 
-// Decodes through Qt from memory; format may be empty to let Qt tell.
-QImage decodeThroughQt(const QString &path, const QByteArray &bytes, const QByteArray &format)
+// A refusal for a read that failed, in the program's words.
+[[noreturn]] void refuseFailedRead(const QString &path, const QImageReader &reader, QSize declared)
+{
+    if (reader.error() == QImageReader::InvalidDataError && declared.isValid()
+        && reader.errorString().contains(QLatin1String("limit"), Qt::CaseInsensitive))
+        throw std::bad_alloc();
+    if (declared.isValid() && QImage(declared, QImage::Format_ARGB32).isNull())
+        throw std::bad_alloc(); // the decoder could not have its image
+    // Qt's decoders tell neither a short file nor damage apart from other failures.
+    throw cannotOpen(path, reader.error() == QImageReader::InvalidDataError
+                               ? QStringLiteral("its picture data is incomplete or damaged")
+                               : reader.errorString().toLower());
+}
+
+// Decodes through Qt from the device; format may be empty to let Qt tell.
+// Where the decoder's own format fits, it decodes into the table's rows.
+PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArray &format)
 {
     // Qt's own default limit (256 MB) would refuse pictures we can hold;
     // 16-bit channels decode at 8 bytes a pixel.
     QImageReader::setAllocationLimit(static_cast<int>(kMaxImagePixels * 8 / (1024 * 1024)) + 1);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&device, format);
     reader.setAutoTransform(false);
     LibraryNotes notes; // from the first look at the header on
     if (!reader.canRead())
         throw cannotOpen(path, QStringLiteral("it is not a picture file that can be read"));
-    const QString shortBy = whyItStopsShort(reader.format(), bytes);
+    const QString shortBy = whyItStopsShort(reader.format(), device);
     if (!shortBy.isEmpty())
         throw cannotOpen(path, shortBy);
     const QSize declared = reader.size();
     if (declared.isValid() && !fitsImageLimit(declared.width(), declared.height()))
-        throw cannotOpen(path, QStringLiteral("the picture is %1 pixels, larger than the program can hold")
-                                   .arg(sizeText(declared.width(), declared.height())));
-    QImage image = reader.read();
+        throw cannotOpen(path, tooLarge(declared.width(), declared.height()));
+    if (reader.format() == "webp")
+        if (std::optional<PixelRows> rows = readWebp(path, device))
+            return std::move(*rows);
+    PixelRows rows;
+    QImage image;
+    const QImage::Format decodedAs = reader.imageFormat();
+    if (reader.format() == "png" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+        rows = PixelRows(declared.width(), declared.height());
+        if (!readPngInto(device, rows))
+            throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
+        return rows;
+    }
+    if (!declared.isEmpty() && fitsInTableRows(decodedAs)) {
+        rows = PixelRows(declared.width(), declared.height());
+        image = QImage(rows[0], rows.width(), rows.height(), static_cast<qsizetype>(rows.rowBytes()), decodedAs);
+    }
+    const bool read = reader.read(&image);
     const QString damage = notes.damage();
     if (!damage.isEmpty())
         throw cannotOpen(path, damage);
-    if (image.isNull()) {
-        if (reader.error() == QImageReader::InvalidDataError && declared.isValid()
-            && reader.errorString().contains(QLatin1String("limit"), Qt::CaseInsensitive))
-            throw std::bad_alloc();
-        if (declared.isValid() && QImage(declared, QImage::Format_ARGB32).isNull())
-            throw std::bad_alloc(); // the decoder could not have its image
-        // Qt's decoders tell neither a short file nor damage apart from other failures.
-        throw cannotOpen(path, reader.error() == QImageReader::InvalidDataError
-                                   ? QStringLiteral("its picture data is incomplete or damaged")
-                                   : reader.errorString().toLower());
-    }
+    if (!read || image.isNull())
+        refuseFailedRead(path, reader, declared);
     if (!fitsImageLimit(image.width(), image.height()))
-        throw cannotOpen(path, QStringLiteral("the picture is %1 pixels, larger than the program can hold")
-                                   .arg(sizeText(image.width(), image.height())));
-    return image;
+        throw cannotOpen(path, tooLarge(image.width(), image.height()));
+    return finishedTable(std::move(rows), image, reader.format());
 }
 
 QByteArray readWholeFile(const QString &path)
@@ -286,18 +273,20 @@ QByteArray readWholeFile(const QString &path)
 
 PixelRows embeddedRows(const QString &path, const EmbeddedPicture &embedded)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(embedded.data.data()),
-                           static_cast<qsizetype>(embedded.data.size()));
-    QImage image = decodeThroughQt(path, bytes, QByteArray::fromStdString(embedded.format));
-    if (image.width() != embedded.width || image.height() != embedded.height)
+    QByteArray bytes(reinterpret_cast<const char *>(embedded.data.data()), static_cast<qsizetype>(embedded.data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    PixelRows rows = decodeThroughQt(path, buffer, QByteArray::fromStdString(embedded.format));
+    if (rows.width() != embedded.width || rows.height() != embedded.height)
         throw cannotOpen(path, QStringLiteral("the file is damaged: its %1 picture is %2 pixels, its header says %3")
                                    .arg(QString::fromStdString(embedded.format).toUpper(),
-                                        sizeText(image.width(), image.height()),
+                                        sizeText(rows.width(), rows.height()),
                                         sizeText(embedded.width, embedded.height)));
-    return toRows(std::move(image));
+    return rows;
 }
 
-// A bitmap through our reader, anything else through Qt's.
+// A bitmap through our reader, anything else through Qt's, which reads the
+// file in pieces (or the bytes, when they were read already).
 PixelRows decodePicture(const QString &path, std::istream &in, std::uint64_t size, QByteArray bytes)
 {
     if (auto content = readBmp(in, size)) {
@@ -305,9 +294,15 @@ PixelRows decodePicture(const QString &path, std::istream &in, std::uint64_t siz
             return std::move(*rows);
         return embeddedRows(path, std::get<EmbeddedPicture>(*content));
     }
-    if (bytes.isEmpty())
-        bytes = readWholeFile(path);
-    return toRows(decodeThroughQt(path, bytes, QByteArray()));
+    if (!bytes.isEmpty()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return decodeThroughQt(path, buffer, QByteArray());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+    return decodeThroughQt(path, file, QByteArray());
 }
 
 // A save file that writes nothing more once the save is to be abandoned.
@@ -335,6 +330,19 @@ private:
     const std::function<bool()> &abandon_;
     bool abandoned_ = false;
 };
+
+// PNG from 32-bit rows through our own writer, at the chosen level; every
+// other format through Qt's.
+bool writeImage(const QImage &image, QIODevice &file, const QByteArray &format, QString &why)
+{
+    if (format == "png" && writesAsPng(image))
+        return writePng(image, file, pngLevel(), why);
+    QImageWriter writer(&file, format);
+    if (writer.write(image))
+        return true;
+    why = writer.errorString();
+    return false;
+}
 
 // Why the file to save could not even be begun, in the program's words.
 QString whyNotBegun(const QString &path, const QSaveFile &file)
@@ -399,13 +407,13 @@ void savePicture(const QImage &image, const QString &path, const std::function<b
     if (!file.open(QIODevice::WriteOnly))
         throw failed(whyNotBegun(path, file));
     LibraryNotes quiet; // libpng's own word on a failed write; the message below says it
-    QImageWriter writer(&file, format);
+    QString why;
     errno = 0;
-    if (!writer.write(image)) {
+    if (!writeImage(image, file, format, why)) {
         const int error = errno;
         const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
             : error != 0                                              ? systemReason(error)
-                                                                      : writer.errorString();
+                                                                      : why;
         file.cancelWriting();
         if (file.abandoned())
             throw SaveAbandoned(fileName);

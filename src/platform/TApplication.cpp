@@ -7,22 +7,11 @@
 
 #include <new>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
-TApplication::TApplication(int &argc, char **argv) : app_(argc, argv)
-{
-    KeepFreedPictureMemory();
-}
-
-void TApplication::KeepFreedPictureMemory()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-#endif
-}
+// The heap keeps its own thresholds: a freed decoder image or file buffer
+// goes back to the system, and picture tables keep their last blocks
+// themselves (core/PixelBlock).
+TApplication::TApplication(int &argc, char **argv) : app_(argc, argv) {}
 
 TApplication::~TApplication() = default;
 

@@ -45,10 +45,6 @@ public:
     // platform layer forwards to program code passes through here.
     static void Call(const std::function<void()> &handler);
 
-    // Keeps memory that large pictures release for the next ones: without
-    // it every operation would pay again for fresh pages from the system.
-    static void KeepFreedPictureMemory();
-
     // Where messages go instead of a message box (tests, the command line).
     struct Hooks {
         std::function<void(const QString &text, const QString &caption)> message;

@@ -4,6 +4,7 @@
 
 #include "document/BatchLine.h"
 #include "fileio/ImageFile.h"
+#include "fileio/PngWriter.h"
 #include "fileio/TableImage.h"
 #include "platform/Exception.h"
 #include "shell/ShowPixels.h"
@@ -254,6 +255,7 @@ void TForm1::openRecent(const QString &path)
 
 void TForm1::saveRightView(const QString &path)
 {
+    pixtarel::setPngLevel(pixtarel::pngLevelSetting());
     pixtarel::saveTable(document_.rightView(), path);
 }
 

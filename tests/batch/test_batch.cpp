@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QProcessEnvironment>
 #include <QImage>
+#include <QMap>
+#include <QSettings>
 #include <QProcess>
 
 #include <csignal>
@@ -157,6 +159,30 @@ private slots:
         QVERIFY(QFile::exists(w.path("out.bmp")));
     }
 
+    // --png-level N packs PNG files as the window does with its setting at
+    // N: the same bytes, the same pixels at every level, fewer bytes at 9.
+    void pngLevelChoosesHowTightlyPngIsPacked()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(24, 20, fewColours));
+        const QImage picture = QImage(input).convertToFormat(QImage::Format_RGB32);
+        QMap<int, QByteArray> files;
+        for (const int level : {0, 1, 9}) {
+            const QString name = QStringLiteral("level-%1.png").arg(level);
+            QCOMPARE(runBatch({"--png-level", QString::number(level), input, "save=" + w.path(name)}).status, 0);
+            files[level] = bytesOf(w.path(name));
+            QCOMPARE(QImage::fromData(files[level]).convertToFormat(QImage::Format_RGB32), picture);
+        }
+        QVERIFY(files[0].size() > 24 * 20 * 3); // stored, not compressed
+        QVERIFY(files[9].size() < files[1].size());
+
+        QSettings().setValue(QStringLiteral("save/pngLevel"), 9);
+        w.open(input);
+        w.save(w.path("window.png"));
+        QSettings().remove(QStringLiteral("save/pngLevel"));
+        QCOMPARE(bytesOf(w.path("window.png")), files[9]);
+    }
+
     // Ctrl+C stops a long step at once: status 130, and the save after it
     // never happens.
     void anInterruptStopsTheRunAndSavesNothing()
@@ -228,6 +254,9 @@ private slots:
         QTest::newRow("seed not a number") << QStringList{"--seed", "x", "in.bmp", "noise=3"};
         QTest::newRow("seed out of range") << QStringList{"--seed", "4294967296", "in.bmp", "noise=3"};
         QTest::newRow("unknown option") << QStringList{"--fast", "in.bmp", "mean"};
+        QTest::newRow("PNG level above 9") << QStringList{"--png-level", "10", "in.bmp", "save=a.png"};
+        QTest::newRow("PNG level not a number") << QStringList{"--png-level", "fast", "in.bmp", "save=a.png"};
+        QTest::newRow("PNG level missing") << QStringList{"--png-level"};
     }
 
     void commandLineMisuse()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Opens a 16384 x 16384 picture (2^28 pixels, within the size limit) under
-# address-space limits that run out at different steps: while Qt decodes a
-# PNG, while it converts it, while the table is made, and in the bitmap
-# reader. Each must be refused as a lack of memory, with nothing on standard
-# error, and the same process must then open a small picture as before. A
+# address-space limits: where its table cannot be had (the PNG decoded into
+# it, the bitmap reader's) it must be refused as a lack of memory, with
+# nothing on standard error; with room for the table it opens. The same
+# process must then open a small picture as before. A
 # run-length bitmap whose data stops short must be refused as such, before
 # the memory its header asks for.
 # Usage: check_memory_limit.sh PICTURE_DIGEST MAKE_GREY_PNG SMALL_PICTURE
@@ -50,8 +50,15 @@ check() { # LIMIT_MB FILE...
     fi
 }
 check 250 "$work/big.png" "$work/big-rle8.bmp"  # Qt has no memory to decode into; the table fails at once
-check 800 "$work/big.png" "$work/big-rle8.bmp"  # decoded 8-bit grey, no memory for 32 bits a pixel
-check 1700 "$work/big.png"                      # converted, no memory for the table beside it
+check 800 "$work/big.png" "$work/big-rle8.bmp"  # no memory for 32 bits a pixel
+# Decoded straight into its table, the picture needs no more than the table
+# and the decoder's rows: it opens where a whole decoded image and a copy of it did not.
+runs=$((runs + 1))
+out=$(prlimit --as=$((1700 * 1024 * 1024)) "$digest" "$work/big.png" 2>&1) || true
+if [ "$out" != "$work/big.png: 16384 x 16384 $(echo "$out" | awk '{ print $NF }')" ]; then
+    echo "under 1700 MB: $out"
+    status=1
+fi
 
 # 82 bytes of runs claiming 65536 x 8192 pixels (2 GiB), stopping short of
 # their end mark: refused as what they are, without the picture's memory.
@@ -67,5 +74,5 @@ if [ "$out" != "$work/short-rle8.bmp: Cannot open \"short-rle8.bmp\": the file e
     echo "short run-length data under 100 MB: $out"
     status=1
 fi
-echo "$runs limits: each picture refused as a lack of memory or as short, the small one opened after"
+echo "$runs limits: each picture refused as a lack of memory or as short, or opened, the small one opened after"
 exit $status

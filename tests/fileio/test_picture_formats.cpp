@@ -1,0 +1,340 @@
+// Pictures decoded straight into their tables give the bytes a whole decoded
+// image converted to 32 bits gives; TIFF and WebP open and are refused as
+// the other formats are; PNG saves round trip at every level.
+#include "fileio/ImageFile.h"
+#include "fileio/PngWriter.h"
+#include "fileio/TableImage.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using pixtarel::FileError;
+using pixtarel::loadPicture;
+using pixtarel::PixelRows;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+std::string refusal(const QString &path)
+{
+    try {
+        loadPicture(path);
+        return {};
+    } catch (const FileError &error) {
+        return error.what();
+    }
+}
+
+// The table as a whole decoded image gives it: Qt's image of the file,
+// converted to 32-bit ARGB in one piece.
+QImage wholeImageOf(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The first row and column where the table and the image differ, or "".
+std::string firstDifference(const PixelRows &rows, const QImage &image)
+{
+    if (rows.width() != image.width() || rows.height() != image.height())
+        return "sizes differ";
+    for (int y = 0; y < rows.height(); ++y)
+        if (std::memcmp(rows[y], image.constScanLine(y), rows.rowBytes()) != 0)
+            for (int x = 0; x < rows.width(); ++x)
+                if (std::memcmp(rows[y] + 4 * x, image.constScanLine(y) + 4 * x, 4) != 0)
+                    return "x " + std::to_string(x) + " y " + std::to_string(y);
+    return {};
+}
+
+// 37 x 41: rows of no round length, more than one strip of them; every
+// channel takes many values, and alpha runs from clear to opaque.
+constexpr int kWidth = 37;
+constexpr int kHeight = 41;
+
+QImage colourful(QImage::Format format)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGBA64);
+    std::mt19937 random(7);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixelColor(x, y, QColor::fromRgba64(static_cast<quint16>(x * 1771 + (random() & 255)),
+                                                         static_cast<quint16>(y * 1597), static_cast<quint16>(random()),
+                                                         static_cast<quint16>((x + y) * 850)));
+    return image.convertToFormat(format);
+}
+
+QImage palette(bool withAlpha)
+{
+    QImage image(kWidth, kHeight, QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    for (int i = 0; i < 200; ++i)
+        colours << qRgba(i, 255 - i, (i * 7) & 255, withAlpha ? (i * 3) & 255 : 255);
+    image.setColorTable(colours);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.scanLine(y)[x] = static_cast<uchar>((x * 5 + y * 3) % 200);
+    return image;
+}
+
+// A 16-bit binary pixmap, which Qt does not write.
+QByteArray deepPixmap()
+{
+    QByteArray bytes = QByteArray("P6\n") + QByteArray::number(kWidth) + ' ' + QByteArray::number(kHeight) + "\n65535\n";
+    for (int i = 0; i < kWidth * kHeight * 3; ++i) {
+        const int v = (i * 2741) & 0xFFFF;
+        bytes += static_cast<char>(v >> 8);
+        bytes += static_cast<char>(v & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(DirectDecode, GivesTheTableOfTheWholeDecodedImage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case { const char *name; std::function<QImage()> image; int quality = -1; };
+    const std::vector<Case> cases = {
+        {"rgb.png", [] { return colourful(QImage::Format_RGB32); }},
+        {"alpha.png", [] { return colourful(QImage::Format_ARGB32); }},
+        {"grey.png", [] { return colourful(QImage::Format_Grayscale8); }},
+        {"palette.png", [] { return palette(false); }},
+        {"palette-alpha.png", [] { return palette(true); }},
+        {"deep.png", [] { return colourful(QImage::Format_RGBA64); }},
+        {"deep-grey.png", [] { return colourful(QImage::Format_Grayscale16); }},
+        {"mono.png", [] { return colourful(QImage::Format_Mono); }},
+        {"rgb.jpg", [] { return colourful(QImage::Format_RGB32); }, 90},
+        {"grey.jpg", [] { return colourful(QImage::Format_Grayscale8); }},
+        {"rgb.ppm", [] { return colourful(QImage::Format_RGB32); }},
+        {"grey.pgm", [] { return colourful(QImage::Format_Grayscale8); }},
+        {"mono.pbm", [] { return colourful(QImage::Format_Mono); }},
+        {"rgb.tif", [] { return colourful(QImage::Format_RGB32); }},
+        {"alpha.tif", [] { return colourful(QImage::Format_ARGB32); }},
+        {"grey.tif", [] { return colourful(QImage::Format_Grayscale8); }},
+        {"palette.tif", [] { return palette(false); }},
+        {"deep.tif", [] { return colourful(QImage::Format_RGBX64); }},
+        {"deep-alpha.tif", [] { return colourful(QImage::Format_RGBA64); }},
+        {"lossy.webp", [] { return colourful(QImage::Format_RGB32); }, 80},
+        {"lossless-alpha.webp", [] { return colourful(QImage::Format_ARGB32); }, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QImageWriter writer(path);
+        writer.setQuality(c.quality);
+        ASSERT_TRUE(writer.write(c.image())) << writer.errorString().toStdString();
+        EXPECT_EQ(firstDifference(loadPicture(path), wholeImageOf(path)), "");
+    }
+    const QString pixmap = dir.filePath("deep.ppm");
+    put(pixmap, deepPixmap());
+    EXPECT_EQ(firstDifference(loadPicture(pixmap), wholeImageOf(pixmap)), "") << "deep.ppm";
+    for (const char *name : {"picture.gif", "picture.ico", "picture.jpg", "progressive.jpg", "picture.png",
+                             "picture16.png", "picture.xpm", "picture.xbm"}) {
+        SCOPED_TRACE(name);
+        const QString path = QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
+        EXPECT_EQ(firstDifference(loadPicture(path), wholeImageOf(path)), "");
+    }
+}
+
+// Damage inside a 16-bit PNG's compressed data, its chunk's sum made to
+// match, is found by the decoder and refused as it is in an 8-bit one,
+// with nothing on standard error.
+TEST(DirectDecode, DamagedSixteenBitPngIsRefusedAsAnyPng)
+{
+    const QByteArray whole = contents(QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QStringLiteral("/picture16.png"));
+    const qsizetype idat = whole.indexOf("IDAT");
+    ASSERT_GT(idat, 4);
+    const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(whole.constData() + idat - 4));
+    ASSERT_GT(length, 16);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad16.png");
+    for (const qsizetype at : {qsizetype{2}, length / 3, length - 5}) {
+        SCOPED_TRACE(at);
+        QByteArray bad = whole;
+        for (int i = 0; i < 4; ++i)
+            bad[idat + 4 + at + i] = static_cast<char>(~bad[idat + 4 + at + i]);
+        const auto *chunk = reinterpret_cast<const Bytef *>(bad.constData() + idat);
+        qToBigEndian(static_cast<quint32>(::crc32(0, chunk, static_cast<uInt>(4 + length))), bad.data() + idat + 4 + length);
+        put(path, bad);
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        std::FILE *caught = std::tmpfile();
+        ::dup2(::fileno(caught), 2);
+        const std::string message = refusal(path);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        EXPECT_EQ(message, "Cannot open \"bad16.png\": its picture data is incomplete or damaged.");
+        EXPECT_EQ(std::ftell(caught), 0) << "standard error was written";
+        std::fclose(caught);
+    }
+}
+
+// ---- PNG saves ----
+
+// A table of the picture, opaque as saved tables are.
+PixelRows opaqueTable(const QImage &picture = colourful(QImage::Format_RGB32))
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    PixelRows rows(image.width(), image.height());
+    for (int y = 0; y < rows.height(); ++y)
+        std::memcpy(rows[y], image.constScanLine(y), rows.rowBytes());
+    return rows;
+}
+
+TEST(PngSave, EveryLevelRoundTripsAndHigherLevelsPackTighter)
+{
+    QTemporaryDir dir;
+    const PixelRows table = opaqueTable();
+    const QImage translucent = colourful(QImage::Format_ARGB32);
+    const PixelRows patterned = opaqueTable(palette(false)); // repeats that deflate finds
+    std::vector<qsizetype> sizes;
+    for (int level = pixtarel::kMinPngLevel; level <= pixtarel::kMaxPngLevel; ++level) {
+        SCOPED_TRACE(level);
+        pixtarel::setPngLevel(level);
+        const QString path = dir.filePath(QStringLiteral("level%1.png").arg(level));
+        pixtarel::saveTable(table, path);
+        EXPECT_EQ(firstDifference(loadPicture(path), pixtarel::imageOver(table)), "");
+        pixtarel::saveTable(patterned, path);
+        EXPECT_EQ(firstDifference(loadPicture(path), pixtarel::imageOver(patterned)), "");
+        sizes.push_back(contents(path).size());
+        // A picture with alpha keeps it, each byte as it was.
+        pixtarel::savePicture(translucent, path);
+        EXPECT_EQ(firstDifference(loadPicture(path), translucent), "");
+    }
+    pixtarel::setPngLevel(pixtarel::kDefaultPngLevel);
+    EXPECT_GE(sizes[0], qsizetype{kWidth} * kHeight * 3); // stored as it is
+    EXPECT_LT(sizes[1], sizes[0]);
+    EXPECT_LE(sizes[9], sizes[2]);
+    EXPECT_LT(sizes[9], sizes[1]);
+}
+
+TEST(PngSave, LevelsOutsideZlibsAreHeldToItsRange)
+{
+    for (const auto &[asked, held] : {std::pair{-3, 0}, std::pair{0, 0}, std::pair{9, 9}, std::pair{12, 9}}) {
+        pixtarel::setPngLevel(asked);
+        EXPECT_EQ(pixtarel::pngLevel(), held) << "asked " << asked;
+    }
+    pixtarel::setPngLevel(pixtarel::kDefaultPngLevel);
+}
+
+// ---- TIFF and WebP ----
+
+TEST(TiffAndWebp, SixteenBitTiffOpensAsSixteenBitPngDoes)
+{
+    // Every 16-bit value once in each channel, alpha included.
+    QImage image(256, 256, QImage::Format_RGBA64);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int v = y * 256 + x;
+            image.setPixelColor(x, y, QColor::fromRgba64(static_cast<quint16>(v), static_cast<quint16>(65535 - v),
+                                                         static_cast<quint16>((v * 40503u) & 0xFFFFu),
+                                                         static_cast<quint16>(v ^ 0xA5A5)));
+        }
+    QTemporaryDir dir;
+    ASSERT_TRUE(image.save(dir.filePath("deep.tif")));
+    ASSERT_TRUE(image.save(dir.filePath("deep.png")));
+    const PixelRows tiff = loadPicture(dir.filePath("deep.tif"));
+    const PixelRows png = loadPicture(dir.filePath("deep.png"));
+    ASSERT_EQ(tiff.width(), 256);
+    ASSERT_EQ(tiff.height(), 256);
+    for (int y = 0; y < 256; ++y)
+        ASSERT_EQ(std::memcmp(tiff[y], png[y], png.rowBytes()), 0) << "row " << y;
+    const auto narrowed = [](int v) { return static_cast<int>(std::lround(v / 257.0)); };
+    for (const int v : {0, 128, 129, 385, 386, 32767, 65407, 65408, 65535}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(tiff[v / 256][4 * (v % 256) + 2], narrowed(v)); // red
+    }
+}
+
+TEST(TiffAndWebp, SavedTablesOpenAgain)
+{
+    QTemporaryDir dir;
+    const PixelRows table = opaqueTable();
+    const QString tiff = dir.filePath("saved.tif");
+    pixtarel::saveTable(table, tiff);
+    EXPECT_EQ(firstDifference(loadPicture(tiff), pixtarel::imageOver(table)), "");
+
+    // WebP is saved lossy: the colours come back close, never far.
+    const QString webp = dir.filePath("saved.webp");
+    pixtarel::saveTable(table, webp);
+    const PixelRows back = loadPicture(webp);
+    ASSERT_EQ(back.width(), table.width());
+    ASSERT_EQ(back.height(), table.height());
+    double error = 0;
+    for (int y = 0; y < table.height(); ++y)
+        for (std::size_t b = 0; b < table.rowBytes(); ++b)
+            error += std::abs(back[y][b] - table[y][b]);
+    EXPECT_LT(error / static_cast<double>(table.bytes()), 32.0); // noise alone would be 85
+}
+
+// Cut anywhere, a TIFF or WebP file is refused in the words a cut PNG or
+// JPEG gets; one too short to be told apart from other files is no picture.
+TEST(TiffAndWebp, CutFilesAreRefusedAsTheOtherFormatsAre)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"picture.tif", "picture.webp"}) {
+        SCOPED_TRACE(name);
+        const QString sample = QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
+        const QByteArray whole = contents(sample);
+        ASSERT_EQ(refusal(sample), "");
+        const qsizetype signature = QByteArray(name).endsWith(".tif") ? 4 : 12;
+        const QString cut = dir.filePath(QLatin1String("cut.") + QFileInfo(sample).suffix());
+        for (qsizetype length = 1; length < whole.size(); ++length) {
+            put(cut, whole.first(length));
+            const std::string reason = length < signature ? "it is not a picture file that can be read"
+                                                          : "the file ends before its picture does";
+            ASSERT_EQ(refusal(cut), "Cannot open \"" + QFileInfo(cut).fileName().toStdString() + "\": " + reason + ".")
+                << length << " bytes";
+        }
+    }
+}
+
+TEST(TiffAndWebp, DamagedWebpDataIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.webp");
+    QImageWriter writer(path);
+    writer.setQuality(100); // lossless: its codes are checked as they are read
+    ASSERT_TRUE(writer.write(colourful(QImage::Format_RGB32)));
+    QByteArray bad = contents(path);
+    for (qsizetype at = 40; at < bad.size(); at += 7)
+        bad[at] = static_cast<char>(~bad[at]);
+    put(path, bad);
+    EXPECT_EQ(refusal(path), "Cannot open \"bad.webp\": its compressed data is damaged.");
+}
+
+} // namespace
