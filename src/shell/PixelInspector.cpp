@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -140,8 +142,17 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
     });
     layout->addWidget(replayButton_);
     body->setFocusProxy(explanation_);
-    setWidget(body);
+    // Its contents scroll rather than make the window taller: long texts
+    // wrap to more lines, most of all at a large scale.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("InspectorScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    setWidget(scroll);
     keepWidth(body);
+    scroll->setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
 
     for (TImage *view : {&left_, &right_}) {
         view->installEventFilter(this);
