@@ -10,26 +10,20 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
+#include "BenchPicture.h"
 #include "BenchRatios.h"
 
 #include <sys/resource.h>
 
-#include <random>
 
 using namespace pixtarel;
 
 namespace {
 
-constexpr int kSide = 4096;
-
-PixelRows noisePicture()
+// The benchmarks' photo-like picture, as a file would give it.
+PixelRows openedPicture()
 {
-    PixelRows picture(kSide, kSide);
-    std::mt19937 random(1);
-    for (int y = 0; y < kSide; ++y)
-        for (std::size_t i = 0; i < picture.rowBytes(); ++i)
-            picture[y][i] = static_cast<std::uint8_t>(random());
-    return picture;
+    return bench::photoLikePicture().clone();
 }
 
 bool runHere(const std::function<void(Progress &)> &work, bool)
@@ -43,7 +37,7 @@ bool runHere(const std::function<void(Progress &)> &work, bool)
 void UndoRedo_Pixtarel(benchmark::State &state)
 {
     Document document;
-    document.open(QStringLiteral("bench.bmp"), [] { return noisePicture(); });
+    document.open(QStringLiteral("bench.bmp"), [] { return openedPicture(); });
     document.run(command(CommandId::Complement), {}, runHere);
     for (auto _ : state) {
         document.undo();
@@ -57,9 +51,9 @@ BENCHMARK(UndoRedo_Pixtarel)->Unit(benchmark::kMicrosecond);
 // Two copies of the picture per iteration, as many as the undo and redo above.
 void PictureCopy_CvCopyTo(benchmark::State &state)
 {
-    const PixelRows picture = noisePicture();
-    const cv::Mat source(kSide, kSide, CV_8UC4, const_cast<std::uint8_t *>(picture[0]), picture.rowBytes());
-    cv::Mat copy(kSide, kSide, CV_8UC4, cv::Scalar::all(0));
+    const PixelRows &picture = bench::photoLikePicture();
+    const cv::Mat source(bench::kSide, bench::kSide, CV_8UC4, const_cast<std::uint8_t *>(picture[0]), picture.rowBytes());
+    cv::Mat copy(bench::kSide, bench::kSide, CV_8UC4, cv::Scalar::all(0));
     for (auto _ : state) {
         source.copyTo(copy);
         source.copyTo(copy);
@@ -90,7 +84,7 @@ void TwentyInPlaceSteps_Pixtarel(benchmark::State &state)
         Document document;
         document.setHistoryLimit(bound);
         document.noiseSeed = [] { return 7u; };
-        document.open(QStringLiteral("bench.bmp"), [] { return noisePicture(); });
+        document.open(QStringLiteral("bench.bmp"), [] { return openedPicture(); });
         for (int i = 0; i < 20; ++i) {
             const Command &row = command(inPlace[i % 3]);
             document.run(row, row.prompt ? Typed::of(row.prompt->isThreshold ? 100 : 1000) : Typed{}, runHere);

@@ -1,5 +1,6 @@
 // Opening and saving through Qt: the refusals a user meets with real files,
 // each on the path the program takes, and the pictures that must open.
+#include "FileTestKit.h"
 #include "fileio/ImageFile.h"
 
 #include <QCoreApplication>
@@ -43,31 +44,11 @@ using pixtarel::loadPicture;
 using pixtarel::PixelRows;
 using pixtarel::savePicture;
 
+using filekit::contents;
+using filekit::put;
+using filekit::refusal;
+
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// The message a load is refused with; empty when the picture opened.
-std::string refusal(const QString &path)
-{
-    try {
-        loadPicture(path);
-        return {};
-    } catch (const FileError &error) {
-        return error.what();
-    }
-}
 
 QString sample(const char *name)
 {

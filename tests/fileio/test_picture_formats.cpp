@@ -1,6 +1,7 @@
 // Pictures decoded straight into their tables give the bytes a whole decoded
 // image converted to 32 bits gives; TIFF and WebP open and are refused as
 // the other formats are; PNG saves round trip at every level.
+#include "FileTestKit.h"
 #include "fileio/ImageFile.h"
 #include "fileio/PngWriter.h"
 #include "fileio/TableImage.h"
@@ -33,30 +34,11 @@ using pixtarel::FileError;
 using pixtarel::loadPicture;
 using pixtarel::PixelRows;
 
+using filekit::contents;
+using filekit::put;
+using filekit::refusal;
+
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-std::string refusal(const QString &path)
-{
-    try {
-        loadPicture(path);
-        return {};
-    } catch (const FileError &error) {
-        return error.what();
-    }
-}
 
 // The table as a whole decoded image gives it: Qt's image of the file,
 // converted to 32-bit ARGB in one piece.
