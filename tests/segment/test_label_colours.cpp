@@ -70,25 +70,30 @@ TEST(LabelColours, PaletteHoldsTheSeventeenColoursWithTheirRepeats)
     }
 }
 
-TEST(LabelColours, LaterLabelsStepTheHueByTheGoldenRatio)
+TEST(LabelColours, LaterLabelsStepTheHueByTheGoldenRatioAroundAqua)
 {
+    // The golden-ratio fraction of the label, laid over the five sixths of the
+    // wheel that lie more than 30 degrees from aqua (half a turn).
     const double inverseGolden = (std::sqrt(5.0) - 1) / 2;
     for (std::int32_t label : {17, 18, 19, 100, 4999, 5000, 65535, 1000003, 16777215, 536870911}) {
         SCOPED_TRACE("label " + std::to_string(label));
         const Rgb c = channels(labelColour(label));
         EXPECT_EQ(std::max({c.red, c.green, c.blue}), 240);
         EXPECT_EQ(std::min({c.red, c.green, c.blue}), 64);
-        const double wanted = std::fmod(label * inverseGolden, 1.0);
+        const double spread = std::fmod(label * inverseGolden, 1.0) * 5 / 6;
+        const double wanted = spread < 5.0 / 12 ? spread : spread + 1.0 / 6;
         EXPECT_LT(turnDistance(hueOf(c), wanted), 0.002);
     }
 }
 
 TEST(LabelColours, NearbyLabelsLookDifferent)
 {
-    // Labels a few apart must differ clearly in hue, not by a rounding step.
+    // Labels a few apart must differ clearly in hue, not by a rounding step,
+    // and none may pass for the background's aqua (entry 0).
     std::set<std::uint32_t> seen;
     for (std::int32_t label = 17; label < 200000; ++label) {
         const double hue = hueOf(channels(labelColour(label)));
+        ASSERT_GE(turnDistance(hue, 0.5), 1.0 / 12 - 0.002) << "label " << label;
         for (int gap : {1, 2, 3}) {
             const double other = hueOf(channels(labelColour(label + gap)));
             ASSERT_GT(turnDistance(hue, other), 0.1) << "labels " << label << " and " << label + gap;
@@ -96,7 +101,9 @@ TEST(LabelColours, NearbyLabelsLookDifferent)
         if (label < 2000)
             seen.insert(labelColour(label));
     }
-    EXPECT_GT(seen.size(), 900u); // spread over the wheel, not a handful of colours
+    // Spread over the wheel, not a handful of colours: five sixths of it hold
+    // about 880 colours of 176 ramp steps per sixth.
+    EXPECT_GT(seen.size(), 850u);
 }
 
 TEST(LabelColours, PaintsEachLabelAsBlueGreenRedOpaque)

@@ -22,10 +22,17 @@ std::uint32_t labelColour(std::int32_t label)
     if (label >= 0 && label < static_cast<std::int32_t>(kLabelPalette.size()))
         return kLabelPalette[static_cast<std::size_t>(label)];
 
-    const std::uint64_t hue = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(label)) * kGoldenStep) >> 32;
-    const std::uint64_t scaled = hue * 6; // sector in the high 32 bits, position within it below
-    const std::uint32_t sector = static_cast<std::uint32_t>(scaled >> 32);
-    const std::uint32_t ramp = static_cast<std::uint32_t>(((kBright - kDim) * (scaled & 0xFFFFFFFFu)) >> 32);
+    // The hue as a fraction of the turn, spread over the wheel less the 60
+    // degrees around aqua, so that no region is mistaken for label 0's region
+    // (the background of a picture whose corner is background). Units of a
+    // twelfth of a turn above bit 32; the cyan twelfths 5 and 6 are skipped.
+    const std::uint64_t fraction = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(label)) * kGoldenStep) >> 32;
+    std::uint64_t twelfths = fraction * 10;
+    if (twelfths >> 32 >= 5)
+        twelfths += std::uint64_t{2} << 32;
+    const std::uint32_t sector = static_cast<std::uint32_t>(twelfths >> 33); // sixths of the turn
+    const std::uint64_t within = twelfths & ((std::uint64_t{1} << 33) - 1);
+    const std::uint32_t ramp = static_cast<std::uint32_t>(((kBright - kDim) * within) >> 33);
     const std::uint32_t rising = kDim + ramp;
     const std::uint32_t falling = kBright - ramp;
 

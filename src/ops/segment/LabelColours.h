@@ -34,8 +34,8 @@ inline constexpr std::array<std::uint32_t, 17> kLabelPalette = {
 
 // The palette entry for labels 0 to 16. Any other label gets a hue of its own,
 // stepped by the golden ratio so that nearby labels look clearly different,
-// at fixed saturation and brightness; integer arithmetic only, so every
-// platform paints the same colour.
+// never within 30 degrees of entry 0's aqua, at fixed saturation and
+// brightness; integer arithmetic only, so every platform paints the same colour.
 std::uint32_t labelColour(std::int32_t label);
 
 // Writes `count` pixels of blue, green, red and 0xFF, each in the colour of
