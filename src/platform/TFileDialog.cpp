@@ -90,6 +90,8 @@ bool TFileDialog::Execute()
         chosen = script_();
     } else {
         QFileDialog dialog(owner_);
+        if (!title_.isEmpty())
+            dialog.setWindowTitle(title_);
         dialog.setNameFilters(Filters());
         if (const QString folder = InitialDir(); !folder.isEmpty())
             dialog.setDirectory(folder);

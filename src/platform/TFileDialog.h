@@ -23,6 +23,9 @@ public:
     QString FileName() const { return fileName_; }
     // The name the save dialog offers when it opens.
     void SetFileName(const QString &name) { fileName_ = name; }
+    // The dialog's window title; empty: the platform's own.
+    QString Title() const { return title_; }
+    void SetTitle(const QString &title) { title_ = title; }
     // The folder the dialog opens in: the one last confirmed in a dialog of
     // its kind, in this run or an earlier one; empty before any.
     QString InitialDir() const;
@@ -40,6 +43,7 @@ private:
     Kind kind_;
     QString filter_;
     QString fileName_;
+    QString title_;
     Script script_;
 };
 

@@ -51,6 +51,14 @@ void TForm1::buildDifferenceItems()
 // A way of showing, not a command: the document, its steps and what they
 // wrote stay as they are; the view shows the difference (its largest value
 // stretched to white, unless that is off) and the inspector reads the true one.
+PixelRows TForm1::shownDifference() const
+{
+    PixelRows shown = difference_.clone();
+    if (StretchDifference1->isChecked())
+        stretchContrast(shown);
+    return shown;
+}
+
 void TForm1::showDifference()
 {
     const PixelRows &loaded = document_.loaded();
@@ -74,9 +82,6 @@ void TForm1::showDifference()
         return;
     }
     difference_ = absDifference(right, loaded);
-    PixelRows shown = difference_.clone();
-    if (StretchDifference1->isChecked())
-        stretchContrast(shown);
-    showTable(*Image_Cur, std::move(shown), loaded.width(), loaded.height(), ViewSize::Follow);
+    showTable(*Image_Cur, shownDifference(), loaded.width(), loaded.height(), ViewSize::Follow);
     Inspector->setRightTable(&difference_);
 }

@@ -140,13 +140,25 @@ void TForm1::Save1Click(TObject *)
                                  QStringLiteral("Save"));
         return;
     }
+    // Save writes what the right view shows: the difference while it is on
+    // (then the result stays unsaved), the result otherwise. The title says which.
+    const bool difference = difference_.present();
     if (!document_.path().isEmpty())
-        SaveDialog1->SetFileName(QFileInfo(document_.path()).completeBaseName());
+        SaveDialog1->SetFileName(QFileInfo(document_.path()).completeBaseName()
+                                 + (difference ? QStringLiteral("-difference") : QString()));
+    SaveDialog1->SetTitle(!difference                       ? QStringLiteral("Save the Result")
+                          : StretchDifference1->isChecked() ? QStringLiteral("Save the Difference Shown (Stretched)")
+                                                            : QStringLiteral("Save the Difference Shown"));
     // A name in a format Qt writes is saved in it; any other becomes a bitmap.
     const QString path = askSaveName(*SaveDialog1, QStringLiteral("bmp"));
     if (path.isEmpty())
         return;
-    saveRightView(path);
+    if (difference) {
+        saveShown(path, shownDifference());
+        showNote(QStringLiteral("Saved the difference shown to %1").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    saveShown(path, document_.rightView());
     document_.markSaved();
     documentChanged();
     showNote(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
@@ -253,10 +265,10 @@ void TForm1::openRecent(const QString &path)
     openPicture(path);
 }
 
-void TForm1::saveRightView(const QString &path)
+void TForm1::saveShown(const QString &path, const pixtarel::PixelRows &shown)
 {
     pixtarel::setPngLevel(pixtarel::pngLevelSetting());
-    pixtarel::saveTable(document_.rightView(), path);
+    pixtarel::saveTable(shown, path);
 }
 
 void TForm1::CloseClick(TObject *)

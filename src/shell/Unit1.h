@@ -179,6 +179,8 @@ private:
     // The right view shows the difference while it is on, and the docks
     // that read it follow; off, the document's right view comes back.
     void showDifference();
+    // The difference as the right view shows it: stretched or true.
+    pixtarel::PixelRows shownDifference() const;
     void profileChanged();
     void regionsChanged(); // the Regions dock follows the right view
     // Shows the document whole: both views, the count, the docks (after undo and redo).
@@ -213,9 +215,9 @@ private:
     // Asks for a file to save into until the name is new or may be replaced;
     // empty when the user cancels.
     QString askSaveName(TSaveDialog &dialog, const QString &defaultSuffix);
-    // Writes what the right view shows, in the format the name's extension
-    // selects; nothing when the view has never shown a picture.
-    void saveRightView(const QString &path);
+    // Writes a table in the format the name's extension selects, PNG at the
+    // level the settings give.
+    void saveShown(const QString &path, const pixtarel::PixelRows &shown);
 
     TColor LabelPalette[17];
     pixtarel::Document document_;

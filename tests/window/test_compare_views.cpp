@@ -3,6 +3,7 @@
 // a difference of pictures of different sizes refused.
 #include "WindowTestKit.h"
 
+#include "fileio/ImageFile.h"
 #include "ops/measure/LineProfile.h"
 #include "shell/PixelInspector.h"
 #include "shell/ProfileDock.h"
@@ -142,6 +143,33 @@ private slots:
         QCOMPARE(static_cast<int>(w->document().steps().size()), steps);
         w.trigger("Difference1");
         QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), result));
+        QVERIFY(w.takeMessages().isEmpty());
+    }
+
+    // Save writes what the right view shows, and its title says which.
+    void saveWritesTheDifferenceOnlyWhileItIsShown()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(7, 5, ramp)));
+        w.trigger("Meanfilter1");
+        const PixelRows result = w->document().rightView().clone();
+        w.trigger("Difference1");
+        const PixelRows stretched = kit::viewPixels(w->Image_Cur);
+        w.save(w.path("diff.bmp"));
+        QCOMPARE(w->SaveDialog1->Title(), QStringLiteral("Save the Difference Shown (Stretched)"));
+        QVERIFY(kit::sameColours(pixtarel::loadPicture(w.path("diff.bmp")), stretched));
+        QVERIFY(w->document().unsaved()); // the result itself is not saved
+
+        w.trigger("StretchDifference1");
+        w.save(w.path("true.bmp"));
+        QCOMPARE(w->SaveDialog1->Title(), QStringLiteral("Save the Difference Shown"));
+        QVERIFY(kit::sameColours(pixtarel::loadPicture(w.path("true.bmp")), kit::viewPixels(w->Image_Cur)));
+
+        w.trigger("Difference1");
+        w.save(w.path("result.bmp"));
+        QCOMPARE(w->SaveDialog1->Title(), QStringLiteral("Save the Result"));
+        QVERIFY(kit::sameColours(pixtarel::loadPicture(w.path("result.bmp")), result));
+        QVERIFY(!w->document().unsaved());
         QVERIFY(w.takeMessages().isEmpty());
     }
 
