@@ -4,6 +4,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,36 +71,62 @@ QSize ProfilePlot::sizeHint() const
 
 namespace {
 
-// The curve of one channel: a point per position, or, where positions are
-// denser than screen pixels, each pixel column's least and greatest value,
-// so that drawing costs the chart's width, not the line's length.
+// The curve of one channel: a point per position.
 template <class Value>
 QPolygonF curve(const QRectF &chart, std::size_t count, Value value)
 {
     QPolygonF points;
+    points.reserve(static_cast<qsizetype>(count));
     const double step = chart.width() / static_cast<double>(count);
-    const auto yOf = [&](double v) { return chart.bottom() - v / 255.0 * chart.height(); };
-    const int columns = static_cast<int>(std::ceil(chart.width()));
-    if (static_cast<double>(count) <= 2.0 * columns) {
-        points.reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = 0; i < count; ++i)
-            points << QPointF(chart.left() + (static_cast<double>(i) + 0.5) * step, yOf(value(i)));
-        return points;
-    }
-    points.reserve(2 * columns);
-    std::size_t i = 0;
-    for (int column = 0; column < columns && i < count; ++column) {
-        // At least one position per column, however the division rounds.
-        const std::size_t stop = std::max(std::min(count, static_cast<std::size_t>((column + 1) / step)), i + 1);
-        double low = value(i), high = low;
-        for (; i < stop; ++i) {
-            low = std::min(low, static_cast<double>(value(i)));
-            high = std::max(high, static_cast<double>(value(i)));
-        }
-        const double x = chart.left() + column + 0.5;
-        points << QPointF(x, yOf(low)) << QPointF(x, yOf(high));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        points << QPointF(chart.left() + (static_cast<double>(i) + 0.5) * step,
+                          chart.bottom() - value(i) / 255.0 * chart.height());
     return points;
+}
+
+// A line denser than the chart's device pixels, as each device column's span
+// from least to greatest value of every curve, later curves over earlier
+// ones, written straight into a layer the size of the chart: rasterising a
+// line per column cost several milliseconds for a long row of noise, where
+// these spans cost the chart's pixels. The layer is transparent elsewhere.
+QImage denseLayer(const LineProfile &profile, const QRectF &chart, qreal ratio, const std::array<QColor, 4> &colours)
+{
+    const int left = static_cast<int>(std::floor(chart.left() * ratio));
+    const int top = static_cast<int>(std::floor(chart.top() * ratio));
+    QImage layer(static_cast<int>(std::ceil(chart.right() * ratio)) - left,
+                 static_cast<int>(std::ceil(chart.bottom() * ratio)) - top, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    layer.setDevicePixelRatio(ratio);
+    layer.setOffset(QPoint(left, top));
+    const auto rowOf = [&](int value, int full) {
+        const double y = (chart.bottom() - value * chart.height() / full) * ratio - top;
+        return std::clamp(static_cast<int>(y), 0, layer.height() - 1);
+    };
+    std::array<int, 256> channelRow{};
+    for (int v = 0; v < 256; ++v)
+        channelRow[static_cast<std::size_t>(v)] = rowOf(v, 255);
+    std::array<int, 766> sumRow{};
+    for (int s = 0; s < 766; ++s)
+        sumRow[static_cast<std::size_t>(s)] = rowOf(s, 765);
+    std::array<QRgb, 4> rgb{};
+    for (std::size_t k = 0; k < 4; ++k)
+        rgb[k] = colours[k].rgba() | 0xFF000000u; // opaque, so already premultiplied
+
+    QRgb *bits = reinterpret_cast<QRgb *>(layer.bits());
+    const qsizetype stride = layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    const auto span = [&](int x, int high, int low, QRgb colour) {
+        for (int y = high; y <= low; ++y)
+            bits[y * stride + x] = colour;
+    };
+    const std::vector<ProfileColumn> columns = profileColumns(profile, layer.width());
+    for (int x = 0; x < static_cast<int>(columns.size()); ++x) {
+        const ProfileColumn &c = columns[static_cast<std::size_t>(x)];
+        span(x, channelRow[c.red[1]], channelRow[c.red[0]], rgb[0]);
+        span(x, channelRow[c.green[1]], channelRow[c.green[0]], rgb[1]);
+        span(x, channelRow[c.blue[1]], channelRow[c.blue[0]], rgb[2]);
+        span(x, sumRow[static_cast<std::size_t>(c.sum[1])], sumRow[static_cast<std::size_t>(c.sum[0])], rgb[3]);
+    }
+    return layer;
 }
 
 } // namespace
@@ -142,26 +169,23 @@ void ProfilePlot::paintEvent(QPaintEvent *)
     }
     // One-pixel pens: a profile turns sharply at nearly every pixel, and
     // stroking hundreds of such turns with a wider pen costs up to a second,
-    // where a one-pixel line costs microseconds. A line denser than the
-    // screen is drawn as columns of least and greatest value, unblended.
-    const bool dense = static_cast<double>(count) > 2.0 * std::ceil(chart.width());
-    painter.setRenderHint(QPainter::Antialiasing, !dense);
-    const auto pen = [](const QColor &colour, qreal) { return QPen(colour, 0); };
-    const std::array<std::pair<const std::vector<std::uint8_t> *, QColor>, 3> channels = {
-        {{&profile_.red, plot::redCurve()}, {&profile_.green, plot::greenCurve()}, {&profile_.blue, plot::blueCurve()}}};
-    // Dense, each column's pair of points is one vertical line.
-    const auto draw = [&](const QPolygonF &points) {
-        if (dense)
-            painter.drawLines(points.constData(), static_cast<int>(points.size() / 2));
-        else
-            painter.drawPolyline(points);
-    };
-    for (const auto &[values, colour] : channels) {
-        painter.setPen(pen(colour, 1.25));
-        draw(curve(chart, count, [values = values](std::size_t i) { return double((*values)[i]); }));
+    // where a one-pixel line costs microseconds.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (static_cast<double>(count) > 2.0 * std::ceil(chart.width() * ratio)) {
+        const QImage layer = denseLayer(profile_, chart, ratio,
+                                        {plot::redCurve(), plot::greenCurve(), plot::blueCurve(), text});
+        painter.drawImage(QPointF(layer.offset()) / ratio, layer);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const std::array<std::pair<const std::vector<std::uint8_t> *, QColor>, 3> channels = {
+            {{&profile_.red, plot::redCurve()}, {&profile_.green, plot::greenCurve()}, {&profile_.blue, plot::blueCurve()}}};
+        for (const auto &[values, colour] : channels) {
+            painter.setPen(QPen(colour, 0));
+            painter.drawPolyline(curve(chart, count, [values = values](std::size_t i) { return double((*values)[i]); }));
+        }
+        painter.setPen(QPen(text, 0));
+        painter.drawPolyline(curve(chart, count, [this](std::size_t i) { return profile_.mean(i); }));
     }
-    painter.setPen(pen(text, 2));
-    draw(curve(chart, count, [this](std::size_t i) { return profile_.mean(i); }));
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (marked_ && *marked_ >= 0 && *marked_ <= last) {
         const qreal x = centreOf(*marked_);

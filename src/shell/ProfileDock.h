@@ -23,7 +23,8 @@ namespace pixtarel {
 
 // One view's profile: four curves over the pixels of the line, values 0 to
 // 255 up the left edge, positions along the bottom. Longer lines than the
-// chart is wide are drawn as each screen column's least and greatest value.
+// chart is wide are drawn as each device pixel column's least and greatest
+// value (profileColumns).
 class ProfilePlot : public QWidget {
     Q_OBJECT
 

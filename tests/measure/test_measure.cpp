@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 using pixtarel::PixelRows;
 
@@ -52,6 +54,57 @@ TEST(LineProfile, RowsAndColumnsReadTheTableInOrder)
     EXPECT_EQ(pixtarel::rowProfile(picture, 5).size(), 0u);
     EXPECT_EQ(pixtarel::rowProfile(picture, -1).size(), 0u);
     EXPECT_EQ(pixtarel::columnProfile(picture, 7).size(), 0u);
+}
+
+// Every position falls in column floor(i * columns / n); each column must
+// hold exactly the least and greatest of its positions, a lone spike included.
+TEST(LineProfile, ColumnsKeepTheExtremesOfTheirPositions)
+{
+    struct Case {
+        const char *why;
+        int length, columns, wantColumns;
+    };
+    const Case kCases[] = {
+        {"one position", 1, 1, 1},
+        {"as many columns as positions", 5, 5, 5},
+        {"uneven split", 7, 3, 3},
+        {"a long row squeezed", 16384, 741, 741},
+        {"more columns than positions", 10, 20, 10},
+        {"no columns", 5, 0, 0},
+        {"no positions", 0, 4, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.why);
+        const PixelRows row = randomPicture(std::max(c.length, 1), 1, 7 + c.length);
+        pixtarel::LineProfile profile = c.length > 0 ? pixtarel::rowProfile(row, 0) : pixtarel::LineProfile{};
+        if (c.length > 2) {
+            // A flat line with one spike and one dip: only their columns may show them.
+            std::fill(profile.red.begin(), profile.red.end(), std::uint8_t{100});
+            profile.red[static_cast<std::size_t>(c.length / 3)] = 255;
+            profile.red[static_cast<std::size_t>(c.length - 1)] = 0;
+        }
+        const std::vector<pixtarel::ProfileColumn> columns = pixtarel::profileColumns(profile, c.columns);
+        ASSERT_EQ(columns.size(), static_cast<std::size_t>(c.wantColumns));
+        std::vector<pixtarel::ProfileColumn> want(columns.size(), {{255, 0}, {255, 0}, {255, 0}, {765, 0}});
+        for (std::size_t i = 0; i < profile.size(); ++i) {
+            pixtarel::ProfileColumn &w = want[i * columns.size() / profile.size()];
+            const auto widen = [](auto &span, int v) {
+                span[0] = std::min<int>(span[0], v);
+                span[1] = std::max<int>(span[1], v);
+            };
+            widen(w.red, profile.red[i]);
+            widen(w.green, profile.green[i]);
+            widen(w.blue, profile.blue[i]);
+            widen(w.sum, profile.red[i] + profile.green[i] + profile.blue[i]);
+        }
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(columns[k].red, want[k].red);
+            EXPECT_EQ(columns[k].green, want[k].green);
+            EXPECT_EQ(columns[k].blue, want[k].blue);
+            EXPECT_EQ(columns[k].sum, want[k].sum);
+        }
+    }
 }
 
 // Widths around every vector length, so that the tails are covered; the

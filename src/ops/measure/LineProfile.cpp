@@ -1,5 +1,7 @@
 #include "ops/measure/LineProfile.h"
 
+#include <algorithm>
+
 namespace pixtarel {
 
 namespace {
@@ -41,6 +43,42 @@ LineProfile columnProfile(const PixelRows &picture, int x)
         profile.blue[i] = pixel[kBlue];
     }
     return profile;
+}
+
+namespace {
+
+std::array<std::uint8_t, 2> spanOf(const std::vector<std::uint8_t> &values, std::size_t begin, std::size_t end)
+{
+    const auto [least, greatest] = std::minmax_element(values.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                       values.begin() + static_cast<std::ptrdiff_t>(end));
+    return {*least, *greatest};
+}
+
+} // namespace
+
+std::vector<ProfileColumn> profileColumns(const LineProfile &profile, int columns)
+{
+    const std::size_t n = profile.size();
+    std::vector<ProfileColumn> out;
+    if (n == 0 || columns <= 0)
+        return out;
+    const std::size_t count = std::min(n, static_cast<std::size_t>(columns));
+    out.resize(count);
+    std::size_t begin = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::size_t end = ((c + 1) * n + count - 1) / count;
+        ProfileColumn &column = out[c];
+        column.red = spanOf(profile.red, begin, end);
+        column.green = spanOf(profile.green, begin, end);
+        column.blue = spanOf(profile.blue, begin, end);
+        column.sum = {765, 0};
+        for (std::size_t i = begin; i < end; ++i) {
+            const int sum = profile.red[i] + profile.green[i] + profile.blue[i];
+            column.sum = {std::min(column.sum[0], sum), std::max(column.sum[1], sum)};
+        }
+        begin = end;
+    }
+    return out;
 }
 
 } // namespace pixtarel

@@ -4,6 +4,7 @@
 
 #include "core/PixelRows.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -20,5 +21,18 @@ struct LineProfile {
 // the picture.
 LineProfile rowProfile(const PixelRows &picture, int y);
 LineProfile columnProfile(const PixelRows &picture, int x);
+
+// What one screen column of a plot shows of a line longer than the plot is
+// wide: each curve's least and greatest value over the positions that fall in
+// it, so that no peak or dip is lost however far the line is squeezed.
+struct ProfileColumn {
+    std::array<std::uint8_t, 2> red, green, blue; // least, greatest
+    std::array<int, 2> sum;                       // of red + green + blue: three times the mean
+};
+
+// `columns` columns over the line (at least one, at most its length):
+// column c takes positions ceil(c * n / columns) up to, not including,
+// ceil((c + 1) * n / columns), so each position falls in exactly one column.
+std::vector<ProfileColumn> profileColumns(const LineProfile &profile, int columns);
 
 } // namespace pixtarel
