@@ -1,6 +1,7 @@
 #include "ops/measure/LineProfile.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pixtarel {
 
@@ -38,6 +39,47 @@ LineProfile columnProfile(const PixelRows &picture, int x)
     for (int y = 0; y < picture.height(); ++y) {
         const std::uint8_t *pixel = picture[y] + 4 * static_cast<std::ptrdiff_t>(x);
         const auto i = static_cast<std::size_t>(y);
+        profile.red[i] = pixel[kRed];
+        profile.green[i] = pixel[kGreen];
+        profile.blue[i] = pixel[kBlue];
+    }
+    return profile;
+}
+
+std::vector<LinePixel> linePixels(int x0, int y0, int x1, int y1)
+{
+    std::vector<LinePixel> pixels;
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    pixels.reserve(static_cast<std::size_t>(std::max(dx, -dy)) + 1);
+    // Bresenham's integer error decides at each step whether x, y or both advance.
+    for (int error = dx + dy;;) {
+        pixels.push_back({x0, y0});
+        if (x0 == x1 && y0 == y1)
+            return pixels;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+}
+
+LineProfile segmentProfile(const PixelRows &picture, const std::vector<LinePixel> &pixels)
+{
+    LineProfile profile;
+    const auto inside = [&](const LinePixel &p) {
+        return p.x >= 0 && p.y >= 0 && p.x < picture.width() && p.y < picture.height();
+    };
+    if (pixels.empty() || !inside(pixels.front()) || !inside(pixels.back()))
+        return profile;
+    reserve(profile, static_cast<int>(pixels.size()));
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint8_t *pixel = picture[pixels[i].y] + 4 * static_cast<std::ptrdiff_t>(pixels[i].x);
         profile.red[i] = pixel[kRed];
         profile.green[i] = pixel[kGreen];
         profile.blue[i] = pixel[kBlue];

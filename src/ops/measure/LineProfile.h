@@ -22,6 +22,21 @@ struct LineProfile {
 LineProfile rowProfile(const PixelRows &picture, int y);
 LineProfile columnProfile(const PixelRows &picture, int x);
 
+// A pixel of a straight line across a picture.
+struct LinePixel {
+    int x = 0, y = 0;
+    bool operator==(const LinePixel &) const = default;
+};
+
+// The pixels of the straight line from (x0, y0) to (x1, y1), both ends
+// included: one per step along the longer axis, each the pixel across it
+// nearest to the true line (Bresenham's choice), each 8-connected to the next.
+std::vector<LinePixel> linePixels(int x0, int y0, int x1, int y1);
+
+// The values at those pixels, as they are in the table (no interpolation);
+// empty when either end lies outside the picture.
+LineProfile segmentProfile(const PixelRows &picture, const std::vector<LinePixel> &pixels);
+
 // What one screen column of a plot shows of a line longer than the plot is
 // wide: each curve's least and greatest value over the positions that fall in
 // it, so that no peak or dip is lost however far the line is squeezed.
