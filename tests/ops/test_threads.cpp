@@ -129,7 +129,7 @@ const std::vector<Op> &ops()
          }},
         {"histograms",
          [](const PixelRows &s, Progress *p) {
-             beginProgress(p, s.height());
+             beginProgress(p, s.empty() ? 0 : s.height());
              return bytesOf(channelHistograms(s, p));
          },
          [](const PixelRows &s) { return bytesOf(channelHistogramsPlain(s)); }},
