@@ -136,8 +136,8 @@ TEST(LineProfile, ColumnsKeepTheExtremesOfTheirPositions)
         const std::vector<pixtarel::ProfileColumn> columns = pixtarel::profileColumns(profile, c.columns);
         ASSERT_EQ(columns.size(), static_cast<std::size_t>(c.wantColumns));
         std::vector<pixtarel::ProfileColumn> want(columns.size(), {{255, 0}, {255, 0}, {255, 0}, {765, 0}});
-        for (std::size_t i = 0; i < profile.size(); ++i) {
-            pixtarel::ProfileColumn &w = want[i * columns.size() / profile.size()];
+        for (std::size_t i = 0; !want.empty() && i < profile.size(); ++i) {
+            pixtarel::ProfileColumn &w = want[i * want.size() / profile.size()];
             const auto widen = [](auto &span, int v) {
                 span[0] = std::min<int>(span[0], v);
                 span[1] = std::max<int>(span[1], v);
