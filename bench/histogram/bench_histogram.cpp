@@ -1,6 +1,7 @@
 // The three channel histograms of the 4096 x 4096 bench picture beside
 // OpenCV's calcHist on the same bytes (4-channel BGRX) and on the 3-channel
-// BGR that cv::imread gives, single-threaded.
+// BGR that cv::imread gives, single-threaded; the statistics also on all
+// cores.
 //
 // Outputs: both reuse: counting into tables made and filled before timing.
 //
@@ -13,6 +14,7 @@
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
+#include "BenchThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -55,6 +57,8 @@ void BM_ChannelHistograms_CvCalcHistBGR(benchmark::State &state) { calcHist(stat
 // over the matrix and minMaxLoc per channel (it takes one channel at a time,
 // so it reads the channel planes split once, outside the timing: a cost
 // left off its side); it has no median.
+// ...Cores: both on all cores (BenchThreads.h); ours counts bands of rows
+// on their own threads, OpenCV threads what it threads.
 void BM_Statistics_Ours(benchmark::State &state)
 {
     const PixelRows &in = pixtarel::bench::photoLikePicture();
@@ -85,11 +89,26 @@ void BM_Statistics_CvMeanStdDevMinMaxLoc(benchmark::State &state)
     });
 }
 
+void BM_Statistics_OursCores(benchmark::State &state)
+{
+    const pixtarel::bench::AllCores cores;
+    BM_Statistics_Ours(state);
+}
+
+void BM_Statistics_CvMeanStdDevMinMaxLocCores(benchmark::State &state)
+{
+    const pixtarel::bench::AllCores cores;
+    BM_Statistics_CvMeanStdDevMinMaxLoc(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_Statistics_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Statistics_CvMeanStdDevMinMaxLoc)->Unit(benchmark::kMillisecond);
 PIXTAREL_RATIO(BM_Statistics_Ours, BM_Statistics_CvMeanStdDevMinMaxLoc);
+BENCHMARK(BM_Statistics_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Statistics_CvMeanStdDevMinMaxLocCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+PIXTAREL_RATIO(BM_Statistics_OursCores, BM_Statistics_CvMeanStdDevMinMaxLocCores);
 
 BENCHMARK(BM_ChannelHistograms_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChannelHistograms_CvCalcHistBGRX)->Unit(benchmark::kMillisecond);

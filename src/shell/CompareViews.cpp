@@ -1,6 +1,7 @@
 // Looking at more than one pixel: the Line Profile dock, which follows the
-// pinned pixel, and View, Difference, which shows |result - picture as
-// loaded| in the right view without changing what the document holds.
+// pinned pixel or a line dragged with Shift, and View, Difference, which
+// shows |result - picture as loaded| in the right view without changing what
+// the document holds.
 #include "shell/Unit1.h"
 
 #include "ops/measure/AbsDifference.h"
@@ -18,6 +19,7 @@ void TForm1::buildProfileDock()
     toggle->setObjectName(QStringLiteral("Profile1"));
     View1->addAction(toggle);
     Inspector->onPinned = [this](std::optional<QPoint> pixel) { Profile->follow(pixel); };
+    Profile->watchViews(*Image_Org, *Image_Cur, [this](QPoint p) { return Inspector->tablePixelOf(p); });
     // Reading rows costs only when shown.
     QObject::connect(Profile, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)

@@ -1,12 +1,15 @@
 #include "shell/ProfileDock.h"
 
+#include "platform/TImage.h"
 #include "shell/PlotStyle.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
@@ -21,10 +24,17 @@ ProfilePlot::ProfilePlot(const QString &title, QWidget *parent) : QWidget(parent
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void ProfilePlot::setProfile(LineProfile profile, std::optional<int> marked)
+void ProfilePlot::setProfile(LineProfile profile, std::optional<int> marked, std::vector<double> distances)
 {
     profile_ = std::move(profile);
     marked_ = marked;
+    distances_ = std::move(distances);
+    update();
+}
+
+void ProfilePlot::setHint(const QString &hint)
+{
+    hint_ = hint;
     update();
 }
 
@@ -70,36 +80,62 @@ QSize ProfilePlot::sizeHint() const
 
 namespace {
 
-// The curve of one channel: a point per position, or, where positions are
-// denser than screen pixels, each pixel column's least and greatest value,
-// so that drawing costs the chart's width, not the line's length.
+// The curve of one channel: a point per position.
 template <class Value>
 QPolygonF curve(const QRectF &chart, std::size_t count, Value value)
 {
     QPolygonF points;
+    points.reserve(static_cast<qsizetype>(count));
     const double step = chart.width() / static_cast<double>(count);
-    const auto yOf = [&](double v) { return chart.bottom() - v / 255.0 * chart.height(); };
-    const int columns = static_cast<int>(std::ceil(chart.width()));
-    if (static_cast<double>(count) <= 2.0 * columns) {
-        points.reserve(static_cast<qsizetype>(count));
-        for (std::size_t i = 0; i < count; ++i)
-            points << QPointF(chart.left() + (static_cast<double>(i) + 0.5) * step, yOf(value(i)));
-        return points;
-    }
-    points.reserve(2 * columns);
-    std::size_t i = 0;
-    for (int column = 0; column < columns && i < count; ++column) {
-        // At least one position per column, however the division rounds.
-        const std::size_t stop = std::max(std::min(count, static_cast<std::size_t>((column + 1) / step)), i + 1);
-        double low = value(i), high = low;
-        for (; i < stop; ++i) {
-            low = std::min(low, static_cast<double>(value(i)));
-            high = std::max(high, static_cast<double>(value(i)));
-        }
-        const double x = chart.left() + column + 0.5;
-        points << QPointF(x, yOf(low)) << QPointF(x, yOf(high));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        points << QPointF(chart.left() + (static_cast<double>(i) + 0.5) * step,
+                          chart.bottom() - value(i) / 255.0 * chart.height());
     return points;
+}
+
+// A line denser than the chart's device pixels, as each device column's span
+// from least to greatest value of every curve, later curves over earlier
+// ones, written straight into a layer the size of the chart: rasterising a
+// line per column cost several milliseconds for a long row of noise, where
+// these spans cost the chart's pixels. The layer is transparent elsewhere.
+QImage denseLayer(const LineProfile &profile, const QRectF &chart, qreal ratio, const std::array<QColor, 4> &colours)
+{
+    const int left = static_cast<int>(std::floor(chart.left() * ratio));
+    const int top = static_cast<int>(std::floor(chart.top() * ratio));
+    QImage layer(static_cast<int>(std::ceil(chart.right() * ratio)) - left,
+                 static_cast<int>(std::ceil(chart.bottom() * ratio)) - top, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    layer.setDevicePixelRatio(ratio);
+    layer.setOffset(QPoint(left, top));
+    const auto rowOf = [&](int value, int full) {
+        const double y = (chart.bottom() - value * chart.height() / full) * ratio - top;
+        return std::clamp(static_cast<int>(y), 0, layer.height() - 1);
+    };
+    std::array<int, 256> channelRow{};
+    for (int v = 0; v < 256; ++v)
+        channelRow[static_cast<std::size_t>(v)] = rowOf(v, 255);
+    std::array<int, 766> sumRow{};
+    for (int s = 0; s < 766; ++s)
+        sumRow[static_cast<std::size_t>(s)] = rowOf(s, 765);
+    std::array<QRgb, 4> rgb{};
+    for (std::size_t k = 0; k < 4; ++k)
+        rgb[k] = colours[k].rgba() | 0xFF000000u; // opaque, so already premultiplied
+
+    QRgb *bits = reinterpret_cast<QRgb *>(layer.bits());
+    const qsizetype stride = layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    const auto span = [&](int x, int high, int low, QRgb colour) {
+        for (int y = high; y <= low; ++y)
+            bits[y * stride + x] = colour;
+    };
+    const std::vector<ProfileColumn> columns = profileColumns(profile, layer.width());
+    for (int x = 0; x < static_cast<int>(columns.size()); ++x) {
+        const ProfileColumn &c = columns[static_cast<std::size_t>(x)];
+        span(x, channelRow[c.red[1]], channelRow[c.red[0]], rgb[0]);
+        span(x, channelRow[c.green[1]], channelRow[c.green[0]], rgb[1]);
+        span(x, channelRow[c.blue[1]], channelRow[c.blue[0]], rgb[2]);
+        span(x, sumRow[static_cast<std::size_t>(c.sum[1])], sumRow[static_cast<std::size_t>(c.sum[0])], rgb[3]);
+    }
+    return layer;
 }
 
 } // namespace
@@ -125,13 +161,16 @@ void ProfilePlot::paintEvent(QPaintEvent *)
     const std::size_t count = profile_.size();
     if (count == 0) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(chart, Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Pin a pixel to see its row or column"));
+        painter.drawText(chart, Qt::AlignCenter | Qt::TextWordWrap, hint_);
         return;
     }
     painter.setPen(text);
     const int last = static_cast<int>(count) - 1;
-    for (int i : {0, last / 4, last / 2, 3 * last / 4, last})
-        plot::drawBottomLabel(painter, chart, centreOf(i), line, QString::number(i));
+    for (int i : {0, last / 4, last / 2, 3 * last / 4, last}) {
+        const QString label = distances_.size() == count ? QString::number(distances_[static_cast<std::size_t>(i)], 'f', 1)
+                                                         : QString::number(i);
+        plot::drawBottomLabel(painter, chart, centreOf(i), line, label);
+    }
 
     if (hovered_) {
         QColor band = palette().color(QPalette::Highlight);
@@ -142,26 +181,23 @@ void ProfilePlot::paintEvent(QPaintEvent *)
     }
     // One-pixel pens: a profile turns sharply at nearly every pixel, and
     // stroking hundreds of such turns with a wider pen costs up to a second,
-    // where a one-pixel line costs microseconds. A line denser than the
-    // screen is drawn as columns of least and greatest value, unblended.
-    const bool dense = static_cast<double>(count) > 2.0 * std::ceil(chart.width());
-    painter.setRenderHint(QPainter::Antialiasing, !dense);
-    const auto pen = [](const QColor &colour, qreal) { return QPen(colour, 0); };
-    const std::array<std::pair<const std::vector<std::uint8_t> *, QColor>, 3> channels = {
-        {{&profile_.red, plot::redCurve()}, {&profile_.green, plot::greenCurve()}, {&profile_.blue, plot::blueCurve()}}};
-    // Dense, each column's pair of points is one vertical line.
-    const auto draw = [&](const QPolygonF &points) {
-        if (dense)
-            painter.drawLines(points.constData(), static_cast<int>(points.size() / 2));
-        else
-            painter.drawPolyline(points);
-    };
-    for (const auto &[values, colour] : channels) {
-        painter.setPen(pen(colour, 1.25));
-        draw(curve(chart, count, [values = values](std::size_t i) { return double((*values)[i]); }));
+    // where a one-pixel line costs microseconds.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (static_cast<double>(count) > 2.0 * std::ceil(chart.width() * ratio)) {
+        const QImage layer = denseLayer(profile_, chart, ratio,
+                                        {plot::redCurve(), plot::greenCurve(), plot::blueCurve(), text});
+        painter.drawImage(QPointF(layer.offset()) / ratio, layer);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const std::array<std::pair<const std::vector<std::uint8_t> *, QColor>, 3> channels = {
+            {{&profile_.red, plot::redCurve()}, {&profile_.green, plot::greenCurve()}, {&profile_.blue, plot::blueCurve()}}};
+        for (const auto &[values, colour] : channels) {
+            painter.setPen(QPen(colour, 0));
+            painter.drawPolyline(curve(chart, count, [values = values](std::size_t i) { return double((*values)[i]); }));
+        }
+        painter.setPen(QPen(text, 0));
+        painter.drawPolyline(curve(chart, count, [this](std::size_t i) { return profile_.mean(i); }));
     }
-    painter.setPen(pen(text, 2));
-    draw(curve(chart, count, [this](std::size_t i) { return profile_.mean(i); }));
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (marked_ && *marked_ >= 0 && *marked_ <= last) {
         const qreal x = centreOf(*marked_);
@@ -196,18 +232,31 @@ void ProfilePlot::leaveEvent(QEvent *event)
 namespace {
 
 const QString kProfileHint = QStringLiteral("Point at a plot to read the values there.");
+const QString kPinHint = QStringLiteral("Pin a pixel to see its row or column");
+const QString kDragHint = QStringLiteral("Hold Shift and drag across a view to draw a line");
+
+std::vector<double> distancesAlong(const std::vector<LinePixel> &pixels)
+{
+    std::vector<double> distances;
+    distances.reserve(pixels.size());
+    for (const LinePixel &p : pixels)
+        distances.push_back(std::hypot(p.x - pixels.front().x, p.y - pixels.front().y));
+    return distances;
+}
 
 } // namespace
 
 ProfileDock::ProfileDock(QWidget *parent)
-    : QDockWidget(QStringLiteral("Line Profile"), parent), line_(new QComboBox),
+    : QDockWidget(QStringLiteral("Line Profile"), parent), lineChoice_(new QComboBox),
       left_(new ProfilePlot(QStringLiteral("As loaded"))), right_(new ProfilePlot(QStringLiteral("Right view"))),
       readout_(new QLabel(kProfileHint))
 {
     setObjectName(QStringLiteral("ProfileDock"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
-    line_->setObjectName(QStringLiteral("ProfileLine"));
-    line_->addItems({QStringLiteral("Row through the pinned pixel"), QStringLiteral("Column through the pinned pixel")});
+    lineChoice_->setObjectName(QStringLiteral("ProfileLine"));
+    lineChoice_->addItems({QStringLiteral("Row through the pinned pixel"),
+                           QStringLiteral("Column through the pinned pixel"),
+                           QStringLiteral("Line dragged with Shift in a view")});
     left_->setObjectName(QStringLiteral("ProfileAsLoaded"));
     right_->setObjectName(QStringLiteral("ProfileRightView"));
     readout_->setObjectName(QStringLiteral("ProfileReadout"));
@@ -216,10 +265,12 @@ ProfileDock::ProfileDock(QWidget *parent)
     readout_->setWordWrap(true);
     readout_->setMinimumHeight(2 * readout_->fontMetrics().lineSpacing());
     readout_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (ProfilePlot *plot : {left_, right_})
+        plot->setHint(kPinHint);
 
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
-    layout->addWidget(line_);
+    layout->addWidget(lineChoice_);
     auto *plots = new QHBoxLayout;
     plots->addWidget(left_);
     plots->addWidget(right_);
@@ -227,7 +278,7 @@ ProfileDock::ProfileDock(QWidget *parent)
     layout->addWidget(readout_);
     setWidget(content);
 
-    connect(line_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(lineChoice_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     for (ProfilePlot *plot : {left_, right_})
         connect(plot, &ProfilePlot::hovered, this, [this, plot](int position) { showReadout(*plot, position); });
     connect(this, &QDockWidget::dockLocationChanged, this, [plots](Qt::DockWidgetArea area) {
@@ -251,7 +302,7 @@ void ProfileDock::follow(std::optional<QPoint> pixel)
 
 bool ProfileDock::showsRows() const
 {
-    return line_->currentIndex() == 0;
+    return lineChoice_->currentIndex() == 0;
 }
 
 QString ProfileDock::readout() const
@@ -259,8 +310,99 @@ QString ProfileDock::readout() const
     return readout_->text();
 }
 
+void ProfileDock::followLine(QPoint from, QPoint to)
+{
+    line_ = {from, to};
+    if (showsLine())
+        refresh();
+    else
+        lineChoice_->setCurrentIndex(2);
+}
+
+bool ProfileDock::showsLine() const
+{
+    return lineChoice_->currentIndex() == 2;
+}
+
+void ProfileDock::showLine()
+{
+    leftPixels_.clear();
+    rightPixels_.clear();
+    if (line_) {
+        const auto [from, to] = *line_;
+        leftPixels_ = linePixels(from.x(), from.y(), to.x(), to.y());
+        const QPoint a = rightOf_ ? rightOf_(from) : from, b = rightOf_ ? rightOf_(to) : to;
+        rightPixels_ = linePixels(a.x(), a.y(), b.x(), b.y());
+    }
+    // The pinned pixel is marked where the line passes through it.
+    const auto markOf = [this](const std::vector<LinePixel> &pixels) -> std::optional<int> {
+        for (std::size_t i = 0; pixel_ && i < pixels.size(); ++i)
+            if (pixels[i] == LinePixel{pixel_->x(), pixel_->y()})
+                return static_cast<int>(i);
+        return std::nullopt;
+    };
+    left_->setProfile(segmentProfile(leftTable_, leftPixels_), markOf(leftPixels_), distancesAlong(leftPixels_));
+    right_->setProfile(segmentProfile(rightTable_, rightPixels_), std::nullopt, distancesAlong(rightPixels_));
+}
+
+void ProfileDock::watchViews(TImage &left, TImage &right, std::function<std::optional<QPoint>(QPoint)> tableOf)
+{
+    leftView_ = &left;
+    rightView_ = &right;
+    tableOf_ = std::move(tableOf);
+    for (TImage *view : {leftView_, rightView_})
+        view->installEventFilter(this);
+}
+
+bool ProfileDock::eventFilter(QObject *watched, QEvent *event)
+{
+    // Compared, never cast: events also arrive while a view is being destroyed.
+    const bool overView = watched == leftView_ || watched == rightView_;
+    const auto type = event->type();
+    if (!overView || !isVisible()
+        || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (type == QEvent::MouseButtonPress
+        && (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ShiftModifier)))
+        return false;
+    if (type != QEvent::MouseButtonPress && !dragFrom_)
+        return false;
+    TImage *view = watched == leftView_ ? leftView_ : rightView_;
+    std::optional<QPoint> pixel = view->pixelAt(mouse->position().toPoint());
+    if (pixel && view == rightView_)
+        pixel = tableOf_ ? tableOf_(*pixel) : pixel;
+    if (type == QEvent::MouseButtonPress)
+        dragFrom_ = pixel;
+    else if (pixel)
+        followLine(*dragFrom_, *pixel);
+    if (type == QEvent::MouseButtonRelease)
+        dragFrom_.reset();
+    // The press is the line's, not a pin for the inspector.
+    return true;
+}
+
+void ProfileDock::drawLineOnView()
+{
+    if (!leftView_)
+        return;
+    QPainterPath path;
+    if (showsLine() && line_) {
+        path.moveTo(QPointF(line_->first) + QPointF(0.5, 0.5));
+        path.lineTo(QPointF(line_->second) + QPointF(0.5, 0.5));
+    }
+    leftView_->setOutline(path);
+}
+
 void ProfileDock::refresh()
 {
+    for (ProfilePlot *plot : {left_, right_})
+        plot->setHint(showsLine() ? kDragHint : kPinHint);
+    drawLineOnView();
+    if (showsLine()) {
+        showLine();
+        return;
+    }
     if (!pixel_) {
         left_->setProfile({}, std::nullopt);
         right_->setProfile({}, std::nullopt);
@@ -281,20 +423,31 @@ void ProfileDock::refresh()
 void ProfileDock::showReadout(const ProfilePlot &plot, int position)
 {
     const LineProfile &profile = plot.profile();
-    if (position < 0 || static_cast<std::size_t>(position) >= profile.size() || !pixel_) {
+    if (position < 0 || static_cast<std::size_t>(position) >= profile.size() || (!pixel_ && !showsLine())) {
         readout_->setText(kProfileHint);
         return;
     }
     const auto i = static_cast<std::size_t>(position);
+    const QString values = QStringLiteral("R %1  G %2  B %3  mean %4")
+                               .arg(profile.red[i])
+                               .arg(profile.green[i])
+                               .arg(profile.blue[i])
+                               .arg(QString::number(profile.mean(i), 'f', 1));
+    if (showsLine()) {
+        const std::vector<LinePixel> &pixels = &plot == right_ ? rightPixels_ : leftPixels_;
+        const LinePixel at = pixels[i];
+        const double along = std::hypot(at.x - pixels.front().x, at.y - pixels.front().y);
+        readout_->setText(QStringLiteral("%1, line at x %2, y %3, %4 px along: %5")
+                              .arg(plot.title())
+                              .arg(at.x)
+                              .arg(at.y)
+                              .arg(QString::number(along, 'f', 1), values));
+        return;
+    }
     const QPoint through = &plot == right_ && rightOf_ ? rightOf_(*pixel_) : *pixel_;
     const QString where = showsRows() ? QStringLiteral("row %1, x %2").arg(through.y()).arg(position)
                                       : QStringLiteral("column %1, y %2").arg(through.x()).arg(position);
-    readout_->setText(QStringLiteral("%1, %2: R %3  G %4  B %5  mean %6")
-                          .arg(plot.title(), where)
-                          .arg(profile.red[i])
-                          .arg(profile.green[i])
-                          .arg(profile.blue[i])
-                          .arg(QString::number(profile.mean(i), 'f', 1)));
+    readout_->setText(QStringLiteral("%1, %2: %3").arg(plot.title(), where, values));
 }
 
 } // namespace pixtarel

@@ -14,16 +14,21 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QBoxLayout;
 class QComboBox;
 class QLabel;
+class TImage;
 
 namespace pixtarel {
 
 // One view's profile: four curves over the pixels of the line, values 0 to
-// 255 up the left edge, positions along the bottom. Longer lines than the
-// chart is wide are drawn as each screen column's least and greatest value.
+// 255 up the left edge, positions (or distances along a dragged line) along
+// the bottom. Longer lines than the
+// chart is wide are drawn as each device pixel column's least and greatest
+// value (profileColumns).
 class ProfilePlot : public QWidget {
     Q_OBJECT
 
@@ -31,7 +36,11 @@ public:
     ProfilePlot(const QString &title, QWidget *parent = nullptr);
 
     const QString &title() const { return title_; }
-    void setProfile(LineProfile profile, std::optional<int> marked);
+    // distances: of each position from the line's start, in pixels, shown
+    // on the axis in place of the positions; empty for a row or column.
+    void setProfile(LineProfile profile, std::optional<int> marked, std::vector<double> distances = {});
+    // What an empty plot says.
+    void setHint(const QString &hint);
     const LineProfile &profile() const { return profile_; }
     std::optional<int> marked() const { return marked_; }
 
@@ -55,7 +64,9 @@ private:
     QString title_;
     LineProfile profile_;
     std::optional<int> marked_;
+    std::vector<double> distances_;
     std::optional<int> hovered_;
+    QString hint_;
 };
 
 class ProfileDock : public QDockWidget {
@@ -69,20 +80,39 @@ public:
     void follow(std::optional<QPoint> pixel);
     std::optional<QPoint> followed() const { return pixel_; }
     bool showsRows() const;
+    // A line across the tables (as loaded; the right view's ends map through
+    // rightOf), shown until a row or column is chosen again.
+    void followLine(QPoint from, QPoint to);
+    bool showsLine() const;
+    std::optional<std::pair<QPoint, QPoint>> line() const { return line_; }
+    // Shift and a drag across either view draws the line, shown on the
+    // left view; a right view pixel stands for the table pixel tableOf gives.
+    void watchViews(TImage &left, TImage &right, std::function<std::optional<QPoint>(QPoint)> tableOf);
 
     ProfilePlot *leftPlot() const { return left_; }
     ProfilePlot *rightPlot() const { return right_; }
     QString readout() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
+    void showLine();
+    void drawLineOnView();
     void showReadout(const ProfilePlot &plot, int position);
 
     PixelRows leftTable_;
     PixelRows rightTable_;
     std::function<QPoint(QPoint)> rightOf_;
     std::optional<QPoint> pixel_;
-    QComboBox *line_;
+    std::optional<std::pair<QPoint, QPoint>> line_;
+    std::vector<LinePixel> leftPixels_, rightPixels_; // of the line shown
+    TImage *leftView_ = nullptr;
+    TImage *rightView_ = nullptr;
+    std::function<std::optional<QPoint>(QPoint)> tableOf_;
+    std::optional<QPoint> dragFrom_;
+    QComboBox *lineChoice_;
     ProfilePlot *left_;
     ProfilePlot *right_;
     QLabel *readout_;

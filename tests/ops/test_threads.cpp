@@ -11,6 +11,7 @@
 #include "ops/filters/MedianFilter.h"
 #include "ops/filters/MidpointFilter.h"
 #include "ops/filters/Prewitt.h"
+#include "ops/histogram/ChannelHistogram.h"
 #include "ops/point/Complement.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
@@ -54,6 +55,13 @@ Bytes bytesOf(const pixtarel::LabelResult &result)
     std::memcpy(bytes.data(), counts, sizeof counts);
     if (!result.labels.empty())
         std::memcpy(bytes.data() + sizeof counts, result.labels.data(), sizeof(std::int32_t) * result.labels.size());
+    return bytes;
+}
+
+Bytes bytesOf(const pixtarel::ChannelHistograms &counts)
+{
+    Bytes bytes(sizeof counts);
+    std::memcpy(bytes.data(), &counts, sizeof counts);
     return bytes;
 }
 
@@ -119,6 +127,12 @@ const std::vector<Op> &ops()
          [](const PixelRows &s) {
              return rewritten(s, [&](PixelRows &c) { addImpulseNoisePlain(c, s.width() * s.height() / 2 + 1, 7); });
          }},
+        {"histograms",
+         [](const PixelRows &s, Progress *p) {
+             beginProgress(p, s.empty() ? 0 : s.height());
+             return bytesOf(channelHistograms(s, p));
+         },
+         [](const PixelRows &s) { return bytesOf(channelHistogramsPlain(s)); }},
         {"equalize", [](const PixelRows &s, Progress *p) { return bytesOf(equalizeHistogram(s, p)); },
          [](const PixelRows &s) { return bytesOf(equalizeHistogramPlain(s)); }},
         {"mean", [](const PixelRows &s, Progress *p) { return bytesOf(meanFilter(s, p)); },

@@ -409,6 +409,34 @@ TEST(RowMarks, MarkColourChangesAndEqualPixelsAboveOnEveryTarget)
     }
 }
 
+// Labels are compared whole: neighbours that differ only in their highest
+// byte, as labels past 2^24 do, still start a new run.
+TEST(RowMarks, MarkRunsOfWholeLabelsOnEveryTarget)
+{
+    namespace d = pixtarel::detail;
+    std::mt19937 random(4);
+    for (int width = 1; width <= 200; ++width) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        std::vector<std::int32_t> labels(static_cast<std::size_t>(width));
+        std::uint32_t label = 1u << 24;
+        for (int x = 0; x < width; ++x) {
+            if (random() % (1 + x % 7) == 0)
+                label ^= 1u << (random() % 32);
+            labels[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(label);
+        }
+        const int words = d::rowMarkWords(width);
+        std::vector<std::uint64_t> want(words, 0);
+        for (int x = 0; x < width; ++x)
+            if (x == 0 || labels[x] != labels[x - 1])
+                want[x / 64] |= std::uint64_t{1} << (x % 64);
+        forEachTarget([&] {
+            std::vector<std::uint64_t> starts(words, ~0ull);
+            d::markLabelRuns(labels.data(), width, starts.data());
+            ASSERT_EQ(starts, want);
+        });
+    }
+}
+
 TEST(LabelRegions, TablesKeptForLaterLabelingsNeverServeTwoResults)
 {
     // A freed table is handed to the next labeling that fits it; results

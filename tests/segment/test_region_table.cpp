@@ -188,6 +188,25 @@ TEST(RegionTable, RandomShapesAndAPhotoAgainstAFlood)
     }
 }
 
+// Runs are walked a 64-pixel word of marks at a time: rows that end just
+// before, at and after a word's end, with runs across the boundaries.
+TEST(RegionTable, RowsAroundTheWordsOfRunMarks)
+{
+    std::mt19937 random(7);
+    for (int width : {63, 64, 65, 127, 128, 129}) {
+        SCOPED_TRACE(width);
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) * 5);
+        std::uint8_t level = 0;
+        for (auto &b : bits) {
+            if (random() % 4 == 0)
+                level ^= 255;
+            b = level;
+        }
+        expectSameRegions(
+            painted(width, 5, [&](int x, int y) { return bits[static_cast<std::size_t>(y) * width + x]; }));
+    }
+}
+
 TEST(RegionTable, EmptyPictureHasNoRows)
 {
     EXPECT_TRUE(regionTable(labelRegions(PixelRows(0, 0))).empty());

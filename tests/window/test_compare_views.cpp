@@ -1,6 +1,6 @@
 // The Line Profile dock and View, Difference in the window: what they show
-// against the document's tables, following the pin and every command, and
-// a difference of pictures of different sizes refused.
+// against the document's tables, following the pin, a dragged line and every
+// command, and a difference of pictures of different sizes refused.
 #include "WindowTestKit.h"
 
 #include "fileio/ImageFile.h"
@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 using pixtarel::ProfilePlot;
 
@@ -94,6 +96,52 @@ private slots:
         QCOMPARE(w->Profile->rightPlot()->profile().size(), static_cast<std::size_t>(w->document().rightView().width()));
         QCOMPARE(w->Profile->rightPlot()->marked(), std::optional<int>(shown.x()));
         expectProfile(w->Profile->leftPlot()->profile(), pixtarel::rowProfile(w->document().loaded(), 1));
+    }
+
+    // Shift and a drag across a view: both plots read the pixels of the line
+    // between its ends from their tables, the inspector pins nothing, and
+    // choosing a row again goes back to it.
+    void aLineDraggedWithShiftIsProfiled()
+    {
+        kit::Window w;
+        w->findChild<QAction *>(QStringLiteral("Profile1"))->trigger();
+        w.trigger("PixelInspector1");
+        w.open(w.write("in.bmp", kit::makePicture(9, 6, ramp)));
+        w.trigger("Complement1");
+        pixtarel::ProfileDock *dock = w->Profile;
+        TImage *left = w->Image_Org;
+        QTest::mousePress(left, Qt::LeftButton, Qt::ShiftModifier, left->cellOf(QPoint(1, 4)).center());
+        QTest::mouseMove(left, left->cellOf(QPoint(5, 2)).center());
+        QTest::mouseRelease(left, Qt::LeftButton, Qt::ShiftModifier, left->cellOf(QPoint(7, 1)).center());
+        QVERIFY(dock->showsLine());
+        QCOMPARE(dock->line(), std::optional(std::pair(QPoint(1, 4), QPoint(7, 1))));
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>());
+        QVERIFY(!left->outline().isEmpty());
+
+        const std::vector<pixtarel::LinePixel> pixels = pixtarel::linePixels(1, 4, 7, 1);
+        const PixelRows &loaded = w->document().loaded();
+        expectProfile(dock->leftPlot()->profile(), pixtarel::segmentProfile(loaded, pixels));
+        expectProfile(dock->rightPlot()->profile(), pixtarel::segmentProfile(w->document().rightView(), pixels));
+        // Its last pixel, read from the table itself, 6.7 pixels from the start.
+        moveTo(*dock->leftPlot(), static_cast<int>(pixels.size()) - 1);
+        const std::uint8_t *p = loaded[1] + 4 * 7;
+        QCOMPARE(dock->readout(), QStringLiteral("As loaded, line at x 7, y 1, 6.7 px along: R %1  G %2  B %3  mean %4")
+                                      .arg(p[2])
+                                      .arg(p[1])
+                                      .arg(p[0])
+                                      .arg(QString::number((p[0] + p[1] + p[2]) / 3.0, 'f', 1)));
+
+        // Dragged across the right view, the ends are the tables' pixels it shows.
+        TImage *right = w->Image_Cur;
+        QTest::mousePress(right, Qt::LeftButton, Qt::ShiftModifier, right->cellOf(QPoint(8, 0)).center());
+        QTest::mouseRelease(right, Qt::LeftButton, Qt::ShiftModifier, right->cellOf(QPoint(0, 5)).center());
+        QCOMPARE(dock->line(), std::optional(std::pair(QPoint(8, 0), QPoint(0, 5))));
+        expectProfile(dock->leftPlot()->profile(), pixtarel::segmentProfile(loaded, pixtarel::linePixels(8, 0, 0, 5)));
+
+        w->Inspector->pin(QPoint(4, 2));
+        dock->findChild<QComboBox *>(QStringLiteral("ProfileLine"))->setCurrentIndex(0);
+        expectProfile(dock->leftPlot()->profile(), pixtarel::rowProfile(loaded, 2));
+        QVERIFY(left->outline().isEmpty());
     }
 
     void differenceShowsWithoutChangingTheDocument()

@@ -1,9 +1,12 @@
 #include "ops/histogram/ChannelHistogram.h"
 
+#include "core/Rows.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace pixtarel {
 
@@ -89,12 +92,26 @@ ChannelHistograms ChannelCounter::totals()
     return totals_;
 }
 
-ChannelHistograms channelHistograms(const PixelRows &picture)
+ChannelHistograms channelHistograms(const PixelRows &picture, Progress *progress)
 {
-    ChannelCounter counter;
-    for (int y = 0; y < picture.height(); ++y)
-        counter.addRow(picture[y], picture.width());
-    return counter.totals();
+    ChannelHistograms counts;
+    if (picture.empty())
+        return counts;
+    // Bands of about 2^16 pixels: enough to spread over the cores, few
+    // enough that adding their tables costs nothing beside counting them.
+    const int step = rowsPerStep(picture.width(), std::int64_t{1} << 16);
+    std::mutex countsMutex;
+    forEachRowRange(picture.height(), step, [&](int begin, int end) {
+        ChannelCounter counter;
+        stepRows(progress, begin, end, step, [&](int first, int stop) {
+            for (int y = first; y < stop; ++y)
+                counter.addRow(picture[y], picture.width());
+        });
+        const ChannelHistograms part = counter.totals();
+        const std::lock_guard lock(countsMutex);
+        counts += part;
+    });
+    return counts;
 }
 
 } // namespace pixtarel

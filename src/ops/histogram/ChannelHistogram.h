@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 
 #include <array>
 #include <cstdint>
@@ -65,7 +66,9 @@ private:
 // channel. The tests hold the counter against it.
 ChannelHistograms channelHistogramsPlain(const PixelRows &picture);
 
-// The same counts from ChannelCounter.
-ChannelHistograms channelHistograms(const PixelRows &picture);
+// The same counts from ChannelCounter, bands of rows counted on their own
+// over the cores and added up. Progress counts each row once; a cancelled
+// run throws Cancelled.
+ChannelHistograms channelHistograms(const PixelRows &picture, Progress *progress = nullptr);
 
 } // namespace pixtarel

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <mutex>
 #include <stdexcept>
 
 namespace pixtarel {
@@ -102,19 +101,7 @@ PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
     if (cur.empty())
         return out;
     const int step = rowsPerStep(cur.width(), detail::kPointStepPixels);
-    // Each range counts on its own, added to the total at its end.
-    ChannelHistograms counts;
-    std::mutex countsMutex;
-    forEachRowRange(cur.height(), step, [&](int begin, int end) {
-        ChannelCounter counter;
-        stepRows(progress, begin, end, step, [&](int first, int stop) {
-            for (int y = first; y < stop; ++y)
-                counter.addRow(cur[y], cur.width());
-        });
-        const ChannelHistograms part = counter.totals();
-        const std::lock_guard lock(countsMutex);
-        counts += part;
-    });
+    const ChannelHistograms counts = channelHistograms(cur, progress);
     const auto blue = wordMap(counts.blue, kBlue);
     const auto green = wordMap(counts.green, kGreen);
     const auto red = wordMap(counts.red, kRed);

@@ -1,8 +1,10 @@
 #include "ops/segment/RegionTable.h"
 
 #include "ops/segment/LabelColours.h"
+#include "ops/segment/RowMarks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <charconv>
 
@@ -36,22 +38,31 @@ std::vector<Region> regionTable(const LabelResult &labels)
     table.reserve(static_cast<std::size_t>(std::max(labels.regionCount(), 0)));
     std::vector<std::int32_t> rowOf(static_cast<std::size_t>(std::max(labels.LabelCount, 0)), kNoRow);
     const auto width = static_cast<std::size_t>(labels.width);
+    // Where each run of equal labels starts, a row at a time: walking set
+    // bits instead of comparing cell by cell keeps the loop free of a branch
+    // that short runs would mispredict half of the time.
+    std::vector<std::uint64_t> starts(static_cast<std::size_t>(detail::rowMarkWords(labels.width)));
     for (int y = 0; y < labels.height; ++y) {
         const std::int32_t *row = labels.labels.data() + static_cast<std::size_t>(y) * width;
-        int x0 = 0;
-        while (x0 < labels.width) {
+        const auto run = [&](int x0, int x1) {
             const std::int32_t label = row[x0];
-            int x1 = x0 + 1;
-            while (x1 < labels.width && row[x1] == label)
-                ++x1;
             std::int32_t &at = rowOf[static_cast<std::size_t>(label)];
             if (at == kNoRow) {
                 at = static_cast<std::int32_t>(table.size());
                 table.push_back({label, 0, x0, y, x0, y, 0, 0, x0, y});
             }
             addRun(table[static_cast<std::size_t>(at)], x0, x1, y);
-            x0 = x1;
-        }
+        };
+        detail::markLabelRuns(row, labels.width, starts.data());
+        starts[0] &= ~std::uint64_t{1}; // pixel 0 opens the first run
+        int x0 = 0;
+        for (std::size_t w = 0; w < starts.size(); ++w)
+            for (std::uint64_t bits = starts[w]; bits != 0; bits &= bits - 1) {
+                const int x1 = static_cast<int>(64 * w) + std::countr_zero(bits);
+                run(x0, x1);
+                x0 = x1;
+            }
+        run(x0, labels.width);
     }
     return table;
 }

@@ -21,4 +21,8 @@ void markRowPlain(const std::uint8_t *row, const std::uint8_t *upper, int width,
 void markRow(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
              std::uint64_t *sameAbove);
 
+// The starts of runs of equal labels in a row of a label table, as markRow
+// marks runs of one colour.
+void markLabelRuns(const std::int32_t *labels, int width, std::uint64_t *starts);
+
 } // namespace pixtarel::detail

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
 namespace pixtarel::detail::HWY_NAMESPACE {
@@ -21,22 +22,23 @@ static_assert(HWY_MAX_BYTES / sizeof(std::uint32_t) <= 64);
 // Helpers are inlined into the kernel: GCC assumes a call from vector code
 // returns with the upper vector state clean, and may then leave the kernel
 // without vzeroupper, slowing down SSE code that runs after it.
-HWY_INLINE std::uint32_t colourAt(const std::uint8_t *row, int x)
+HWY_INLINE std::uint32_t cellAt(const std::uint8_t *row, int x, std::uint32_t kept)
 {
-    const std::uint8_t *p = row + 4 * x;
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
+    std::uint32_t cell;
+    std::memcpy(&cell, row + 4 * x, sizeof cell);
+    return cell & kept;
 }
 
 // Marks pixels first .. end - 1 of the word that starts at pixel `base`, one
 // at a time, adding to what the words already hold.
-HWY_INLINE void markPixels(const std::uint8_t *row, const std::uint8_t *upper, int base, int first, int end,
-                           std::uint64_t &starts, std::uint64_t &above)
+HWY_INLINE void markPixels(const std::uint8_t *row, const std::uint8_t *upper, std::uint32_t kept, int base,
+                           int first, int end, std::uint64_t &starts, std::uint64_t &above)
 {
     for (int x = first; x < end; ++x) {
-        const std::uint32_t colour = colourAt(row, x);
-        starts |= std::uint64_t{x == 0 || colour != colourAt(row, x - 1)} << (x - base);
+        const std::uint32_t colour = cellAt(row, x, kept);
+        starts |= std::uint64_t{x == 0 || colour != cellAt(row, x - 1, kept)} << (x - base);
         if (upper)
-            above |= std::uint64_t{colour == colourAt(upper, x)} << (x - base);
+            above |= std::uint64_t{colour == cellAt(upper, x, kept)} << (x - base);
     }
 }
 
@@ -52,15 +54,17 @@ HWY_INLINE std::uint64_t maskBits(D d, M mask)
     return bits;
 }
 
-void MarkRowKernel(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
-                   std::uint64_t *sameAbove)
+// Compares 32-bit cells under the mask `kept`: red, green and blue of
+// pixels, or whole labels.
+void MarkRowKernel(const std::uint8_t *row, const std::uint8_t *upper, std::uint32_t kept, int width,
+                   std::uint64_t *starts, std::uint64_t *sameAbove)
 {
     const hn::ScalableTag<std::uint32_t> d;
     const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto rgb = hn::Set(d, 0x00FFFFFFu);
-    // Rows come from operator new, so each pixel is an aligned 32-bit lane.
+    const auto mask = hn::Set(d, kept);
+    // Rows come from operator new, so each cell is an aligned 32-bit lane.
     const auto colours = [&](const std::uint8_t *pixels, int x) {
-        return hn::And(hn::LoadU(d, reinterpret_cast<const std::uint32_t *>(pixels) + x), rgb);
+        return hn::And(hn::LoadU(d, reinterpret_cast<const std::uint32_t *>(pixels) + x), mask);
     };
 
     for (int base = 0; base < width; base += 64) {
@@ -71,7 +75,7 @@ void MarkRowKernel(const std::uint8_t *row, const std::uint8_t *upper, int width
         if (x == 0) {
             // Pixel 0 has no pixel before it to load.
             x = lanes < end ? lanes : end;
-            markPixels(row, upper, 0, 0, x, word, above);
+            markPixels(row, upper, kept, 0, 0, x, word, above);
         }
         for (; x + lanes <= end; x += lanes) {
             const auto here = colours(row, x);
@@ -79,7 +83,7 @@ void MarkRowKernel(const std::uint8_t *row, const std::uint8_t *upper, int width
             if (upper)
                 above |= maskBits(d, hn::Eq(here, colours(upper, x))) << (x - base);
         }
-        markPixels(row, upper, base, x, end, word, above);
+        markPixels(row, upper, kept, base, x, end, word, above);
         starts[base / 64] = word;
         if (upper)
             sameAbove[base / 64] = above;
@@ -97,7 +101,13 @@ HWY_EXPORT(MarkRowKernel);
 void markRow(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
              std::uint64_t *sameAbove)
 {
-    HWY_DYNAMIC_DISPATCH(MarkRowKernel)(row, upper, width, starts, sameAbove);
+    HWY_DYNAMIC_DISPATCH(MarkRowKernel)(row, upper, 0x00FFFFFFu, width, starts, sameAbove);
+}
+
+void markLabelRuns(const std::int32_t *labels, int width, std::uint64_t *starts)
+{
+    HWY_DYNAMIC_DISPATCH(MarkRowKernel)(reinterpret_cast<const std::uint8_t *>(labels), nullptr, 0xFFFFFFFFu, width,
+                                        starts, nullptr);
 }
 
 } // namespace pixtarel::detail
