@@ -5,6 +5,7 @@
 #include "fileio/FileEnds.h"
 #include "fileio/PngReader.h"
 #include "fileio/PngWriter.h"
+#include "fileio/TiffReader.h"
 #include "fileio/WebpReader.h"
 
 #include <QBuffer>
@@ -27,7 +28,6 @@
 #include <cstring>
 #include <fstream>
 #include <new>
-#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -230,12 +230,13 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
     const QString shortBy = whyItStopsShort(reader.format(), device);
     if (!shortBy.isEmpty())
         throw cannotOpen(path, shortBy);
+    // Before Qt's reader looks at the size: for an animation it makes its
+    // canvas then.
+    if (reader.format() == "webp")
+        return readWebp(path, device);
     const QSize declared = reader.size();
     if (declared.isValid() && !fitsImageLimit(declared.width(), declared.height()))
         throw cannotOpen(path, tooLarge(declared.width(), declared.height()));
-    if (reader.format() == "webp")
-        if (std::optional<PixelRows> rows = readWebp(path, device))
-            return std::move(*rows);
     PixelRows rows;
     QImage image;
     const QImage::Format decodedAs = reader.imageFormat();
@@ -244,6 +245,17 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
         if (!readPngInto(device, rows))
             throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
         return rows;
+    }
+    if (reader.format() == "tiff" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+        const DeepTiff read = readDeepTiff(device, decodedAs, rows);
+        const QString damage = notes.damage(); // libtiff's word, as on Qt's reading of it
+        if (!damage.isEmpty())
+            throw cannotOpen(path, damage);
+        if (read == DeepTiff::Decoded)
+            return rows;
+        if (read == DeepTiff::Failed)
+            throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
+        device.seek(0);
     }
     if (!declared.isEmpty() && fitsInTableRows(decodedAs)) {
         rows = PixelRows(declared.width(), declared.height());
