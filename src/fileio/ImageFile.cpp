@@ -227,12 +227,15 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
     LibraryNotes notes; // from the first look at the header on
     if (!reader.canRead())
         throw cannotOpen(path, QStringLiteral("it is not a picture file that can be read"));
-    const QString shortBy = whyItStopsShort(reader.format(), device);
+    // Named once: asked after the read, GIF's reader looks for a next frame
+    // and copies the whole picture it still shares with ours.
+    const QByteArray named = reader.format();
+    const QString shortBy = whyItStopsShort(named, device);
     if (!shortBy.isEmpty())
         throw cannotOpen(path, shortBy);
     // Before Qt's reader looks at the size: for an animation it makes its
     // canvas then.
-    if (reader.format() == "webp")
+    if (named == "webp")
         return readWebp(path, device);
     const QSize declared = reader.size();
     if (declared.isValid() && !fitsImageLimit(declared.width(), declared.height()))
@@ -240,13 +243,13 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
     PixelRows rows;
     QImage image;
     const QImage::Format decodedAs = reader.imageFormat();
-    if (reader.format() == "png" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+    if (named == "png" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
         rows = PixelRows(declared.width(), declared.height());
         if (!readPngInto(device, rows))
             throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
         return rows;
     }
-    if (reader.format() == "tiff" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+    if (named == "tiff" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
         const DeepTiff read = readDeepTiff(device, decodedAs, rows);
         const QString damage = notes.damage(); // libtiff's word, as on Qt's reading of it
         if (!damage.isEmpty())
@@ -269,7 +272,7 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
         refuseFailedRead(path, reader, declared);
     if (!fitsImageLimit(image.width(), image.height()))
         throw cannotOpen(path, tooLarge(image.width(), image.height()));
-    return finishedTable(std::move(rows), image, reader.format());
+    return finishedTable(std::move(rows), image, named);
 }
 
 QByteArray readWholeFile(const QString &path)
