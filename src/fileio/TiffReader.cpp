@@ -69,8 +69,8 @@ T field(TIFF *tiff, ttag_t tag, T otherwise)
     return TIFFGetField(tiff, tag, &value) ? value : otherwise;
 }
 
-// The layouts Qt's reader reads raw into `format`: one channel of grey, or
-// three or four contiguous channels of RGB. Others are left to it.
+// The layouts Qt's reader reads raw into `format`: three or four contiguous
+// channels of RGB. Others are left to it.
 std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
 {
     const auto photometric = field<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0xFFFF);
@@ -79,13 +79,8 @@ std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
     if (planar != PLANARCONFIG_CONTIG)
         return std::nullopt;
     const bool rgb = photometric == PHOTOMETRIC_RGB;
-    const bool grey = photometric == PHOTOMETRIC_MINISBLACK && samples == 1;
     const int bytes = QImage::toPixelFormat(format).bitsPerPixel() / 8;
     switch (format) {
-    case QImage::Format_Grayscale16:
-        if (grey)
-            return Layout{2};
-        break;
     case QImage::Format_RGBX64:
         if (rgb && samples == 3)
             return Layout{6, Layout::Rgb16};
