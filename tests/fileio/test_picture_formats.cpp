@@ -462,6 +462,16 @@ TEST(TiffAndWebp, CutFilesAreRefusedAsTheOtherFormatsAre)
     }
 }
 
+// An "RGB" file of one channel, which Qt's reader would widen to four from
+// memory it never wrote, is refused as damaged.
+TEST(DeepTiff, RgbOfOneChannelIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one.tif");
+    writeDeepTiff(path, {"one channel", PHOTOMETRIC_RGB, 1, 16});
+    EXPECT_EQ(refusal(path), "Cannot open \"one.tif\": its picture data is incomplete or damaged.");
+}
+
 // ---- Animated WebP ----
 
 QByteArray littleEndian(std::uint32_t v, int bytes)
