@@ -5,6 +5,7 @@
 #include "fileio/FileEnds.h"
 #include "fileio/PngReader.h"
 #include "fileio/PngWriter.h"
+#include "fileio/TiffReader.h"
 #include "fileio/WebpReader.h"
 
 #include <QBuffer>
@@ -27,7 +28,6 @@
 #include <cstring>
 #include <fstream>
 #include <new>
-#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -227,23 +227,38 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
     LibraryNotes notes; // from the first look at the header on
     if (!reader.canRead())
         throw cannotOpen(path, QStringLiteral("it is not a picture file that can be read"));
-    const QString shortBy = whyItStopsShort(reader.format(), device);
+    // Named once: asked after the read, GIF's reader looks for a next frame
+    // and copies the whole picture it still shares with ours.
+    const QByteArray named = reader.format();
+    const QString shortBy = whyItStopsShort(named, device);
     if (!shortBy.isEmpty())
         throw cannotOpen(path, shortBy);
+    // Before Qt's reader looks at the size: for an animation it makes its
+    // canvas then.
+    if (named == "webp")
+        return readWebp(path, device);
     const QSize declared = reader.size();
     if (declared.isValid() && !fitsImageLimit(declared.width(), declared.height()))
         throw cannotOpen(path, tooLarge(declared.width(), declared.height()));
-    if (reader.format() == "webp")
-        if (std::optional<PixelRows> rows = readWebp(path, device))
-            return std::move(*rows);
     PixelRows rows;
     QImage image;
     const QImage::Format decodedAs = reader.imageFormat();
-    if (reader.format() == "png" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+    if (named == "png" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
         rows = PixelRows(declared.width(), declared.height());
         if (!readPngInto(device, rows))
             throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
         return rows;
+    }
+    if (named == "tiff" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+        const DeepTiff read = readDeepTiff(device, decodedAs, rows);
+        const QString damage = notes.damage(); // libtiff's word, as on Qt's reading of it
+        if (!damage.isEmpty())
+            throw cannotOpen(path, damage);
+        if (read == DeepTiff::Decoded)
+            return rows;
+        if (read == DeepTiff::Failed)
+            throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
+        device.seek(0);
     }
     if (!declared.isEmpty() && fitsInTableRows(decodedAs)) {
         rows = PixelRows(declared.width(), declared.height());
@@ -257,7 +272,7 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
         refuseFailedRead(path, reader, declared);
     if (!fitsImageLimit(image.width(), image.height()))
         throw cannotOpen(path, tooLarge(image.width(), image.height()));
-    return finishedTable(std::move(rows), image, reader.format());
+    return finishedTable(std::move(rows), image, named);
 }
 
 QByteArray readWholeFile(const QString &path)

@@ -6,13 +6,11 @@
 #include <QIODevice>
 #include <QString>
 
-#include <optional>
-
 namespace pixtarel {
 
-// The still picture in the WebP file, as blue, green, red, alpha; nothing
-// for an animation, which Qt's reader takes (its first frame). Throws
-// FileError naming the file when the picture is damaged.
-std::optional<PixelRows> readWebp(const QString &path, QIODevice &file);
+// The picture in the WebP file (an animation's first frame on its canvas),
+// as blue, green, red, alpha. Throws FileError naming the file when the
+// picture is damaged.
+PixelRows readWebp(const QString &path, QIODevice &file);
 
 } // namespace pixtarel

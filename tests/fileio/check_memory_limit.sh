@@ -5,12 +5,14 @@
 # nothing on standard error; with room for the table it opens. The same
 # process must then open a small picture as before. A
 # run-length bitmap whose data stops short must be refused as such, before
-# the memory its header asks for.
-# Usage: check_memory_limit.sh PICTURE_DIGEST MAKE_GREY_PNG SMALL_PICTURE
+# the memory its header asks for. A 16-bit TIFF, which Qt would decode at 8
+# bytes a pixel, must open in little more than its table.
+# Usage: check_memory_limit.sh PICTURE_DIGEST MAKE_GREY_PNG SMALL_PICTURE MAKE_DEEP_TIFF
 set -euo pipefail
 digest=$1
 make_png=$2
 small=$3
+make_tiff=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -57,6 +59,16 @@ runs=$((runs + 1))
 out=$(prlimit --as=$((1700 * 1024 * 1024)) "$digest" "$work/big.png" 2>&1) || true
 if [ "$out" != "$work/big.png: 16384 x 16384 $(echo "$out" | awk '{ print $NF }')" ]; then
     echo "under 1700 MB: $out"
+    status=1
+fi
+
+# 16384 x 8192 16-bit RGB: a 512 MiB table, where Qt's image of it alone
+# would take 1 GiB.
+"$make_tiff" "$work/deep.tif" 16384 8192
+runs=$((runs + 1))
+out=$(prlimit --as=$((1200 * 1024 * 1024)) "$digest" "$work/deep.tif" 2>&1) || true
+if [ "$out" != "$work/deep.tif: 16384 x 8192 $(echo "$out" | awk '{ print $NF }')" ]; then
+    echo "16-bit TIFF under 1200 MB: $out"
     status=1
 fi
 

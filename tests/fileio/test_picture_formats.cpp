@@ -6,6 +6,7 @@
 #include "fileio/PngWriter.h"
 #include "fileio/TableImage.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
@@ -14,17 +15,21 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <qfloat16.h>
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -262,6 +267,158 @@ TEST(TiffAndWebp, SixteenBitTiffOpensAsSixteenBitPngDoes)
     }
 }
 
+// ---- TIFF of more than 8 bits a channel ----
+
+struct DeepTiffLayout {
+    const char *why;
+    std::uint16_t photometric;
+    std::uint16_t samples;
+    std::uint16_t bits;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    int extraSample = -1;   // the one EXTRASAMPLES value, or none
+    std::uint32_t tile = 0; // square tiles of this side, or strips of 5 rows
+    std::uint16_t compression = COMPRESSION_NONE;
+    bool bigEndian = false;
+};
+
+// One sample of channel c at x, y: integers over their whole range, 0 and
+// the largest included; floats from below 0 to above 1, where Qt clamps.
+double sampleAt(int x, int y, int c, std::mt19937 &random)
+{
+    if ((x + 3 * y + c) % 11 == 0)
+        return c % 2 ? 1.0 : 0.0;
+    return static_cast<double>(random() % 100001) / 100000.0 * 1.4 - 0.2;
+}
+
+// A kWidth x kHeight TIFF of the layout, written by libtiff.
+void writeDeepTiff(const QString &path, const DeepTiffLayout &t)
+{
+    std::unique_ptr<TIFF, void (*)(TIFF *)> tiff(TIFFOpen(QFile::encodeName(path).constData(), t.bigEndian ? "wb" : "wl"),
+                                                 TIFFClose);
+    ASSERT_TRUE(tiff);
+    TIFF *f = tiff.get();
+    TIFFSetField(f, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(f, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(f, TIFFTAG_PHOTOMETRIC, t.photometric);
+    TIFFSetField(f, TIFFTAG_SAMPLESPERPIXEL, t.samples);
+    TIFFSetField(f, TIFFTAG_BITSPERSAMPLE, t.bits);
+    TIFFSetField(f, TIFFTAG_SAMPLEFORMAT, t.sampleFormat);
+    TIFFSetField(f, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(f, TIFFTAG_COMPRESSION, t.compression);
+    if (t.compression != COMPRESSION_NONE && t.sampleFormat == SAMPLEFORMAT_UINT)
+        TIFFSetField(f, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (t.extraSample >= 0) {
+        const std::vector<std::uint16_t> extra(static_cast<std::size_t>(t.samples - (t.samples > 2 ? 3 : 1)),
+                                               static_cast<std::uint16_t>(t.extraSample));
+        TIFFSetField(f, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extra.size()), extra.data());
+    }
+    if (t.tile) {
+        TIFFSetField(f, TIFFTAG_TILEWIDTH, t.tile);
+        TIFFSetField(f, TIFFTAG_TILELENGTH, t.tile);
+    } else {
+        TIFFSetField(f, TIFFTAG_ROWSPERSTRIP, 5);
+    }
+    const int sampleBytes = t.bits / 8;
+    const auto put = [&](unsigned char *at, double v) {
+        if (t.sampleFormat == SAMPLEFORMAT_IEEEFP && t.bits == 32) {
+            const float f32 = static_cast<float>(v);
+            std::memcpy(at, &f32, 4);
+        } else if (t.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+            const qfloat16 f16(static_cast<float>(v));
+            std::memcpy(at, &f16, 2);
+        } else {
+            const auto u16 = static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
+            std::memcpy(at, &u16, 2);
+        }
+    };
+    // The whole picture, then written in strips or tiles.
+    const int pixelBytes = sampleBytes * t.samples;
+    std::vector<unsigned char> picture(static_cast<std::size_t>(kWidth * kHeight * pixelBytes));
+    std::mt19937 random(11);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < t.samples; ++c)
+                put(&picture[static_cast<std::size_t>(((y * kWidth + x) * t.samples + c) * sampleBytes)], sampleAt(x, y, c, random));
+    if (!t.tile) {
+        for (int y = 0; y < kHeight; ++y)
+            ASSERT_EQ(TIFFWriteScanline(f, &picture[static_cast<std::size_t>(y * kWidth * pixelBytes)], y, 0), 1);
+        return;
+    }
+    const int side = static_cast<int>(t.tile);
+    std::vector<unsigned char> tile(static_cast<std::size_t>(side * side * pixelBytes));
+    for (int y = 0; y < kHeight; y += side)
+        for (int x = 0; x < kWidth; x += side) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int i = 0; i < side && y + i < kHeight; ++i)
+                std::memcpy(&tile[static_cast<std::size_t>(i * side * pixelBytes)],
+                            &picture[static_cast<std::size_t>(((y + i) * kWidth + x) * pixelBytes)],
+                            static_cast<std::size_t>(std::min(side, kWidth - x) * pixelBytes));
+            ASSERT_GE(TIFFWriteTile(f, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0), 0);
+        }
+}
+
+// Qt's image of the file converted to 32-bit ARGB by a copy, as the program
+// converts the images Qt's readers give. (Converted in place, Qt rounds some
+// floating-point pixels otherwise, and keeps the colour of clear ones.)
+QImage copiedImageOf(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Each layout Qt reads at more than 4 bytes a pixel gives, band by band,
+// the table its whole image converted at once gives.
+TEST(DeepTiff, GivesTheTableOfTheWholeDecodedImage)
+{
+    const std::uint16_t rgb = PHOTOMETRIC_RGB;
+    const std::uint16_t grey = PHOTOMETRIC_MINISBLACK;
+    const std::uint16_t fp = SAMPLEFORMAT_IEEEFP;
+    const DeepTiffLayout cases[] = {
+        {"grey", grey, 1, 16},
+        {"grey, LZW, big-endian", grey, 1, 16, SAMPLEFORMAT_UINT, -1, 0, COMPRESSION_LZW, true},
+        {"RGB", rgb, 3, 16},
+        {"RGB, big-endian", rgb, 3, 16, SAMPLEFORMAT_UINT, -1, 0, COMPRESSION_NONE, true},
+        {"RGB in tiles cut by the edges", rgb, 3, 16, SAMPLEFORMAT_UINT, -1, 16},
+        {"RGBA, separate alpha", rgb, 4, 16, SAMPLEFORMAT_UINT, EXTRASAMPLE_UNASSALPHA},
+        {"RGBA, premultiplied alpha", rgb, 4, 16, SAMPLEFORMAT_UINT, EXTRASAMPLE_ASSOCALPHA},
+        {"RGBA, unspecified fourth", rgb, 4, 16, SAMPLEFORMAT_UINT, EXTRASAMPLE_UNSPECIFIED},
+        {"RGBA, Deflate tiles of 32", rgb, 4, 16, SAMPLEFORMAT_UINT, EXTRASAMPLE_UNASSALPHA, 32, COMPRESSION_ADOBE_DEFLATE},
+        {"half-float RGB", rgb, 3, 16, fp},
+        {"half-float RGBA, premultiplied", rgb, 4, 16, fp, EXTRASAMPLE_ASSOCALPHA},
+        {"half-float RGBA in tiles", rgb, 4, 16, fp, EXTRASAMPLE_UNASSALPHA, 16},
+        {"float RGB, big-endian", rgb, 3, 32, fp, -1, 0, COMPRESSION_NONE, true},
+        {"float RGBA in tiles", rgb, 4, 32, fp, EXTRASAMPLE_UNASSALPHA, 16},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep.tif");
+    for (const DeepTiffLayout &c : cases) {
+        SCOPED_TRACE(c.why);
+        writeDeepTiff(path, c);
+        const QImage whole = copiedImageOf(path);
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_EQ(firstDifference(loadPicture(path), whole), "");
+    }
+}
+
+// Layouts Qt's reader fails on are refused in its words.
+TEST(DeepTiff, LayoutsQtRefusesAreRefused)
+{
+    const DeepTiffLayout cases[] = {
+        {"tiles larger than the whole picture", PHOTOMETRIC_RGB, 4, 16, SAMPLEFORMAT_UINT, EXTRASAMPLE_UNASSALPHA, 64},
+        {"five samples, wider than Qt's image", PHOTOMETRIC_RGB, 5, 16, SAMPLEFORMAT_UINT, EXTRASAMPLE_UNASSALPHA},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep.tif");
+    for (const DeepTiffLayout &c : cases) {
+        SCOPED_TRACE(c.why);
+        writeDeepTiff(path, c);
+        EXPECT_TRUE(wholeImageOf(path).isNull());
+        EXPECT_EQ(refusal(path), "Cannot open \"deep.tif\": its picture data is incomplete or damaged.");
+    }
+}
+
 TEST(TiffAndWebp, SavedTablesOpenAgain)
 {
     QTemporaryDir dir;
@@ -303,6 +460,125 @@ TEST(TiffAndWebp, CutFilesAreRefusedAsTheOtherFormatsAre)
                 << length << " bytes";
         }
     }
+}
+
+// An "RGB" file of one channel, which Qt's reader would widen to four from
+// memory it never wrote, is refused as damaged.
+TEST(DeepTiff, RgbOfOneChannelIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one.tif");
+    writeDeepTiff(path, {"one channel", PHOTOMETRIC_RGB, 1, 16});
+    EXPECT_EQ(refusal(path), "Cannot open \"one.tif\": its picture data is incomplete or damaged.");
+}
+
+// ---- Animated WebP ----
+
+QByteArray littleEndian(std::uint32_t v, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+QByteArray chunk(const char *fourcc, const QByteArray &payload)
+{
+    QByteArray out = QByteArray(fourcc, 4) + littleEndian(static_cast<std::uint32_t>(payload.size()), 4) + payload;
+    if (payload.size() % 2)
+        out += '\0';
+    return out;
+}
+
+struct Frame {
+    QImage image;
+    int x = 0; // even, as the format stores half of it
+    int y = 0;
+    bool blend = true;
+};
+
+// An animation on a width x height canvas, its frames lossless.
+QByteArray animation(int width, int height, bool alpha, const std::vector<Frame> &frames)
+{
+    QByteArray body = chunk("VP8X", QByteArray(1, static_cast<char>(0x02 | (alpha ? 0x10 : 0))) + QByteArray(3, '\0')
+                                        + littleEndian(static_cast<std::uint32_t>(width - 1), 3)
+                                        + littleEndian(static_cast<std::uint32_t>(height - 1), 3));
+    body += chunk("ANIM", littleEndian(0xFF336699u, 4) + littleEndian(0, 2));
+    for (const Frame &f : frames) {
+        QByteArray still;
+        QBuffer buffer(&still);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "webp");
+        writer.setQuality(100);
+        EXPECT_TRUE(writer.write(f.image));
+        const QByteArray bitstream = still.mid(12); // the VP8L chunk, past RIFF....WEBP
+        body += chunk("ANMF", littleEndian(static_cast<std::uint32_t>(f.x / 2), 3) + littleEndian(static_cast<std::uint32_t>(f.y / 2), 3)
+                                  + littleEndian(static_cast<std::uint32_t>(f.image.width() - 1), 3)
+                                  + littleEndian(static_cast<std::uint32_t>(f.image.height() - 1), 3)
+                                  + littleEndian(100, 3) + QByteArray(1, static_cast<char>(f.blend ? 0 : 0x02)) + bitstream);
+    }
+    return "RIFF" + littleEndian(static_cast<std::uint32_t>(4 + body.size()), 4) + "WEBP" + body;
+}
+
+// The first frame on its canvas, as Qt's reader composes it: translucent
+// pixels as its painter rounds them, the canvas clear around the frame.
+TEST(AnimatedWebp, FirstFrameAsQtComposesIt)
+{
+    const QImage translucent = colourful(QImage::Format_ARGB32);
+    const QImage opaque = colourful(QImage::Format_RGB32);
+    const QImage other = palette(true).convertToFormat(QImage::Format_ARGB32);
+    struct Case { const char *why; int width; int height; bool alpha; std::vector<Frame> frames; };
+    const Case cases[] = {
+        {"blended over the whole canvas", kWidth, kHeight, true, {{translucent}, {other}}},
+        {"not blended", kWidth, kHeight, true, {{translucent, 0, 0, false}, {other}}},
+        {"a smaller frame away from the corner", kWidth + 11, kHeight + 6, true, {{translucent, 10, 4}, {other}}},
+        {"no alpha", kWidth, kHeight, false, {{opaque}, {other}}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("moving.webp");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        put(path, animation(c.width, c.height, c.alpha, c.frames));
+        const QImage whole = wholeImageOf(path);
+        ASSERT_EQ(whole.size(), QSize(c.width, c.height));
+        EXPECT_EQ(firstDifference(loadPicture(path), whole), "");
+    }
+}
+
+// Without alpha, what lies around a smaller frame is opaque black each time
+// (Qt's reader leaves it as its memory was).
+TEST(AnimatedWebp, CanvasWithoutAlphaIsOpaqueBlackAroundTheFrame)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("moving.webp");
+    const QImage frame = colourful(QImage::Format_RGB32);
+    put(path, animation(kWidth + 4, kHeight + 2, false, {{frame, 2, 2}}));
+    const PixelRows rows = loadPicture(path);
+    ASSERT_EQ(rows.width(), kWidth + 4);
+    ASSERT_EQ(rows.height(), kHeight + 2);
+    const auto pixel = [&](int x, int y) {
+        std::uint32_t v;
+        std::memcpy(&v, rows[y] + 4 * x, 4);
+        return v;
+    };
+    for (int y = 0; y < rows.height(); ++y)
+        for (int x = 0; x < rows.width(); ++x) {
+            const bool inside = x >= 2 && x < kWidth + 2 && y >= 2 && y < kHeight + 2;
+            ASSERT_EQ(pixel(x, y), inside ? frame.pixel(x - 2, y - 2) : 0xFF000000u) << "x " << x << " y " << y;
+        }
+}
+
+// Damage in the first frame's data is refused as Qt's reader refuses it.
+TEST(AnimatedWebp, DamagedFirstFrameIsRefused)
+{
+    QByteArray bytes = animation(kWidth, kHeight, true, {{colourful(QImage::Format_ARGB32)}});
+    for (qsizetype at = bytes.indexOf("VP8L") + 12; at < bytes.size(); at += 5)
+        bytes[at] = static_cast<char>(~bytes[at]);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.webp");
+    put(path, bytes);
+    EXPECT_TRUE(wholeImageOf(path).isNull());
+    EXPECT_EQ(refusal(path), "Cannot open \"bad.webp\": its picture data is incomplete or damaged.");
 }
 
 TEST(TiffAndWebp, DamagedWebpDataIsRefused)

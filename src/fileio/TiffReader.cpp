@@ -1,0 +1,233 @@
+#include "fileio/TiffReader.h"
+
+#include <tiffio.h>
+
+#include <qfloat16.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace pixtarel {
+namespace {
+
+tsize_t readFromDevice(thandle_t device, tdata_t into, tsize_t size)
+{
+    return static_cast<QIODevice *>(device)->read(static_cast<char *>(into), size);
+}
+
+tsize_t refuseToWrite(thandle_t, tdata_t, tsize_t)
+{
+    return -1;
+}
+
+toff_t seekDevice(thandle_t handle, toff_t offset, int whence)
+{
+    auto *device = static_cast<QIODevice *>(handle);
+    const qint64 from = whence == SEEK_CUR ? device->pos() : whence == SEEK_END ? device->size() : 0;
+    device->seek(from + static_cast<qint64>(offset));
+    return static_cast<toff_t>(device->pos());
+}
+
+int closeNothing(thandle_t)
+{
+    return 0;
+}
+
+toff_t deviceSize(thandle_t device)
+{
+    return static_cast<toff_t>(static_cast<QIODevice *>(device)->size());
+}
+
+// No mapping: libtiff reads each strip as it needs it, and the file's pages
+// do not join the picture's in memory.
+int mapNothing(thandle_t, tdata_t *, toff_t *)
+{
+    return 0;
+}
+
+void unmapNothing(thandle_t, tdata_t, toff_t) {}
+
+struct CloseTiff {
+    void operator()(TIFF *tiff) const { TIFFClose(tiff); }
+};
+
+// How a row of the file lies in the row of Qt's image before Qt widens it.
+struct Layout {
+    int fileBytesPerPixel = 0;
+    enum Widening { None, Rgb16, Rgb32 } widening = None;
+};
+
+template<typename T>
+T field(TIFF *tiff, ttag_t tag, T otherwise)
+{
+    T value{};
+    return TIFFGetField(tiff, tag, &value) ? value : otherwise;
+}
+
+// The layouts Qt's reader reads raw into `format`: three or four contiguous
+// channels of RGB. Others are left to it.
+std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
+{
+    const auto photometric = field<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0xFFFF);
+    const auto samples = field<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    const auto planar = field<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (planar != PLANARCONFIG_CONTIG)
+        return std::nullopt;
+    const bool rgb = photometric == PHOTOMETRIC_RGB;
+    const int bytes = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+    switch (format) {
+    case QImage::Format_RGBX64:
+        if (rgb && samples == 3)
+            return Layout{6, Layout::Rgb16};
+        break;
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBX32FPx4:
+        if (rgb && samples == 3)
+            return Layout{bytes / 4 * 3, bytes == 8 ? Layout::Rgb16 : Layout::Rgb32};
+        break;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        if (rgb && samples == 4)
+            return Layout{bytes};
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// An RGB picture of fewer than three channels, which Qt's reader would
+// widen to four from bytes it never read.
+bool widensMissingChannels(TIFF *tiff, QImage::Format format)
+{
+    return (format == QImage::Format_RGBX64 || format == QImage::Format_RGBX16FPx4 || format == QImage::Format_RGBX32FPx4)
+        && field<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0) == PHOTOMETRIC_RGB
+        && field<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) < 3;
+}
+
+// Spreads a row read as three channels to Qt's four, the fourth opaque;
+// from the right, so that nothing is overwritten before it is read.
+template<typename T>
+void widen(T *row, int width, T opaque)
+{
+    for (int x = width - 1; x >= 0; --x) {
+        row[4 * x + 3] = opaque;
+        row[4 * x + 2] = row[3 * x + 2];
+        row[4 * x + 1] = row[3 * x + 1];
+        row[4 * x] = row[3 * x];
+    }
+}
+
+void widenRow(uchar *row, int width, Layout::Widening widening, bool floatingPoint)
+{
+    std::uint16_t opaque16 = 0xFFFF;
+    if (floatingPoint) {
+        const qfloat16 one(1.0f);
+        std::memcpy(&opaque16, &one, sizeof opaque16);
+    }
+    switch (widening) {
+    case Layout::None:
+        break;
+    case Layout::Rgb16:
+        widen(reinterpret_cast<std::uint16_t *>(row), width, opaque16);
+        break;
+    case Layout::Rgb32:
+        widen(reinterpret_cast<float *>(row), width, 1.0f);
+        break;
+    }
+}
+
+// Reads the band of rows that starts at row y: scanline by scanline, or a
+// row of tiles of tileLength rows.
+bool readBand(TIFF *tiff, QImage &band, int y, int n, const Layout &layout, std::uint32_t tileWidth,
+              std::vector<uchar> &tile)
+{
+    if (tileWidth == 0) {
+        for (int i = 0; i < n; ++i)
+            if (TIFFReadScanline(tiff, band.scanLine(i), static_cast<std::uint32_t>(y + i), 0) < 0)
+                return false;
+        return true;
+    }
+    const auto byteWidth = static_cast<std::uint64_t>(band.width()) * static_cast<unsigned>(layout.fileBytesPerPixel);
+    const std::uint64_t byteTileWidth = std::uint64_t{tileWidth} * static_cast<unsigned>(layout.fileBytesPerPixel);
+    for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(band.width()); x += tileWidth) {
+        if (TIFFReadTile(tiff, tile.data(), x, static_cast<std::uint32_t>(y), 0, 0) < 0)
+            return false;
+        const std::uint64_t at = std::uint64_t{x} * static_cast<unsigned>(layout.fileBytesPerPixel);
+        const std::size_t take = std::min(byteTileWidth, byteWidth - at);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(band.scanLine(i) + at, tile.data() + static_cast<std::size_t>(i) * byteTileWidth, take);
+    }
+    return true;
+}
+
+} // namespace
+
+DeepTiff readDeepTiff(QIODevice &file, QImage::Format format, PixelRows &rows)
+{
+    if (!file.seek(0))
+        return DeepTiff::Failed;
+    const std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpen("tiff", "rm", &file, readFromDevice, refuseToWrite,
+                                                               seekDevice, closeNothing, deviceSize, mapNothing,
+                                                               unmapNothing));
+    if (!tiff)
+        return DeepTiff::Failed;
+    const std::optional<Layout> layout = layoutOf(tiff.get(), format);
+    if (!layout)
+        return widensMissingChannels(tiff.get(), format) ? DeepTiff::Failed : DeepTiff::LeftToQt;
+    const auto width = field<std::uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
+    const auto height = field<std::uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
+    if (!fitsImageLimit(width, height) || width == 0 || height == 0)
+        return DeepTiff::Failed;
+    const bool floatingPoint = field<std::uint16_t>(tiff.get(), TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_VOID) == SAMPLEFORMAT_IEEEFP;
+    const int depthBytes = QImage::toPixelFormat(format).bitsPerPixel() / 8;
+    const auto rowBytes = static_cast<std::uint64_t>(width) * static_cast<unsigned>(depthBytes);
+    const std::uint64_t wholeBytes = rowBytes * height; // Qt's image of the whole picture
+
+    // Qt's reader refuses tiles of no multiple of 16, and tiles larger than
+    // its whole image, as damaged.
+    std::uint32_t tileWidth = 0;
+    std::uint32_t bandRows = 16;
+    std::vector<uchar> tile;
+    if (TIFFIsTiled(tiff.get())) {
+        tileWidth = field<std::uint32_t>(tiff.get(), TIFFTAG_TILEWIDTH, 0);
+        bandRows = field<std::uint32_t>(tiff.get(), TIFFTAG_TILELENGTH, 0);
+        const std::uint64_t tileBytes = TIFFTileSize64(tiff.get());
+        if (tileWidth == 0 || bandRows == 0 || tileWidth % 16 || bandRows % 16 || tileBytes > wholeBytes
+            || tileBytes / bandRows < std::uint64_t{tileWidth} * static_cast<unsigned>(layout->fileBytesPerPixel))
+            return DeepTiff::Failed;
+        tile.resize(tileBytes);
+    } else if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) > rowBytes) {
+        return DeepTiff::Failed;
+    }
+    rows = PixelRows(static_cast<int>(width), static_cast<int>(height));
+    const int bandHeight = static_cast<int>(std::min<std::uint32_t>(bandRows, height));
+    QImage band(static_cast<int>(width), bandHeight, format);
+    if (band.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < rows.height(); y += bandHeight) {
+        const int n = std::min(bandHeight, rows.height() - y);
+        if (!readBand(tiff.get(), band, y, n, *layout, tileWidth, tile))
+            return DeepTiff::Failed;
+        for (int i = 0; i < n; ++i)
+            widenRow(band.scanLine(i), band.width(), layout->widening, floatingPoint);
+        const QImage part(band.constBits(), band.width(), n, band.bytesPerLine(), format);
+        const QImage converted = part.convertToFormat(QImage::Format_ARGB32);
+        if (converted.isNull())
+            throw std::bad_alloc();
+        for (int i = 0; i < n; ++i)
+            std::memcpy(rows[y + i], converted.constScanLine(i), rows.rowBytes());
+    }
+    return DeepTiff::Decoded;
+}
+
+} // namespace pixtarel
