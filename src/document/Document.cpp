@@ -6,7 +6,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <span>
 #include <condition_variable>
 #include <ctime>
 #include <exception>
@@ -143,13 +142,12 @@ PixelRows shownOver(const PixelRows &right, PixelRows &&result)
     return sameSize(result, right) ? opaque(std::move(result)) : shownOver(right, std::as_const(result));
 }
 
-// Each table's block once, however many tables share it.
-std::uint64_t blockBytes(std::span<const PixelRows *const> tables)
+// A block of memory a state keeps, named by its owner so that a block
+// several states share is counted once.
+using HeldBlock = std::pair<const void *, std::uint64_t>;
+
+std::uint64_t distinctBytes(std::vector<HeldBlock> &blocks)
 {
-    std::vector<std::pair<const void *, std::size_t>> blocks;
-    for (const PixelRows *table : tables)
-        if (table->present())
-            blocks.emplace_back(table->owner().get(), table->bytes());
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end(),
                              [](const auto &a, const auto &b) { return a.first == b.first; }),
@@ -158,6 +156,12 @@ std::uint64_t blockBytes(std::span<const PixelRows *const> tables)
     for (const auto &block : blocks)
         bytes += block.second;
     return bytes;
+}
+
+// What labeling keeps of its run: the label of every pixel and a row per region.
+std::uint64_t regionsBytes(const LabeledRegions &regions)
+{
+    return regions.labels.labels.size() * sizeof(std::int32_t) + regions.table.size() * sizeof(Region);
 }
 
 std::uint64_t physicalMemory()
@@ -198,17 +202,17 @@ void Document::dropOldest()
 
 std::uint64_t Document::historyBytes() const
 {
-    std::vector<const PixelRows *> tables;
-    for (std::size_t i = 0; i < history_.size(); ++i) {
-        const Snapshot &state = history_[i].state;
-        for (const PixelRows *table : {&state.loaded, &state.working, &state.right})
-            tables.push_back(table);
-        // What the current command read is held for its explanation whatever
-        // the limit; an older state's is mostly its predecessor's working image.
-        if (i != current_)
-            tables.push_back(&state.read);
+    std::vector<HeldBlock> blocks;
+    for (const Entry &entry : history_) {
+        const Snapshot &state = entry.state;
+        for (const PixelRows *table : {&state.loaded, &state.working, &state.right, &state.read})
+            if (table->present())
+                blocks.emplace_back(table->owner().get(), table->bytes());
+        for (const Step &step : state.steps)
+            if (step.regions)
+                blocks.emplace_back(step.regions.get(), regionsBytes(*step.regions));
     }
-    return blockBytes(tables);
+    return distinctBytes(blocks);
 }
 
 void Document::setHistoryLimit(std::uint64_t bytes)

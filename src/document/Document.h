@@ -163,8 +163,10 @@ public:
     void redo();
     // The bytes of tables the history may hold (a quarter of the physical
     // memory by default); past it the oldest states are dropped, and
-    // dropped() counts them. The picture the current state's command read is
-    // kept beyond it, for explaining that command: at most one table more.
+    // dropped() counts them. historyBytes() counts every table a state keeps
+    // (its pictures, what its last command read, labeling's label of each
+    // pixel and its regions), each shared block once. The current state is
+    // never dropped, so it alone may hold more than the limit.
     void setHistoryLimit(std::uint64_t bytes);
     std::uint64_t historyLimit() const { return historyLimit_; }
     std::uint64_t historyBytes() const;

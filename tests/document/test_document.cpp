@@ -397,10 +397,12 @@ TEST(History, OldStatesGoPastTheLimitAndTheCurrentOneStays)
 {
     const PixelRows table = picture(10, 10); // 400 bytes a table
     Document document = opened(table);
-    document.setHistoryLimit(1000);
+    // The current state alone holds three: the loaded picture, the working
+    // image and the one the last complement read.
+    document.setHistoryLimit(1300);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
-    EXPECT_LE(document.historyBytes(), 1000u);
+    EXPECT_LE(document.historyBytes(), 1300u);
     EXPECT_GT(document.dropped(), 0);
     EXPECT_EQ(document.steps().size(), 4u); // the steps since Open are the current state's
     PixelRows twice = table.clone();
@@ -410,6 +412,40 @@ TEST(History, OldStatesGoPastTheLimitAndTheCurrentOneStays)
     while (document.canUndo())
         document.undo();
     EXPECT_TRUE(document.imageLoaded()); // the empty start was dropped
+}
+
+// Labeling keeps a label for every pixel and a row per region: counted
+// once, though every later state's steps hold them too.
+TEST(History, CountsTheLabelsThatLabelingKeeps)
+{
+    const PixelRows table = picture(10, 10);
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
+    const std::uint64_t regionRows = document.regions()->table.size() * sizeof(Region);
+    const std::uint64_t labels = 100 * sizeof(std::int32_t);
+    // The loaded picture (also what labeling read) and the painted regions.
+    EXPECT_EQ(document.historyBytes(), 2 * table.bytes() + labels + regionRows);
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_EQ(document.historyBytes(), 3 * table.bytes() + labels + regionRows);
+}
+
+// What the current command read is held for its explanation after every
+// older state has gone: the bound counts it, and still never drops the
+// current state.
+TEST(History, TheCurrentStateStaysThoughItAloneIsOverTheLimit)
+{
+    const PixelRows table = picture(10, 10);
+    Document document = opened(table);
+    document.setHistoryLimit(1000);
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_EQ(document.history().size(), 1u);
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_EQ(document.historyBytes(), 3 * table.bytes()); // loaded, working, read
+    EXPECT_FALSE(document.lastRead().sharesWith(document.working()));
+    PixelRows once = table.clone();
+    complement(once);
+    EXPECT_TRUE(sameBytes(document.lastRead(), once));
 }
 
 TEST(BatchLine, QuotesForAPosixShell)
