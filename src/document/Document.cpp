@@ -262,23 +262,24 @@ void Document::exportRegions(const QString &path) const
         throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
-void Document::open(const QString &path, const std::function<PixelRows()> &read)
+void Document::open(const QString &path, const std::function<OpenedPicture()> &read)
 {
     now_.imageLoaded = true;
     // Everything new is had before anything old is let go, so a refused file
     // or exhausted memory leaves the previous picture whole. The working image
     // and the right view share the loaded picture until one is written.
-    PixelRows picture;
+    std::optional<OpenedPicture> opened;
     try {
-        picture = read();
+        opened.emplace(read());
     } catch (...) {
         history_[current_].state.imageLoaded = true; // a picture was chosen, though none came
         throw;
     }
-    now_.working = picture.share();
-    now_.right = picture.share();
-    now_.loaded = std::move(picture);
+    now_.working = opened->rows.share();
+    now_.right = opened->rows.share();
+    now_.loaded = std::move(opened->rows);
     now_.path = path;
+    now_.source = std::move(opened->source);
     now_.read = PixelRows();
     now_.steps.clear();
     cancelled_ = false;
@@ -393,10 +394,14 @@ Explanation Document::explain(int x, int y, Progress *progress) const
             return *outside;
         if (now_.steps.empty()) {
             Explanation opened;
-            opened.notes.push_back(
-                "No command has run since the picture was opened: the right view shows it as loaded, "
-                "the bytes read from the file.");
-            opened.value = rgbAt(right, x, y);
+            if (now_.source)
+                opened = now_.source->explain(now_.loaded, x, y);
+            else
+                opened.value = rgbAt(right, x, y);
+            opened.notes.insert(opened.notes.begin(),
+                                "No command has run since the picture was opened: the right view shows it as "
+                                "loaded, at "
+                                    + placeText(x, y) + (now_.source ? ":" : ", the bytes read from the file."));
             return opened;
         }
         const Step &step = now_.steps.back();

@@ -5,6 +5,7 @@
 // results are the same by construction.
 #pragma once
 
+#include "core/PictureSource.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 #include "document/Commands.h"
@@ -122,8 +123,9 @@ public:
 
     // Opens a picture: marks a picture loaded, then reads it. What read
     // throws leaves everything else as it was; a picture read replaces the
-    // old one, the steps begin anew and both views show it.
-    void open(const QString &path, const std::function<PixelRows()> &read);
+    // old one, the steps begin anew and both views show it. Its source, when
+    // read gives one, explains the picture as loaded.
+    void open(const QString &path, const std::function<OpenedPicture()> &read);
 
     // Runs an operation row with the value typed for it. Refuses, before
     // anything changes, a command that needs more memory than the system can
@@ -143,12 +145,13 @@ public:
         PixelRows right;
         PixelRows read; // what the last command read
         QString path;
+        std::shared_ptr<const PictureSource> source; // of the picture as loaded
         std::vector<Step> steps;
         std::optional<LabelCounts> count;
 
         Snapshot share() const
         {
-            return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, steps, count};
+            return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, source, steps, count};
         }
     };
     struct Entry {

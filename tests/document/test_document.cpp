@@ -253,6 +253,41 @@ TEST(Document, ExplainsTheRightViewFromWhatTheLastCommandRead)
     }
 }
 
+// Says which pixel it was asked about, from the picture it is handed.
+class NamingSource : public PictureSource {
+public:
+    Explanation explain(const PixelRows &loaded, int x, int y) const override
+    {
+        Explanation e;
+        e.notes.push_back("read from the file at " + placeText(x, y));
+        e.value = rgbAt(loaded, x, y);
+        return e;
+    }
+};
+
+// The picture's source explains it while no command has run, in the state
+// of its own Open, undone and redone.
+TEST(Document, TheSourceOfAnOpenedPictureExplainsItUntilACommandRuns)
+{
+    const PixelRows table = picture(6, 5);
+    Document document;
+    document.open(QStringLiteral("in.bmp"), [&] { return OpenedPicture(table.clone(), std::make_shared<NamingSource>()); });
+    const auto fromTheFile = [&] {
+        const Explanation e = document.explain(4, 3);
+        return e.notes.size() == 2 && e.notes[1] == "read from the file at (4, 3)" && e.value == rgbAt(table, 4, 3);
+    };
+    EXPECT_TRUE(fromTheFile());
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_FALSE(fromTheFile());
+    document.undo();
+    EXPECT_TRUE(fromTheFile());
+    document.open(QStringLiteral("other.bmp"), [&] { return table.clone(); }); // no source
+    EXPECT_FALSE(fromTheFile());
+    EXPECT_EQ(*document.explain(4, 3).value, rgbAt(table, 4, 3));
+    document.undo();
+    EXPECT_TRUE(fromTheFile());
+}
+
 TEST(Document, ExplainsPlainlyWhereThereIsNoValueToExplain)
 {
     EXPECT_EQ(Document().explain(0, 0).notes,
