@@ -112,11 +112,14 @@ public:
     void exportRegions(const QString &path) const;
 
     // Why the right view's pixel (x, y) shows its value: the last command's
-    // arithmetic there, from the values it read; plain lines where there is
-    // no such value (no picture, outside it, beyond the last result). Costs
-    // no work that grows with the picture, except noise (a replay of its
-    // draws, counted on progress and cancelled there) and, once per command,
-    // what equalization and labeling keep from their run.
+    // arithmetic there, from the values it read, or with no command since
+    // Open, where the file held it; plain lines where there is no such value
+    // (no picture, outside it, beyond the last result). Costs no work that
+    // grows with the picture, except noise (a replay of its draws, counted on
+    // progress and cancelled there), once per command what equalization and
+    // labeling keep from their run, and for a picture as opened, a PNG's rows
+    // decoded down to the pixel's (none more along a row) and, once, the
+    // walk through a run-length bitmap's codes.
     Explanation explain(int x, int y, Progress *progress = nullptr) const;
     // True when the last command was cancelled (it changed nothing).
     bool lastCancelled() const { return cancelled_; }
