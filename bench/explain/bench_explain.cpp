@@ -82,7 +82,7 @@ void repaintView(benchmark::State &state)
 // no command since: its pixels are explained from the file's bytes. The
 // pixel moves along one row (range 1 = 0), one row down at each run (1), or
 // between the bottom and the top row (2): the PNG's rows are decoded from
-// the top down to the pixel's, and the last one is kept.
+// the top down to the pixel's, and the last few MB of them are kept.
 Document &openedFile(bool png)
 {
     static QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <csetjmp>
+#include <deque>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -578,8 +579,10 @@ bool readPngRow(png_structp png, unsigned char *row)
 }
 
 // A PNG decoded a row at a time, the rows in the file's order: interlaced
-// pictures give each pass's rows in turn. The last row decoded is kept, so
-// pixels along a row cost one decode, and rows further down go on from it.
+// pictures give each pass's rows in turn. The rows last decoded are kept (a
+// few MB of them), so pixels along a row or a little above cost no decoding,
+// and rows further down go on from the last; only a row above those kept
+// starts the decoding anew.
 class PngRows {
 public:
     explicit PngRows(const QString &path)
@@ -603,26 +606,32 @@ public:
         colourType = png_get_color_type(png_, info_);
         interlaced = png_get_interlace_type(png_, info_) == PNG_INTERLACE_ADAM7;
         channels = png_get_channels(png_, info_);
-        row_.resize(png_get_rowbytes(png_, info_));
+        rowBytes_ = png_get_rowbytes(png_, info_);
+        keep_ = std::max<std::size_t>(1, kKeptBytes / std::max<std::size_t>(rowBytes_, 1));
     }
     ~PngRows() { close(); }
     PngRows(const PngRows &) = delete;
     PngRows &operator=(const PngRows &) = delete;
 
-    // The row numbered `sequence` in the file's order; false when it cannot
-    // be had going forward (the caller starts anew).
-    bool reach(std::uint64_t sequence)
+    // The row numbered `sequence` in the file's order; null when it lies
+    // above the rows kept (the caller starts anew).
+    const unsigned char *reach(std::uint64_t sequence)
     {
-        if (read_ > sequence + 1)
-            return false;
+        if (sequence + rows_.size() < read_)
+            return nullptr;
         while (read_ <= sequence) {
-            if (!readPngRow(png_, row_.data()))
+            std::vector<unsigned char> row(rowBytes_);
+            if (rows_.size() == keep_) {
+                row.swap(rows_.front());
+                rows_.pop_front();
+            }
+            if (!readPngRow(png_, row.data()))
                 throw Unreadable("libpng finds its picture data damaged");
+            rows_.push_back(std::move(row));
             ++read_;
         }
-        return true;
+        return rows_[rows_.size() - static_cast<std::size_t>(read_ - sequence)].data();
     }
-    const unsigned char *row() const { return row_.data(); }
     png_structp png() const { return png_; }
     png_infop info() const { return info_; }
 
@@ -641,8 +650,11 @@ private:
     std::FILE *file_ = nullptr;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
-    std::vector<unsigned char> row_;
-    std::uint64_t read_ = 0; // rows decoded so far
+    static constexpr std::size_t kKeptBytes = 8 << 20;
+    std::size_t rowBytes_ = 0;
+    std::size_t keep_ = 1;
+    std::deque<std::vector<unsigned char>> rows_; // the last decoded, ending with row read_ - 1
+    std::uint64_t read_ = 0;                      // rows decoded so far
 };
 
 // Where the PLTE chunk's entries start in the file; 0 when it has none.
@@ -699,10 +711,11 @@ private:
         int pass = -1;
         if (rows_->interlaced)
             sequence = interlacedRow(x, y, pass, column);
-        if (!rows_->reach(sequence)) {
-            rows_.reset(); // an earlier row: decoded again from the start
+        const unsigned char *row = rows_->reach(sequence);
+        if (!row) {
+            rows_.reset(); // a row above those kept: decoded again from the start
             rows_ = std::make_unique<PngRows>(path());
-            rows_->reach(sequence);
+            row = rows_->reach(sequence);
         }
         const PngRows &r = *rows_;
         ExplainPart where{"In the file", {}};
@@ -713,7 +726,7 @@ private:
             where.steps.push_back({"Pixel " + placeText(x, y) + " is sent in pass " + intText(pass + 1) + ", as its pixel",
                                    placeText(column, static_cast<int>((y - PNG_PASS_START_ROW(pass)) >> PNG_PASS_ROW_SHIFT(pass)))});
         const int sampleBytes = r.depth == 16 ? 2 : 1;
-        const unsigned char *pixel = r.row() + static_cast<std::size_t>(column) * static_cast<std::size_t>(r.channels * sampleBytes);
+        const unsigned char *pixel = row + static_cast<std::size_t>(column) * static_cast<std::size_t>(r.channels * sampleBytes);
         std::array<unsigned, 4> sample{};
         std::string samples;
         for (int c = 0; c < r.channels; ++c) {

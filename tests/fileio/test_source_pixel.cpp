@@ -358,6 +358,19 @@ TEST(SourcePixel, SixteenBitSamplesNarrowAsTheReadersDo)
     }
 }
 
+// A wide picture keeps only its last rows decoded: a row above them is
+// decoded again from the top, a row below goes on.
+TEST(SourcePixel, RowsAboveThoseKeptAreDecodedAgain)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(9);
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    writePng(path, {"RGBA 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, false}, 16384, 70, random);
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    for (const auto &[x, y] : {std::pair{16383, 69}, std::pair{5, 0}, std::pair{100, 68}, std::pair{7, 1}, std::pair{9, 60}})
+        expectExplainedAsHeld(opened, x, y);
+}
+
 // ---- the file after Open
 
 struct Afterwards {
