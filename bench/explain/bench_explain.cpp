@@ -6,15 +6,19 @@
 #include "BenchPicture.h"
 #include "BenchRatios.h"
 #include "document/Document.h"
+#include "fileio/ImageFile.h"
+#include "fileio/TableImage.h"
 #include "platform/TImage.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -74,6 +78,53 @@ void repaintView(benchmark::State &state)
         view->render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
+// A 16384 x 1024 picture opened from a PNG (range 0 = 0) or a BMP file, with
+// no command since: its pixels are explained from the file's bytes. The
+// pixel moves along one row (range 1 = 0), one row down at each run (1), or
+// between the bottom and the top row (2): the PNG's rows are decoded from
+// the top down to the pixel's, and the last few MB of them are kept.
+Document &openedFile(bool png)
+{
+    static QTemporaryDir dir;
+    static std::map<bool, std::unique_ptr<Document>> documents;
+    std::unique_ptr<Document> &document = documents[png];
+    if (!document) {
+        PixelRows table(16384, 1024);
+        std::mt19937 random(11);
+        for (int y = 0; y < table.height(); ++y)
+            for (int x = 0; x < table.width(); ++x) {
+                std::uint8_t *p = table[y] + 4 * x;
+                p[kBlue] = static_cast<std::uint8_t>(x / 64 + random() % 8);
+                p[kGreen] = static_cast<std::uint8_t>(y / 4 + random() % 8);
+                p[kRed] = static_cast<std::uint8_t>((x + y) / 80 + random() % 8);
+                p[kFourth] = 0xFF;
+            }
+        const QString path = dir.filePath(png ? QStringLiteral("wide.png") : QStringLiteral("wide.bmp"));
+        saveTable(table, path);
+        document = std::make_unique<Document>();
+        document->open(path, [&] { return loadPictureWithSource(path); });
+    }
+    return *document;
+}
+
+void explainOpenedPixel(benchmark::State &state)
+{
+    const bool png = state.range(0) == 0;
+    const int walk = static_cast<int>(state.range(1));
+    Document &document = openedFile(png);
+    const int width = document.width(), height = document.height();
+    document.explain(0, height / 2);
+    long i = 0;
+    for (auto _ : state) {
+        ++i;
+        const int x = static_cast<int>(i * 977 % width);
+        const int y = walk == 0 ? height / 2 : walk == 1 ? static_cast<int>(i % height) : (i % 2 ? height - 1 : 0);
+        const Explanation e = document.explain(x, y);
+        benchmark::DoNotOptimize(e.value);
+    }
+    state.SetLabel(std::string(png ? "png " : "bmp ") + (walk == 0 ? "along a row" : walk == 1 ? "down a row" : "bottom, top"));
+}
+
 void explainArguments(benchmark::internal::Benchmark *b)
 {
     for (const Command &command : commands())
@@ -83,6 +134,7 @@ void explainArguments(benchmark::internal::Benchmark *b)
 
 BENCHMARK(repaintView)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(explainPixel)->Apply(explainArguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(explainOpenedPixel)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

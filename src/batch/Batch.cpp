@@ -261,7 +261,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         const Command &command = *step.command;
         switch (command.kind) {
         case Kind::Open:
-            document.open(step.value, [&] { return loadPicture(step.value); });
+            document.open(step.value, [&] { return loadPictureWithSource(step.value); });
             return;
         case Kind::Save:
             // Written as named, in the format of its extension, without a

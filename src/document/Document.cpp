@@ -6,7 +6,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <span>
 #include <condition_variable>
 #include <ctime>
 #include <exception>
@@ -143,13 +142,12 @@ PixelRows shownOver(const PixelRows &right, PixelRows &&result)
     return sameSize(result, right) ? opaque(std::move(result)) : shownOver(right, std::as_const(result));
 }
 
-// Each table's block once, however many tables share it.
-std::uint64_t blockBytes(std::span<const PixelRows *const> tables)
+// A block of memory a state keeps, named by its owner so that a block
+// several states share is counted once.
+using HeldBlock = std::pair<const void *, std::uint64_t>;
+
+std::uint64_t distinctBytes(std::vector<HeldBlock> &blocks)
 {
-    std::vector<std::pair<const void *, std::size_t>> blocks;
-    for (const PixelRows *table : tables)
-        if (table->present())
-            blocks.emplace_back(table->owner().get(), table->bytes());
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end(),
                              [](const auto &a, const auto &b) { return a.first == b.first; }),
@@ -158,6 +156,12 @@ std::uint64_t blockBytes(std::span<const PixelRows *const> tables)
     for (const auto &block : blocks)
         bytes += block.second;
     return bytes;
+}
+
+// What labeling keeps of its run: the label of every pixel and a row per region.
+std::uint64_t regionsBytes(const LabeledRegions &regions)
+{
+    return regions.labels.labels.size() * sizeof(std::int32_t) + regions.table.size() * sizeof(Region);
 }
 
 std::uint64_t physicalMemory()
@@ -198,17 +202,17 @@ void Document::dropOldest()
 
 std::uint64_t Document::historyBytes() const
 {
-    std::vector<const PixelRows *> tables;
-    for (std::size_t i = 0; i < history_.size(); ++i) {
-        const Snapshot &state = history_[i].state;
-        for (const PixelRows *table : {&state.loaded, &state.working, &state.right})
-            tables.push_back(table);
-        // What the current command read is held for its explanation whatever
-        // the limit; an older state's is mostly its predecessor's working image.
-        if (i != current_)
-            tables.push_back(&state.read);
+    std::vector<HeldBlock> blocks;
+    for (const Entry &entry : history_) {
+        const Snapshot &state = entry.state;
+        for (const PixelRows *table : {&state.loaded, &state.working, &state.right, &state.read})
+            if (table->present())
+                blocks.emplace_back(table->owner().get(), table->bytes());
+        for (const Step &step : state.steps)
+            if (step.regions)
+                blocks.emplace_back(step.regions.get(), regionsBytes(*step.regions));
     }
-    return blockBytes(tables);
+    return distinctBytes(blocks);
 }
 
 void Document::setHistoryLimit(std::uint64_t bytes)
@@ -258,23 +262,24 @@ void Document::exportRegions(const QString &path) const
         throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }
 
-void Document::open(const QString &path, const std::function<PixelRows()> &read)
+void Document::open(const QString &path, const std::function<OpenedPicture()> &read)
 {
     now_.imageLoaded = true;
     // Everything new is had before anything old is let go, so a refused file
     // or exhausted memory leaves the previous picture whole. The working image
     // and the right view share the loaded picture until one is written.
-    PixelRows picture;
+    std::optional<OpenedPicture> opened;
     try {
-        picture = read();
+        opened.emplace(read());
     } catch (...) {
         history_[current_].state.imageLoaded = true; // a picture was chosen, though none came
         throw;
     }
-    now_.working = picture.share();
-    now_.right = picture.share();
-    now_.loaded = std::move(picture);
+    now_.working = opened->rows.share();
+    now_.right = opened->rows.share();
+    now_.loaded = std::move(opened->rows);
     now_.path = path;
+    now_.source = std::move(opened->source);
     now_.read = PixelRows();
     now_.steps.clear();
     cancelled_ = false;
@@ -389,10 +394,14 @@ Explanation Document::explain(int x, int y, Progress *progress) const
             return *outside;
         if (now_.steps.empty()) {
             Explanation opened;
-            opened.notes.push_back(
-                "No command has run since the picture was opened: the right view shows it as loaded, "
-                "the bytes read from the file.");
-            opened.value = rgbAt(right, x, y);
+            if (now_.source)
+                opened = now_.source->explain(now_.loaded, x, y);
+            else
+                opened.value = rgbAt(right, x, y);
+            opened.notes.insert(opened.notes.begin(),
+                                "No command has run since the picture was opened: the right view shows it as "
+                                "loaded, at "
+                                    + placeText(x, y) + (now_.source ? ":" : ", the bytes read from the file."));
             return opened;
         }
         const Step &step = now_.steps.back();

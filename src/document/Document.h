@@ -5,6 +5,7 @@
 // results are the same by construction.
 #pragma once
 
+#include "core/PictureSource.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 #include "document/Commands.h"
@@ -111,19 +112,23 @@ public:
     void exportRegions(const QString &path) const;
 
     // Why the right view's pixel (x, y) shows its value: the last command's
-    // arithmetic there, from the values it read; plain lines where there is
-    // no such value (no picture, outside it, beyond the last result). Costs
-    // no work that grows with the picture, except noise (a replay of its
-    // draws, counted on progress and cancelled there) and, once per command,
-    // what equalization and labeling keep from their run.
+    // arithmetic there, from the values it read, or with no command since
+    // Open, where the file held it; plain lines where there is no such value
+    // (no picture, outside it, beyond the last result). Costs no work that
+    // grows with the picture, except noise (a replay of its draws, counted on
+    // progress and cancelled there), once per command what equalization and
+    // labeling keep from their run, and for a picture as opened, a PNG's rows
+    // decoded down to the pixel's (none more along a row) and, once, the
+    // walk through a run-length bitmap's codes.
     Explanation explain(int x, int y, Progress *progress = nullptr) const;
     // True when the last command was cancelled (it changed nothing).
     bool lastCancelled() const { return cancelled_; }
 
     // Opens a picture: marks a picture loaded, then reads it. What read
     // throws leaves everything else as it was; a picture read replaces the
-    // old one, the steps begin anew and both views show it.
-    void open(const QString &path, const std::function<PixelRows()> &read);
+    // old one, the steps begin anew and both views show it. Its source, when
+    // read gives one, explains the picture as loaded.
+    void open(const QString &path, const std::function<OpenedPicture()> &read);
 
     // Runs an operation row with the value typed for it. Refuses, before
     // anything changes, a command that needs more memory than the system can
@@ -143,12 +148,13 @@ public:
         PixelRows right;
         PixelRows read; // what the last command read
         QString path;
+        std::shared_ptr<const PictureSource> source; // of the picture as loaded
         std::vector<Step> steps;
         std::optional<LabelCounts> count;
 
         Snapshot share() const
         {
-            return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, steps, count};
+            return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, source, steps, count};
         }
     };
     struct Entry {
@@ -163,8 +169,10 @@ public:
     void redo();
     // The bytes of tables the history may hold (a quarter of the physical
     // memory by default); past it the oldest states are dropped, and
-    // dropped() counts them. The picture the current state's command read is
-    // kept beyond it, for explaining that command: at most one table more.
+    // dropped() counts them. historyBytes() counts every table a state keeps
+    // (its pictures, what its last command read, labeling's label of each
+    // pixel and its regions), each shared block once. The current state is
+    // never dropped, so it alone may hold more than the limit.
     void setHistoryLimit(std::uint64_t bytes);
     std::uint64_t historyLimit() const { return historyLimit_; }
     std::uint64_t historyBytes() const;

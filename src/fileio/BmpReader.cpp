@@ -138,15 +138,20 @@ void checkDimensions(const Header &hd, std::int64_t maxPixels)
              + " pixels, larger than the program can hold");
 }
 
+unsigned paletteEntries(const Header &hd)
+{
+    const std::uint64_t addressable = std::uint64_t{1} << hd.bits;
+    const std::uint64_t count = hd.coloursUsed == 0 ? addressable : std::min<std::uint64_t>(hd.coloursUsed, addressable);
+    return static_cast<unsigned>(std::min<std::uint64_t>(count, (hd.pixelOffset - hd.paletteStart) / hd.paletteEntryBytes));
+}
+
 // Palette entries the file holds, up to what the pixel size can address;
 // entries it leaves out are black.
 std::array<std::uint32_t, 256> readPalette(std::istream &in, const Header &hd)
 {
     std::array<std::uint32_t, 256> palette;
     palette.fill(0xFF000000u);
-    const std::uint64_t addressable = std::uint64_t{1} << hd.bits;
-    std::uint64_t count = hd.coloursUsed == 0 ? addressable : std::min<std::uint64_t>(hd.coloursUsed, addressable);
-    count = std::min<std::uint64_t>(count, (hd.pixelOffset - hd.paletteStart) / hd.paletteEntryBytes);
+    const std::uint64_t count = paletteEntries(hd);
     std::array<unsigned char, 256 * 4> bytes{};
     seek(in, hd.paletteStart);
     readExactly(in, bytes.data(), count * hd.paletteEntryBytes);
@@ -185,10 +190,7 @@ public:
     }
 
 private:
-    std::uint8_t widen(std::uint32_t v) const
-    {
-        return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
-    }
+    std::uint8_t widen(std::uint32_t v) const { return widenField(v, max_); }
     unsigned shift_ = 0;
     std::uint32_t max_ = 0;
     std::uint8_t absent_ = 0;
@@ -199,15 +201,18 @@ struct Masks {
     Channel red, green, blue, alpha;
 };
 
+std::array<std::uint32_t, 4> masksUsed(const Header &hd)
+{
+    if (hd.ownMasks && (hd.masks[0] | hd.masks[1] | hd.masks[2]) != 0)
+        return hd.masks;
+    if (hd.bits == 16)
+        return {0x7C00, 0x03E0, 0x001F, 0};
+    return {0xFF0000, 0xFF00, 0xFF, 0};
+}
+
 Masks makeMasks(const Header &hd)
 {
-    std::array<std::uint32_t, 4> m = hd.masks;
-    if (!hd.ownMasks || (m[0] | m[1] | m[2]) == 0) {
-        if (hd.bits == 16)
-            m = {0x7C00, 0x03E0, 0x001F, 0};
-        else
-            m = {0xFF0000, 0xFF00, 0xFF, 0};
-    }
+    const std::array<std::uint32_t, 4> m = masksUsed(hd);
     if (hd.bits == 16)
         for (std::uint32_t mask : m)
             if (mask > 0xFFFF)
@@ -526,7 +531,7 @@ std::string pixelsPastTheEnd(const Header &hd, std::uint64_t fileSize)
 
 } // namespace
 
-std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std::int64_t maxPixels)
+std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std::int64_t maxPixels, BmpLayout *layout)
 {
     std::array<unsigned char, kFileHeaderBytes + kLargestHeader + kMaskBytes> header{};
     const std::uint64_t available = std::min<std::uint64_t>(fileSize, header.size());
@@ -592,6 +597,9 @@ std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize, std:
              + ", inside its header");
     if (hd.pixelOffset >= fileSize)
         fail(pixelsPastTheEnd(hd, fileSize));
+    if (layout)
+        *layout = {hd.headerBytes, hd.compression, hd.bits, hd.width, hd.height, hd.pixelOffset, hd.paletteStart,
+                   hd.paletteEntryBytes, hd.bits <= 8 ? paletteEntries(hd) : 0, masksUsed(hd), hd.ownMasks};
 
     switch (kind) {
     case Kind::Uncompressed:

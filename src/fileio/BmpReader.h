@@ -14,6 +14,7 @@
 
 #include "core/PixelRows.h"
 
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -43,11 +44,35 @@ struct EmbeddedPicture {
 
 using BmpContent = std::variant<PixelRows, EmbeddedPicture>;
 
+// Where a bitmap's pixels lie in its file and how the reader made colours
+// of them: enough to read one pixel's field again.
+struct BmpLayout {
+    std::uint32_t headerBytes = 0; // 0 until a bitmap's header was read
+    std::uint32_t compression = 0;
+    unsigned bits = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0; // as stored: negative for top-down pictures
+    std::uint64_t pixelOffset = 0;
+    std::uint64_t paletteStart = 0;
+    unsigned paletteEntryBytes = 4;
+    unsigned paletteEntries = 0;          // those the file holds; the rest are black
+    std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha, as used (16- and masked 32-bit)
+    bool ownMasks = false;                // the file's masks, not the default ones
+};
+
+// A bit field of maxValue's width widened to a byte: value * 255 / maxValue,
+// rounded to nearest.
+inline std::uint8_t widenField(std::uint32_t value, std::uint32_t maxValue)
+{
+    return static_cast<std::uint8_t>((std::uint64_t{value} * 255 + maxValue / 2) / maxValue);
+}
+
 // The picture, or nothing when the file is not a bitmap at all. Throws
 // BmpError for a damaged, truncated or unsupported bitmap and std::bad_alloc
 // when its tables cannot be had. Pictures of more than maxPixels are refused
-// like those beyond the program's limits.
+// like those beyond the program's limits. layout, when given, is filled for
+// a bitmap once its header was checked.
 std::optional<BmpContent> readBmp(std::istream &in, std::uint64_t fileSize,
-                                  std::int64_t maxPixels = kMaxImagePixels);
+                                  std::int64_t maxPixels = kMaxImagePixels, BmpLayout *layout = nullptr);
 
 } // namespace pixtarel

@@ -5,6 +5,7 @@
 #include "fileio/FileEnds.h"
 #include "fileio/PngReader.h"
 #include "fileio/PngWriter.h"
+#include "fileio/SourcePixel.h"
 #include "fileio/TiffReader.h"
 #include "fileio/WebpReader.h"
 
@@ -302,9 +303,9 @@ PixelRows embeddedRows(const QString &path, const EmbeddedPicture &embedded)
 
 // A bitmap through our reader, anything else through Qt's, which reads the
 // file in pieces (or the bytes, when they were read already).
-PixelRows decodePicture(const QString &path, std::istream &in, std::uint64_t size, QByteArray bytes)
+PixelRows decodePicture(const QString &path, std::istream &in, std::uint64_t size, QByteArray bytes, BmpLayout *layout)
 {
-    if (auto content = readBmp(in, size)) {
+    if (auto content = readBmp(in, size, kMaxImagePixels, layout)) {
         if (auto *rows = std::get_if<PixelRows>(&*content))
             return std::move(*rows);
         return embeddedRows(path, std::get<EmbeddedPicture>(*content));
@@ -379,9 +380,10 @@ QString whyNotBegun(const QString &path, const QSaveFile &file)
 
 } // namespace
 
-PixelRows loadPicture(const QString &path)
+namespace {
+
+PixelRows readPicture(const QString &path, struct stat &status, BmpLayout *layout)
 {
-    struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         throw cannotOpen(path, systemReason(errno));
     if (!S_ISREG(status.st_mode))
@@ -393,17 +395,34 @@ PixelRows loadPicture(const QString &path)
             if (bytes.isEmpty())
                 throw cannotOpen(path, QStringLiteral("the file is empty"));
             std::istringstream in(bytes.toStdString());
-            return decodePicture(path, in, static_cast<std::uint64_t>(bytes.size()), bytes);
+            return decodePicture(path, in, static_cast<std::uint64_t>(bytes.size()), bytes, layout);
         }
         std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
         if (!in)
             throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(systemReason(errno)));
-        return decodePicture(path, in, static_cast<std::uint64_t>(status.st_size), QByteArray());
+        return decodePicture(path, in, static_cast<std::uint64_t>(status.st_size), QByteArray(), layout);
     } catch (const BmpError &error) {
         throw cannotOpen(path, QString::fromUtf8(error.what()));
     } catch (const std::bad_alloc &) {
         throw cannotOpen(path, QStringLiteral("there is not enough memory for the picture"));
     }
+}
+
+} // namespace
+
+PixelRows loadPicture(const QString &path)
+{
+    struct stat status {};
+    return readPicture(path, status, nullptr);
+}
+
+OpenedPicture loadPictureWithSource(const QString &path)
+{
+    struct stat status {};
+    BmpLayout layout;
+    PixelRows rows = readPicture(path, status, &layout);
+    const FileStamp stamp{static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+    return {std::move(rows), pictureSource(path, stamp, layout)};
 }
 
 void savePicture(const QImage &image, const QString &path, const std::function<bool()> &abandon)

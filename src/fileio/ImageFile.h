@@ -2,6 +2,7 @@
 // reads through Qt's; saving is atomic.
 #pragma once
 
+#include "core/PictureSource.h"
 #include "core/PixelRows.h"
 
 #include <QImage>
@@ -22,6 +23,8 @@ public:
 // The picture in the file, as 32-bit blue, green, red, fourth byte. Throws
 // FileError naming the file and the reason when it cannot be had.
 PixelRows loadPicture(const QString &path);
+// The same, with where its pixels came from in the file, to explain them.
+OpenedPicture loadPictureWithSource(const QString &path);
 
 // A save given up because `abandon` asked for it: nothing was written
 // under the file's name.

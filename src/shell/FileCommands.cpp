@@ -63,14 +63,15 @@ void TForm1::openPicture(const QString &path)
     // The left view is made before the document lets the old picture go, so
     // that a picture too large to show leaves the previous one whole.
     document_.open(path, [&] {
-        pixtarel::PixelRows picture = pixtarel::loadPicture(path);
+        pixtarel::OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        const pixtarel::PixelRows &picture = opened.rows;
         try {
             pixtarel::showTable(*Image_Org, picture, picture.width(), picture.height(), pixtarel::ViewSize::Follow);
         } catch (const std::bad_alloc &) {
             throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
                                 .arg(QFileInfo(path).fileName()));
         }
-        return picture;
+        return opened;
     });
     // Both views show the same picture, held once.
     Image_Cur->Picture()->Bitmap()->Share(Image_Org->Picture()->Bitmap()->image());

@@ -357,8 +357,9 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QPoint>("pixel");
         const auto row = [](const char *name, const char *steps, QPoint pixel) {
-            QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' ')) << pixel;
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '), Qt::SkipEmptyParts) << pixel;
         };
+        row("opened, read from the file", "", QPoint(6, 9));
         row("mean", "mean", QPoint(5, 4));
         row("mean border", "mean", QPoint(0, 16));
         row("noise", "noise=900", QPoint(3, 2));

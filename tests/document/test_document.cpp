@@ -253,6 +253,41 @@ TEST(Document, ExplainsTheRightViewFromWhatTheLastCommandRead)
     }
 }
 
+// Says which pixel it was asked about, from the picture it is handed.
+class NamingSource : public PictureSource {
+public:
+    Explanation explain(const PixelRows &loaded, int x, int y) const override
+    {
+        Explanation e;
+        e.notes.push_back("read from the file at " + placeText(x, y));
+        e.value = rgbAt(loaded, x, y);
+        return e;
+    }
+};
+
+// The picture's source explains it while no command has run, in the state
+// of its own Open, undone and redone.
+TEST(Document, TheSourceOfAnOpenedPictureExplainsItUntilACommandRuns)
+{
+    const PixelRows table = picture(6, 5);
+    Document document;
+    document.open(QStringLiteral("in.bmp"), [&] { return OpenedPicture(table.clone(), std::make_shared<NamingSource>()); });
+    const auto fromTheFile = [&] {
+        const Explanation e = document.explain(4, 3);
+        return e.notes.size() == 2 && e.notes[1] == "read from the file at (4, 3)" && e.value == rgbAt(table, 4, 3);
+    };
+    EXPECT_TRUE(fromTheFile());
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_FALSE(fromTheFile());
+    document.undo();
+    EXPECT_TRUE(fromTheFile());
+    document.open(QStringLiteral("other.bmp"), [&] { return table.clone(); }); // no source
+    EXPECT_FALSE(fromTheFile());
+    EXPECT_EQ(*document.explain(4, 3).value, rgbAt(table, 4, 3));
+    document.undo();
+    EXPECT_TRUE(fromTheFile());
+}
+
 TEST(Document, ExplainsPlainlyWhereThereIsNoValueToExplain)
 {
     EXPECT_EQ(Document().explain(0, 0).notes,
@@ -397,10 +432,12 @@ TEST(History, OldStatesGoPastTheLimitAndTheCurrentOneStays)
 {
     const PixelRows table = picture(10, 10); // 400 bytes a table
     Document document = opened(table);
-    document.setHistoryLimit(1000);
+    // The current state alone holds three: the loaded picture, the working
+    // image and the one the last complement read.
+    document.setHistoryLimit(1300);
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
-    EXPECT_LE(document.historyBytes(), 1000u);
+    EXPECT_LE(document.historyBytes(), 1300u);
     EXPECT_GT(document.dropped(), 0);
     EXPECT_EQ(document.steps().size(), 4u); // the steps since Open are the current state's
     PixelRows twice = table.clone();
@@ -410,6 +447,40 @@ TEST(History, OldStatesGoPastTheLimitAndTheCurrentOneStays)
     while (document.canUndo())
         document.undo();
     EXPECT_TRUE(document.imageLoaded()); // the empty start was dropped
+}
+
+// Labeling keeps a label for every pixel and a row per region: counted
+// once, though every later state's steps hold them too.
+TEST(History, CountsTheLabelsThatLabelingKeeps)
+{
+    const PixelRows table = picture(10, 10);
+    Document document = opened(table);
+    ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
+    const std::uint64_t regionRows = document.regions()->table.size() * sizeof(Region);
+    const std::uint64_t labels = 100 * sizeof(std::int32_t);
+    // The loaded picture (also what labeling read) and the painted regions.
+    EXPECT_EQ(document.historyBytes(), 2 * table.bytes() + labels + regionRows);
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_EQ(document.historyBytes(), 3 * table.bytes() + labels + regionRows);
+}
+
+// What the current command read is held for its explanation after every
+// older state has gone: the bound counts it, and still never drops the
+// current state.
+TEST(History, TheCurrentStateStaysThoughItAloneIsOverTheLimit)
+{
+    const PixelRows table = picture(10, 10);
+    Document document = opened(table);
+    document.setHistoryLimit(1000);
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    EXPECT_EQ(document.history().size(), 1u);
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_EQ(document.historyBytes(), 3 * table.bytes()); // loaded, working, read
+    EXPECT_FALSE(document.lastRead().sharesWith(document.working()));
+    PixelRows once = table.clone();
+    complement(once);
+    EXPECT_TRUE(sameBytes(document.lastRead(), once));
 }
 
 TEST(BatchLine, QuotesForAPosixShell)

@@ -1,0 +1,438 @@
+// Explaining a pixel of an opened picture from its file: for every kind of
+// bitmap and PNG the readers take, the explanation's value is the byte the
+// picture holds, at random pixels and the corners; a changed or vanished
+// file is said so, and decoded formats name their decoder.
+#include "fileio/ImageFile.h"
+
+#include "BmpBytes.h"
+#include "FileTestKit.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bmpbytes::Bytes;
+using bmpbytes::Layout;
+using pixtarel::Explanation;
+using pixtarel::OpenedPicture;
+using pixtarel::PixelRows;
+
+Bytes randomBytes(std::mt19937 &random, std::size_t count)
+{
+    Bytes b(count);
+    for (unsigned char &byte : b)
+        byte = static_cast<unsigned char>(random());
+    return b;
+}
+
+// Run-length codes for a width x height picture of `bits` (8, 4 or 24):
+// runs and literals of random lengths, some past the right edge, lines
+// ended early, moves, and now and then an end of picture before the last
+// line or no end mark at all.
+Bytes randomRuns(std::mt19937 &random, int width, int height, unsigned bits)
+{
+    Bytes b;
+    const auto pixelBytes = [&](int count) {
+        return bits == 24 ? 3 * count : bits == 8 ? count : (count + 1) / 2;
+    };
+    int x = 0;
+    int y = 0;
+    while (y < height) {
+        const unsigned pick = random() % 12;
+        if (x >= width || pick == 0) {
+            b.insert(b.end(), {0, 0});
+            x = 0;
+            ++y;
+        } else if (pick == 1 && y + 1 < height) {
+            const int dx = static_cast<int>(random() % 3), dy = static_cast<int>(random() % 2);
+            b.insert(b.end(), {0, 2, static_cast<unsigned char>(dx), static_cast<unsigned char>(dy)});
+            x += dx;
+            y += dy;
+        } else if (pick == 2 && y == height - 1) {
+            b.insert(b.end(), {0, 1});
+            return b;
+        } else if (pick < 7 || width - x + 2 < 3) {
+            const int count = 1 + static_cast<int>(random() % static_cast<unsigned>(std::min(255, width - x + 2)));
+            b.push_back(static_cast<unsigned char>(count));
+            const Bytes colour = randomBytes(random, bits == 24 ? 3 : 1);
+            b.insert(b.end(), colour.begin(), colour.end());
+            x += count;
+        } else {
+            const int count = 3 + static_cast<int>(random() % static_cast<unsigned>(std::min(253, width - x)));
+            b.insert(b.end(), {0, static_cast<unsigned char>(count)});
+            const int bytes = pixelBytes(count);
+            const Bytes literal = randomBytes(random, static_cast<std::size_t>((bytes + 1) / 2 * 2));
+            b.insert(b.end(), literal.begin(), literal.end());
+            x += count;
+        }
+    }
+    if (random() % 2)
+        b.insert(b.end(), {0, 1});
+    return b;
+}
+
+struct BmpCase {
+    const char *why;
+    std::uint32_t headerBytes;
+    unsigned bits;
+    std::uint32_t compression;
+    std::array<std::uint32_t, 4> masks; // in the header (52-byte and later) or after a 40-byte one
+    unsigned paletteEntries;            // written, and in the header's count
+    bool topDown;
+};
+
+const BmpCase kBmpCases[] = {
+    {"1-bit palette", 40, 1, 0, {}, 2, false},
+    {"2-bit palette, three entries", 40, 2, 0, {}, 3, false},
+    {"4-bit palette, indices beyond its ten entries", 40, 4, 0, {}, 10, false},
+    {"8-bit palette", 40, 8, 0, {}, 256, false},
+    {"8-bit palette, top-down", 40, 8, 0, {}, 200, true},
+    {"8-bit palette, 3-byte entries of the 12-byte header", 12, 8, 0, {}, 256, false},
+    {"8-bit run-length", 40, 8, 1, {}, 256, false},
+    {"8-bit run-length, short palette", 40, 8, 1, {}, 40, false},
+    {"4-bit run-length", 40, 4, 2, {}, 16, false},
+    {"24-bit run-length", 64, 24, 4, {}, 0, false},
+    {"16-bit 5-5-5 without masks", 40, 16, 0, {}, 0, false},
+    {"16-bit 5-6-5 masks", 40, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, 0, false},
+    {"16-bit odd masks, one channel of 1 bit", 108, 16, 3, {0x0F00, 0x00F8, 0x0001, 0xF000}, 0, true},
+    {"32-bit odd masks of 10, 11 and 3 bits", 40, 32, 3, {0xFFC00000, 0x003FF800, 0x00000700, 0}, 0, false},
+    {"32-bit masks with a channel left out", 124, 32, 6, {0x00FF0000, 0, 0x000000FF, 0xFF000000}, 0, false},
+    {"24-bit", 40, 24, 0, {}, 0, false},
+    {"24-bit, top-down", 40, 24, 0, {}, 0, true},
+    {"32-bit", 40, 32, 0, {}, 0, false},
+};
+
+Bytes randomBmp(std::mt19937 &random, const BmpCase &c, int width, int height)
+{
+    Layout layout;
+    layout.headerBytes = c.headerBytes;
+    layout.width = width;
+    layout.height = c.topDown ? -height : height;
+    layout.bits = c.bits;
+    layout.compression = c.compression;
+    layout.coloursUsed = c.bits <= 8 && c.paletteEntries < (1u << c.bits) ? c.paletteEntries : 0;
+    if (c.compression == 3 || c.compression == 6) {
+        if (c.headerBytes == 40)
+            for (std::size_t i = 0; i < (c.compression == 6 ? 4u : 3u); ++i)
+                for (int k = 0; k < 4; ++k)
+                    layout.afterHeader.push_back(static_cast<unsigned char>(c.masks[i] >> (8 * k)));
+        else
+            layout.masks = c.masks;
+    }
+    const Bytes palette = randomBytes(random, c.paletteEntries * (c.headerBytes == 12 ? 3u : 4u));
+    layout.afterHeader.insert(layout.afterHeader.end(), palette.begin(), palette.end());
+    if (c.compression == 1 || c.compression == 2 || c.compression == 4) {
+        layout.pixels = randomRuns(random, width, height, c.bits);
+    } else {
+        const std::size_t stride = (static_cast<std::size_t>(width) * c.bits + 31) / 32 * 4;
+        layout.pixels = randomBytes(random, stride * static_cast<std::size_t>(height));
+    }
+    return bmpbytes::build(layout);
+}
+
+QByteArray asBytes(const Bytes &b)
+{
+    return QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+// Every corner and a few dozen random pixels.
+std::vector<std::pair<int, int>> pixelsToTry(std::mt19937 &random, int width, int height)
+{
+    std::vector<std::pair<int, int>> pixels = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+    for (int i = 0; i < 40; ++i)
+        pixels.emplace_back(static_cast<int>(random() % static_cast<unsigned>(width)),
+                            static_cast<int>(random() % static_cast<unsigned>(height)));
+    return pixels;
+}
+
+std::string allNotes(const Explanation &e)
+{
+    std::string text;
+    for (const std::string &note : e.notes)
+        text += note + '\n';
+    return text;
+}
+
+// The explanation read from the file ends in the picture's value, with
+// nothing said of a file that disagrees.
+void expectExplainedAsHeld(const OpenedPicture &opened, int x, int y)
+{
+    SCOPED_TRACE("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    ASSERT_TRUE(opened.source);
+    const Explanation e = opened.source->explain(opened.rows, x, y);
+    ASSERT_TRUE(e.value);
+    EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, x, y)) << explanationText(e);
+    EXPECT_EQ(e.notes.size(), 1u) << explanationText(e); // what the file is, and no word of disagreement
+    EXPECT_FALSE(e.parts.empty());
+}
+
+// Files of a few sizes, written by write(width, height) and opened: the
+// corners, random pixels and a few steps back up or along a row.
+void expectEverySizeExplained(std::mt19937 &random, const std::function<QString(int, int)> &write)
+{
+    for (const auto &[width, height] : {std::pair{1, 1}, std::pair{13, 9}, std::pair{70, 5}}) {
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(write(width, height));
+        std::vector<std::pair<int, int>> pixels = pixelsToTry(random, width, height);
+        // Back up a row and along one: a decoder starts anew or goes on.
+        pixels.insert(pixels.end(), {{0, height / 2}, {width - 1, height / 2}, {0, 0}});
+        for (const auto &[x, y] : pixels)
+            expectExplainedAsHeld(opened, x, y);
+    }
+}
+
+TEST(SourcePixel, EveryKindOfBitmapExplainsTheValueItGave)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(2024);
+    for (const BmpCase &c : kBmpCases) {
+        SCOPED_TRACE(c.why);
+        expectEverySizeExplained(random, [&](int width, int height) {
+            const QString path = dir.filePath(QStringLiteral("case.bmp"));
+            filekit::put(path, asBytes(randomBmp(random, c, width, height)));
+            return path;
+        });
+    }
+}
+
+// The numbers a student checks by hand, for one 16-bit pixel and one
+// palette pixel of small files.
+TEST(SourcePixel, BitmapStepsShowTheFieldAndItsArithmetic)
+{
+    QTemporaryDir dir;
+    Layout fields;
+    fields.width = 1;
+    fields.height = 1;
+    fields.bits = 16;
+    fields.compression = 3;
+    for (const std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu})
+        for (int k = 0; k < 4; ++k)
+            fields.afterHeader.push_back(static_cast<unsigned char>(mask >> (8 * k)));
+    fields.pixels = {0x41, 0x8A, 0, 0}; // 0x8A41: red 10001, green 010010, blue 00001
+    const QString path = dir.filePath(QStringLiteral("565.bmp"));
+    filekit::put(path, asBytes(bmpbytes::build(fields)));
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    const std::string text = explanationText(opened.source->explain(opened.rows, 0, 0));
+    EXPECT_NE(text.find("byte: 66 + 4 × 0 + 0 × 16 / 8 = 66"), std::string::npos) << text;
+    EXPECT_NE(text.find("41 8A"), std::string::npos) << text;
+    EXPECT_NE(text.find("0x8A41 = 1000 1010 0100 0001"), std::string::npos) << text;
+    EXPECT_NE(text.find("10001 = 17"), std::string::npos) << text;
+    EXPECT_NE(text.find("(17 × 255 + 15) / 31, truncated = 140"), std::string::npos) << text; // 139.84 rounds up
+    EXPECT_NE(text.find("(18 × 255 + 31) / 63, truncated = 73"), std::string::npos) << text;  // 72.86
+    EXPECT_NE(text.find("Result: R 140, G 73, B 8"), std::string::npos) << text;
+
+    Layout indexed;
+    indexed.width = 3;
+    indexed.height = 1;
+    indexed.bits = 4;
+    indexed.coloursUsed = 2;
+    indexed.afterHeader = {10, 20, 30, 0, 40, 50, 60, 0};
+    indexed.pixels = {0x01, 0x50, 0, 0}; // pixels 0, 1, 5: the last beyond the palette
+    const QString palettePath = dir.filePath(QStringLiteral("4bit.bmp"));
+    filekit::put(palettePath, asBytes(bmpbytes::build(indexed)));
+    const OpenedPicture paletted = pixtarel::loadPictureWithSource(palettePath);
+    const std::string second = explanationText(paletted.source->explain(paletted.rows, 1, 0));
+    EXPECT_NE(second.find("bits 3 to 0 = 0001 = 1"), std::string::npos) << second;
+    EXPECT_NE(second.find("54 + 1 × 4 = 58"), std::string::npos) << second;
+    EXPECT_NE(second.find("Result: R 60, G 50, B 40"), std::string::npos) << second;
+    const std::string third = explanationText(paletted.source->explain(paletted.rows, 2, 0));
+    EXPECT_NE(third.find("holds 2 entries, so index 5 has none: black"), std::string::npos) << third;
+}
+
+// ---- PNG
+
+struct PngCase {
+    const char *why;
+    int colourType;
+    int depth;
+    bool interlaced;
+    bool transparency; // a tRNS chunk
+    bool everyValue;   // 16-bit samples 0 to 65535 along the picture, not random
+};
+
+const PngCase kPngCases[] = {
+    {"palette 8-bit", PNG_COLOR_TYPE_PALETTE, 8, false, false, false},
+    {"palette 4-bit with transparency", PNG_COLOR_TYPE_PALETTE, 4, false, true, false},
+    {"palette 1-bit", PNG_COLOR_TYPE_PALETTE, 1, false, false, false},
+    {"palette 2-bit, interlaced", PNG_COLOR_TYPE_PALETTE, 2, true, false, false},
+    {"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, false, false, false},
+    {"grey 2-bit", PNG_COLOR_TYPE_GRAY, 2, false, false, false},
+    {"grey 4-bit", PNG_COLOR_TYPE_GRAY, 4, false, false, false},
+    {"grey 8-bit with transparency", PNG_COLOR_TYPE_GRAY, 8, false, true, false},
+    {"grey 16-bit, every value", PNG_COLOR_TYPE_GRAY, 16, false, false, true},
+    {"grey and alpha 8-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, false},
+    {"grey and alpha 16-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, false},
+    {"RGB 8-bit", PNG_COLOR_TYPE_RGB, 8, false, false, false},
+    {"RGB 8-bit, interlaced", PNG_COLOR_TYPE_RGB, 8, true, false, false},
+    {"RGB 16-bit, every value", PNG_COLOR_TYPE_RGB, 16, false, false, true},
+    {"RGB 16-bit with transparency", PNG_COLOR_TYPE_RGB, 16, false, true, false},
+    {"RGBA 8-bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, false},
+    {"RGBA 16-bit, interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false, false},
+};
+
+void writePng(const QString &path, const PngCase &c, int width, int height, std::mt19937 &random)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), c.depth, c.colourType,
+                 c.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const int entries = c.colourType == PNG_COLOR_TYPE_PALETTE ? 1 << c.depth : 0;
+    std::vector<png_color> palette(static_cast<std::size_t>(std::max(entries, 1)));
+    for (png_color &colour : palette)
+        colour = {static_cast<png_byte>(random()), static_cast<png_byte>(random()), static_cast<png_byte>(random())};
+    if (entries)
+        png_set_PLTE(png, info, palette.data(), entries);
+    std::vector<png_byte> alphas(static_cast<std::size_t>(std::max(entries, 1)), 0x80);
+    png_color_16 transparent{};
+    transparent.gray = transparent.red = 1;
+    if (c.transparency)
+        png_set_tRNS(png, info, alphas.data(), entries, &transparent);
+    png_write_info(png, info);
+    if (c.depth < 8)
+        png_set_packing(png);
+    const int channels = png_get_channels(png, info);
+    const int sampleBytes = c.depth == 16 ? 2 : 1;
+    const std::size_t rowBytes = static_cast<std::size_t>(width * channels * sampleBytes);
+    std::vector<png_byte> pixels(rowBytes * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < pixels.size() / static_cast<std::size_t>(sampleBytes); ++i) {
+        const unsigned sample = c.everyValue ? static_cast<unsigned>(i % 65536) : random() % (1u << c.depth);
+        if (sampleBytes == 2) {
+            pixels[2 * i] = static_cast<png_byte>(sample >> 8);
+            pixels[2 * i + 1] = static_cast<png_byte>(sample);
+        } else {
+            pixels[i] = static_cast<png_byte>(sample);
+        }
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[static_cast<std::size_t>(y)] = pixels.data() + rowBytes * static_cast<std::size_t>(y);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+TEST(SourcePixel, EveryKindOfPngExplainsTheValueItGave)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(77);
+    for (const PngCase &c : kPngCases) {
+        SCOPED_TRACE(c.why);
+        expectEverySizeExplained(random, [&](int width, int height) {
+            const QString path = dir.filePath(QStringLiteral("case.png"));
+            writePng(path, c, width, height, random);
+            return path;
+        });
+    }
+}
+
+// Narrowing 16 bits to 8 rounds to nearest in both of the PNG readers (the
+// one for grey and the one for colour): every value, every pixel.
+TEST(SourcePixel, SixteenBitSamplesNarrowAsTheReadersDo)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(5);
+    for (const PngCase &c : {kPngCases[8], kPngCases[13]}) {
+        SCOPED_TRACE(c.why);
+        const QString path = dir.filePath(QStringLiteral("deep.png"));
+        writePng(path, c, 256, 256 / (c.colourType == PNG_COLOR_TYPE_RGB ? 2 : 1), random);
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        for (int y = 0; y < opened.rows.height(); ++y)
+            for (int x = 0; x < opened.rows.width(); ++x) {
+                const Explanation e = opened.source->explain(opened.rows, x, y);
+                ASSERT_EQ(*e.value, pixtarel::rgbAt(opened.rows, x, y)) << x << ", " << y << '\n' << explanationText(e);
+            }
+    }
+}
+
+// A wide picture keeps only its last rows decoded: a row above them is
+// decoded again from the top, a row below goes on.
+TEST(SourcePixel, RowsAboveThoseKeptAreDecodedAgain)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(9);
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    writePng(path, {"RGBA 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, false}, 16384, 70, random);
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    for (const auto &[x, y] : {std::pair{16383, 69}, std::pair{5, 0}, std::pair{100, 68}, std::pair{7, 1}, std::pair{9, 60}})
+        expectExplainedAsHeld(opened, x, y);
+}
+
+// ---- the file after Open
+
+struct Afterwards {
+    const char *why;
+    void (*change)(const QString &path);
+    const char *said;
+};
+
+void rewriteLonger(const QString &path)
+{
+    QByteArray bytes = filekit::contents(path);
+    bytes.append("more");
+    filekit::put(path, bytes);
+}
+
+void removeIt(const QString &path)
+{
+    QFile::remove(path);
+}
+
+// Same size and time, other bytes: only the bytes can tell.
+void rewriteInPlace(const QString &path)
+{
+    struct stat before {};
+    ::stat(QFile::encodeName(path).constData(), &before);
+    QByteArray bytes = filekit::contents(path);
+    for (qsizetype i = 54; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(~bytes[i]);
+    filekit::put(path, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+const Afterwards kAfterwards[] = {
+    {"changed", rewriteLonger, "has changed since it was opened"},
+    {"gone", removeIt, "is gone since it was opened"},
+    {"rewritten in place", rewriteInPlace, "the file was rewritten in place"},
+};
+
+TEST(SourcePixel, AFileChangedOrGoneIsSaidSoAndTheValueStays)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(3);
+    for (const Afterwards &a : kAfterwards) {
+        SCOPED_TRACE(a.why);
+        const QString path = dir.filePath(QStringLiteral("later.bmp"));
+        filekit::put(path, asBytes(randomBmp(random, kBmpCases[15], 6, 4)));
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        a.change(path);
+        const Explanation e = opened.source->explain(opened.rows, 5, 3);
+        EXPECT_NE(allNotes(e).find(a.said), std::string::npos) << explanationText(e);
+        EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 5, 3));
+    }
+}
+
+TEST(SourcePixel, DecodedFormatsNameTheirDecoder)
+{
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(QStringLiteral(PIXTAREL_FILEIO_SAMPLES "/picture.jpg"));
+    const Explanation e = opened.source->explain(opened.rows, 3, 2);
+    EXPECT_NE(allNotes(e).find("is a JPEG picture"), std::string::npos) << explanationText(e);
+    EXPECT_NE(allNotes(e).find("no single field"), std::string::npos);
+    EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 3, 2));
+}
+
+} // namespace
