@@ -246,6 +246,8 @@ void PixelInspector::pinRight(QPoint rightPixel)
     pinnedRight_ = rightPixel;
     markPinned();
     inspectRight(rightPixel);
+    if (onPinned)
+        onPinned(pinned_);
 }
 
 void PixelInspector::markPinned()
@@ -310,17 +312,21 @@ bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
         if (!holding || !isVisible())
             break;
         const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            pin(std::nullopt);
+            return true;
+        }
+        if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+            return false;
+        if (!pinned_)
+            return true; // a pin in the margin has no table pixel to move from
         QPoint moved = *pinned_;
         switch (key) {
         case Qt::Key_Left: moved.rx() -= 1; break;
         case Qt::Key_Right: moved.rx() += 1; break;
         case Qt::Key_Up: moved.ry() -= 1; break;
-        case Qt::Key_Down: moved.ry() += 1; break;
-        case Qt::Key_Escape: pin(std::nullopt); return true;
-        default: return false;
+        default: moved.ry() += 1; break;
         }
-        if (!pinned_)
-            return true; // a pin in the margin has no table pixel to move from
         const int width = std::max(loaded_.width(), 1), height = std::max(loaded_.height(), 1);
         pin(QPoint(std::clamp(moved.x(), 0, width - 1), std::clamp(moved.y(), 0, height - 1)));
         return true;

@@ -81,6 +81,27 @@ private slots:
         QCOMPARE(dock->leftPlot()->profile().size(), std::size_t{0});
     }
 
+    // Pins made with the mouse in either view, and moved with the keys.
+    void aClickInEitherViewPinsTheProfile()
+    {
+        kit::Window w;
+        w->findChild<QAction *>(QStringLiteral("Profile1"))->trigger();
+        w->findChild<QAction *>(QStringLiteral("PixelInspector1"))->trigger();
+        w.open(w.write("in.bmp", kit::makePicture(9, 6, ramp)));
+        w.trigger("Complement1");
+        ProfilePlot &left = *w->Profile->leftPlot();
+        QTest::mouseClick(w->Image_Cur, Qt::LeftButton, {}, w->Image_Cur->cellOf(QPoint(5, 3)).center());
+        expectProfile(left.profile(), pixtarel::rowProfile(w->document().loaded(), 3));
+        QCOMPARE(left.marked(), std::optional<int>(5));
+        expectProfile(w->Profile->rightPlot()->profile(), pixtarel::rowProfile(w->document().rightView(), 3));
+
+        QTest::mouseClick(w->Image_Org, Qt::LeftButton, {}, w->Image_Org->cellOf(QPoint(2, 1)).center());
+        expectProfile(left.profile(), pixtarel::rowProfile(w->document().loaded(), 1));
+        QTest::keyClick(w->Image_Org, Qt::Key_Down);
+        expectProfile(left.profile(), pixtarel::rowProfile(w->document().loaded(), 2));
+        QCOMPARE(left.marked(), std::optional<int>(2));
+    }
+
     // An enlargement: the right plot reads the row of the enlarged view that
     // shows the pinned pixel.
     void theRightProfileFollowsAnEnlargement()
