@@ -20,6 +20,7 @@ app=$build/src/app/pixtarel
 timer=$build/bench/launch/window_timer
 
 work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config # keep the picture off the user's Open Recent
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
