@@ -45,8 +45,12 @@ using pixtarel::PixelRows;
 using pixtarel::savePicture;
 
 using filekit::contents;
+using filekit::firstIdat;
+using filekit::pngSum;
 using filekit::put;
 using filekit::refusal;
+using filekit::StandardErrorCapture;
+using filekit::withDamagedIdat;
 
 namespace {
 
@@ -54,46 +58,6 @@ QString sample(const char *name)
 {
     return QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QLatin1Char('/') + QLatin1String(name);
 }
-
-// Standard error, diverted to a file while the object lives.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture() : file_(std::tmpfile()), saved_(::dup(2))
-    {
-        std::fflush(stderr);
-        ::dup2(::fileno(file_), 2);
-    }
-    ~StandardErrorCapture()
-    {
-        restore();
-        std::fclose(file_);
-    }
-    StandardErrorCapture(const StandardErrorCapture &) = delete;
-    StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
-
-    std::string text()
-    {
-        restore();
-        std::string all;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;)
-            all += static_cast<char>(c);
-        return all;
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::FILE *file_;
-    int saved_;
-};
 
 // ---- Paths that lead to no picture ----
 
@@ -471,17 +435,6 @@ TEST(LoadPicture, ALarge16BitPngWithinTheLimitOpens)
 
 // ---- Cut and damaged PNG ----
 
-std::uint32_t crc32(const QByteArray &bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 TEST(LoadPicture, EveryCutPngIsRefusedWithoutAWordOnStandardError)
 {
     QTemporaryDir dir;
@@ -506,9 +459,8 @@ TEST(LoadPicture, EveryCutPngIsRefusedWithoutAWordOnStandardError)
 TEST(LoadPicture, DamagedPngDataIsRefused)
 {
     const QByteArray whole = contents(sample("picture.png"));
-    const qsizetype idat = whole.indexOf("IDAT");
+    const auto [idat, length] = firstIdat(whole);
     ASSERT_GT(idat, 4);
-    const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(whole.constData() + idat - 4));
     ASSERT_GT(length, 16);
     QTemporaryDir dir;
     const QString path = dir.filePath("bad.png");
@@ -529,12 +481,7 @@ TEST(LoadPicture, DamagedPngDataIsRefused)
     // kept from standard error).
     for (const qsizetype at : {qsizetype{2}, length / 3, length - 5}) {
         SCOPED_TRACE(at);
-        QByteArray bad = whole;
-        for (int i = 0; i < 4; ++i)
-            bad[idat + 4 + at + i] = static_cast<char>(~bad[idat + 4 + at + i]);
-        const quint32 sum = crc32(bad.mid(idat, 4 + length));
-        qToBigEndian(sum, bad.data() + idat + 4 + length);
-        put(path, bad);
+        put(path, withDamagedIdat(whole, at));
         StandardErrorCapture standardError;
         EXPECT_EQ(refusal(path), "Cannot open \"bad.png\": its picture data is incomplete or damaged.");
         EXPECT_EQ(standardError.text(), "");
@@ -550,7 +497,7 @@ QByteArray pngOf(const std::vector<std::pair<const char *, QByteArray>> &chunks)
         qToBigEndian(static_cast<quint32>(data.size()), chunk.data());
         chunk += QByteArray(type) + data;
         QByteArray sum(4, '\0');
-        qToBigEndian(crc32(chunk.mid(4)), sum.data());
+        qToBigEndian(pngSum(chunk.mid(4)), sum.data());
         png += chunk + sum;
     }
     return png;

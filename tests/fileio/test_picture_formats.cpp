@@ -19,9 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <zlib.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,31 +160,17 @@ TEST(DirectDecode, GivesTheTableOfTheWholeDecodedImage)
 TEST(DirectDecode, DamagedSixteenBitPngIsRefusedAsAnyPng)
 {
     const QByteArray whole = contents(QString::fromUtf8(PIXTAREL_FILEIO_SAMPLES) + QStringLiteral("/picture16.png"));
-    const qsizetype idat = whole.indexOf("IDAT");
+    const auto [idat, length] = filekit::firstIdat(whole);
     ASSERT_GT(idat, 4);
-    const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(whole.constData() + idat - 4));
     ASSERT_GT(length, 16);
     QTemporaryDir dir;
     const QString path = dir.filePath("bad16.png");
     for (const qsizetype at : {qsizetype{2}, length / 3, length - 5}) {
         SCOPED_TRACE(at);
-        QByteArray bad = whole;
-        for (int i = 0; i < 4; ++i)
-            bad[idat + 4 + at + i] = static_cast<char>(~bad[idat + 4 + at + i]);
-        const auto *chunk = reinterpret_cast<const Bytef *>(bad.constData() + idat);
-        qToBigEndian(static_cast<quint32>(::crc32(0, chunk, static_cast<uInt>(4 + length))), bad.data() + idat + 4 + length);
-        put(path, bad);
-        std::fflush(stderr);
-        const int saved = ::dup(2);
-        std::FILE *caught = std::tmpfile();
-        ::dup2(::fileno(caught), 2);
-        const std::string message = refusal(path);
-        std::fflush(stderr);
-        ::dup2(saved, 2);
-        ::close(saved);
-        EXPECT_EQ(message, "Cannot open \"bad16.png\": its picture data is incomplete or damaged.");
-        EXPECT_EQ(std::ftell(caught), 0) << "standard error was written";
-        std::fclose(caught);
+        put(path, filekit::withDamagedIdat(whole, at));
+        filekit::StandardErrorCapture standardError;
+        EXPECT_EQ(refusal(path), "Cannot open \"bad16.png\": its picture data is incomplete or damaged.");
+        EXPECT_EQ(standardError.text(), "");
     }
 }
 
