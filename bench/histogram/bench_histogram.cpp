@@ -53,10 +53,12 @@ void BM_ChannelHistograms_CvCalcHistBGRX(benchmark::State &state) { calcHist(sta
 void BM_ChannelHistograms_CvCalcHistBGR(benchmark::State &state) { calcHist(state, pixtarel::bench::photoLikeMatBgr()); }
 
 // The dock's statistics line: min, max, mean, deviation and median of each
-// channel, all from one count of the picture. OpenCV's nearest is meanStdDev
-// over the matrix and minMaxLoc per channel (it takes one channel at a time,
-// so it reads the channel planes split once, outside the timing: a cost
-// left off its side); it has no median.
+// channel, all from one count of the picture, the count the dock's plots
+// need anyway. OpenCV's nearest is meanStdDev over the matrix and minMaxLoc
+// per channel (it takes one channel at a time, so it reads the channel
+// planes split once, outside the timing: a cost left off its side); it has
+// no median, and a count is what the median costs: below, its calcHist
+// route to all five numbers.
 // ...Cores: both on all cores (BenchThreads.h); ours counts bands of rows
 // on their own threads, OpenCV threads what it threads.
 void BM_Statistics_Ours(benchmark::State &state)
@@ -89,6 +91,29 @@ void BM_Statistics_CvMeanStdDevMinMaxLoc(benchmark::State &state)
     });
 }
 
+// OpenCV's cheapest way to all five numbers, the median included: its three
+// channel histograms, from which the numbers follow as ours do (the
+// arithmetic on 256 bins is ours on both sides and costs about a microsecond).
+void BM_Statistics_CvCalcHist(benchmark::State &state)
+{
+    const cv::Mat &in = pixtarel::bench::photoLikeMat();
+    const int bins = 256;
+    const float range[] = {0, 256};
+    const float *ranges[] = {range};
+    cv::Mat counts;
+    pixtarel::ChannelStatistics stats[3];
+    pixtarel::bench::timeRuns(state, [&] {
+        for (int c = 0; c < 3; ++c) {
+            cv::calcHist(&in, 1, &c, cv::Mat(), counts, 1, &bins, ranges);
+            pixtarel::BinCounts whole;
+            for (int v = 0; v < bins; ++v)
+                whole[static_cast<std::size_t>(v)] = static_cast<std::uint64_t>(counts.at<float>(v));
+            stats[c] = pixtarel::channelStatistics(whole);
+        }
+        benchmark::DoNotOptimize(stats);
+    });
+}
+
 void BM_Statistics_OursCores(benchmark::State &state)
 {
     const pixtarel::bench::AllCores cores;
@@ -106,6 +131,8 @@ void BM_Statistics_CvMeanStdDevMinMaxLocCores(benchmark::State &state)
 BENCHMARK(BM_Statistics_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Statistics_CvMeanStdDevMinMaxLoc)->Unit(benchmark::kMillisecond);
 PIXTAREL_RATIO(BM_Statistics_Ours, BM_Statistics_CvMeanStdDevMinMaxLoc);
+BENCHMARK(BM_Statistics_CvCalcHist)->Unit(benchmark::kMillisecond);
+PIXTAREL_RATIO(BM_Statistics_Ours, BM_Statistics_CvCalcHist);
 BENCHMARK(BM_Statistics_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Statistics_CvMeanStdDevMinMaxLocCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 PIXTAREL_RATIO(BM_Statistics_OursCores, BM_Statistics_CvMeanStdDevMinMaxLocCores);

@@ -101,15 +101,14 @@ double roundStep(double least)
     return 10 * power;
 }
 
-// The counts of a view's bitmap, nullopt for a bitmap without pixels.
+// The counts of a view's bitmap, nullopt for a bitmap without pixels. On
+// all cores: the dock counts both views after every command, and a large
+// picture would otherwise hold the window for a noticeable moment.
 std::optional<ChannelHistograms> countsOf(const TBitmap &bitmap)
 {
     if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)
         return std::nullopt;
-    ChannelCounter counter;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        counter.addRow(bitmap.ScanLine(y), bitmap.Width());
-    return counter.totals();
+    return channelHistograms(bitmap.Width(), bitmap.Height(), [&](int y) { return bitmap.ScanLine(y); });
 }
 
 

@@ -94,18 +94,24 @@ ChannelHistograms ChannelCounter::totals()
 
 ChannelHistograms channelHistograms(const PixelRows &picture, Progress *progress)
 {
+    return channelHistograms(picture.width(), picture.height(), [&](int y) { return picture[y]; }, progress);
+}
+
+ChannelHistograms channelHistograms(int width, int height, const std::function<const std::uint8_t *(int y)> &row,
+                                    Progress *progress)
+{
     ChannelHistograms counts;
-    if (picture.empty())
+    if (width <= 0 || height <= 0)
         return counts;
     // Bands of about 2^16 pixels: enough to spread over the cores, few
     // enough that adding their tables costs nothing beside counting them.
-    const int step = rowsPerStep(picture.width(), std::int64_t{1} << 16);
+    const int step = rowsPerStep(width, std::int64_t{1} << 16);
     std::mutex countsMutex;
-    forEachRowRange(picture.height(), step, [&](int begin, int end) {
+    forEachRowRange(height, step, [&](int begin, int end) {
         ChannelCounter counter;
         stepRows(progress, begin, end, step, [&](int first, int stop) {
             for (int y = first; y < stop; ++y)
-                counter.addRow(picture[y], picture.width());
+                counter.addRow(row(y), width);
         });
         const ChannelHistograms part = counter.totals();
         const std::lock_guard lock(countsMutex);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace pixtarel {
 
@@ -70,5 +71,10 @@ ChannelHistograms channelHistogramsPlain(const PixelRows &picture);
 // over the cores and added up. Progress counts each row once; a cancelled
 // run throws Cancelled.
 ChannelHistograms channelHistograms(const PixelRows &picture, Progress *progress = nullptr);
+
+// The same over rows held elsewhere (a view's bitmap): row(y) gives the
+// width 4-byte pixels of row y, and is called from several threads at once.
+ChannelHistograms channelHistograms(int width, int height, const std::function<const std::uint8_t *(int y)> &row,
+                                    Progress *progress = nullptr);
 
 } // namespace pixtarel
