@@ -1,6 +1,7 @@
 #include "shell/HistogramDock.h"
 
 #include "platform/TBitmap.h"
+#include "shell/DockBody.h"
 #include "shell/PlotStyle.h"
 
 #include <QAction>
@@ -450,7 +451,7 @@ HistogramDock::HistogramDock(QWidget *parent)
     layout->addWidget(readout_);
     layout->addWidget(cumulativeReadout_);
     layout->addWidget(statistics_);
-    setWidget(content);
+    setWidget(scrolledBody(content));
     showStatistics();
 
     connect(scale_, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -1,6 +1,7 @@
 #include "shell/ProfileDock.h"
 
 #include "platform/TImage.h"
+#include "shell/DockBody.h"
 #include "shell/PlotStyle.h"
 
 #include <QBoxLayout>
@@ -276,7 +277,7 @@ ProfileDock::ProfileDock(QWidget *parent)
     plots->addWidget(right_);
     layout->addLayout(plots, 1);
     layout->addWidget(readout_);
-    setWidget(content);
+    setWidget(scrolledBody(content));
 
     connect(lineChoice_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     for (ProfilePlot *plot : {left_, right_})

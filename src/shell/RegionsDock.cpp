@@ -2,6 +2,7 @@
 
 #include "ops/segment/LabelColours.h"
 #include "platform/TImage.h"
+#include "shell/DockBody.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -200,7 +201,7 @@ RegionsDock::RegionsDock(QWidget *parent)
     auto *layout = new QVBoxLayout(body);
     layout->addWidget(summary_);
     layout->addWidget(table_, 1);
-    setWidget(body);
+    setWidget(scrolledBody(body));
     showRegions(nullptr);
 
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex &index) {

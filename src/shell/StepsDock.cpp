@@ -1,5 +1,7 @@
 #include "shell/StepsDock.h"
 
+#include "shell/DockBody.h"
+
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,7 +55,7 @@ StepsDock::StepsDock(QWidget *parent) : QDockWidget(QStringLiteral("Steps"), par
     buttons->addWidget(undo_);
     buttons->addWidget(redo_);
     layout->addLayout(buttons);
-    setWidget(body);
+    setWidget(scrolledBody(body));
     connect(undo_, &QPushButton::clicked, this, [this] {
         if (onUndo)
             onUndo();

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +139,25 @@ private slots:
         w->Inspector->pin(std::nullopt);
         w->Inspector->inspect(std::nullopt);
         QCOMPARE(settled(), opened);
+    }
+
+    // Every dock open at once on a small screen (the test's screen is 800 x
+    // 800, 400 x 400 at twice the scale): the docks scroll their contents
+    // rather than make the window larger than the screen.
+    void allDocksOpenFitTheScreen()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(300, 200, ramp)));
+        w->resize(320, 240);
+        for (const char *dock : {"PixelInspector1", "Regions1", "Profile1", "Steps1", "Histogram1"})
+            w->findChild<QAction *>(QLatin1String(dock))->trigger();
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        const QSize screen = w->screen()->availableSize();
+        for (const QSize size : {w->minimumSizeHint(), w->size()})
+            QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1 x %2 on a screen of %3 x %4")
+                                    .arg(size.width()).arg(size.height()).arg(screen.width()).arg(screen.height())));
     }
 
     // A menu opened and closed from the keyboard leaves the menu bar in
