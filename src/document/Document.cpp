@@ -108,6 +108,20 @@ std::uint64_t availableMemory()
     return meminfo("MemAvailable:").value_or(UINT64_MAX);
 }
 
+const std::vector<Region> &LabeledRegions::table() const
+{
+    std::call_once(made_, [this] {
+        table_ = regionTable(labels);
+        ready_ = true;
+    });
+    return table_;
+}
+
+std::size_t LabeledRegions::tableBytes() const
+{
+    return ready_ ? table_.size() * sizeof(Region) : 0;
+}
+
 namespace {
 
 // A table nobody else holds, its fourth bytes made 0xFF as a view shows
@@ -161,7 +175,7 @@ std::uint64_t distinctBytes(std::vector<HeldBlock> &blocks)
 // What labeling keeps of its run: the label of every pixel and a row per region.
 std::uint64_t regionsBytes(const LabeledRegions &regions)
 {
-    return regions.labels.labels.size() * sizeof(std::int32_t) + regions.table.size() * sizeof(Region);
+    return regions.labels.labels.size() * sizeof(std::int32_t) + regions.tableBytes();
 }
 
 std::uint64_t physicalMemory()
@@ -255,7 +269,7 @@ void Document::exportRegions(const QString &path) const
     const LabeledRegions *found = regions();
     if (!found)
         throw std::runtime_error("There are no regions to export: run Binary Image Labeling first.");
-    const std::string csv = regionsCsv(found->table);
+    const std::string csv = regionsCsv(found->table());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())
         || !file.commit())
@@ -353,7 +367,8 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
                 [&](Progress &progress) {
                     labels = label(source, &progress);
                     painted = paintLabelTable(labels, kLabelPalette, &progress);
-                    regions->table = regionTable(labels);
+                    if (regionTablesWanted_)
+                        (void)regions->table();
                 },
                 false))
             return false;

@@ -13,10 +13,12 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -36,10 +38,22 @@ struct LabelCounts {
 QString labelNumberText(const LabelCounts &labels);
 
 // What labeling found, kept for the regions table: each pixel's label and
-// each region's row.
-struct LabeledRegions {
+// each region's row. The rows are made the first time they are asked for, or
+// with the labeling when they are wanted then (setRegionTablesWanted): a
+// noisy photo has about a region per pixel, 56 bytes each, which a run that
+// shows no regions would make for nothing.
+class LabeledRegions {
+public:
     LabelResult labels;
-    std::vector<Region> table;
+
+    const std::vector<Region> &table() const;
+    // The rows' bytes once they are made; 0 before.
+    std::size_t tableBytes() const;
+
+private:
+    mutable std::once_flag made_;
+    mutable std::vector<Region> table_;
+    mutable std::atomic<bool> ready_ = false;
 };
 
 // A command done since the last Open.
@@ -171,12 +185,16 @@ public:
     // memory by default); past it the oldest states are dropped, and
     // dropped() counts them. historyBytes() counts every table a state keeps
     // (its pictures, what its last command read, labeling's label of each
-    // pixel and its regions), each shared block once. The current state is
-    // never dropped, so it alone may hold more than the limit.
+    // pixel and its regions' rows once made), each shared block once. The
+    // current state is never dropped, so it alone may hold more than the limit.
     void setHistoryLimit(std::uint64_t bytes);
     std::uint64_t historyLimit() const { return historyLimit_; }
     std::uint64_t historyBytes() const;
     int dropped() const { return dropped_; }
+
+    // Whether labeling makes its regions' rows as it runs (while they are
+    // shown), rather than when first asked for.
+    void setRegionTablesWanted(bool wanted) { regionTablesWanted_ = wanted; }
 
     // True while the right view holds a result made since the last save (or
     // Open): what closing the window would lose.
@@ -201,6 +219,7 @@ private:
     static constexpr std::size_t kNone = SIZE_MAX;
     std::size_t savedEntry_ = kNone;
     bool cancelled_ = false;
+    bool regionTablesWanted_ = false;
 
     // What equalization and labeling keep for their explanations, made when
     // first asked for and kept while the picture read stays the same.

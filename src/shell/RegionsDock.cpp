@@ -30,7 +30,7 @@ void RegionModel::setRegions(std::shared_ptr<const LabeledRegions> regions)
 {
     beginResetModel();
     regions_ = std::move(regions);
-    const std::size_t count = regions_ ? regions_->table.size() : 0;
+    const std::size_t count = regions_ ? regions_->table().size() : 0;
     order_.resize(count);
     std::iota(order_.begin(), order_.end(), 0);
     rowOf_ = order_;
@@ -49,7 +49,7 @@ int RegionModel::columnCount(const QModelIndex &parent) const
 
 const Region &RegionModel::regionAt(int row) const
 {
-    return regions_->table[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+    return regions_->table()[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
 }
 
 QVariant RegionModel::data(const QModelIndex &index, int role) const
@@ -95,7 +95,7 @@ void RegionModel::sort(int column, Qt::SortOrder order)
 {
     if (!regions_)
         return;
-    const std::vector<Region> &table = regions_->table;
+    const std::vector<Region> &table = regions_->table();
     const auto key = [&](std::int32_t i) -> double {
         const Region &r = table[static_cast<std::size_t>(i)];
         switch (column) {
@@ -135,7 +135,7 @@ std::optional<int> RegionModel::rowAt(QPoint pixel) const
     const LabelResult &labels = regions_->labels;
     if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= labels.width || pixel.y() >= labels.height)
         return std::nullopt;
-    const std::vector<Region> &table = regions_->table;
+    const std::vector<Region> &table = regions_->table();
     const Region *region = findRegion(table, labels.at(pixel.x(), pixel.y()));
     if (!region)
         return std::nullopt;
@@ -202,7 +202,11 @@ RegionsDock::RegionsDock(QWidget *parent)
     layout->addWidget(summary_);
     layout->addWidget(table_, 1);
     setWidget(scrolledBody(body));
-    showRegions(nullptr);
+    fill();
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            fill();
+    });
 
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && onChosen)
@@ -212,8 +216,20 @@ RegionsDock::RegionsDock(QWidget *parent)
 
 void RegionsDock::showRegions(std::shared_ptr<const LabeledRegions> regions)
 {
+    // Hidden, the dock only remembers them: their rows are made when it shows.
+    shown_ = std::move(regions);
+    if (isVisible())
+        fill();
+}
+
+void RegionsDock::fill()
+{
+    std::shared_ptr<const LabeledRegions> regions = shown_;
+    if (regions == model_->regionsShared() && filled_)
+        return;
+    filled_ = true;
     const bool any = regions != nullptr;
-    const std::size_t count = any ? regions->table.size() : 0;
+    const std::size_t count = any ? regions->table().size() : 0;
     model_->setRegions(std::move(regions));
     const QHeaderView *header = table_->horizontalHeader();
     if (header->sortIndicatorSection() != RegionModel::Number || header->sortIndicatorOrder() != Qt::AscendingOrder)

@@ -30,6 +30,7 @@ public:
 
     void setRegions(std::shared_ptr<const LabeledRegions> regions);
     const LabeledRegions *regions() const { return regions_.get(); }
+    const std::shared_ptr<const LabeledRegions> &regionsShared() const { return regions_; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -56,6 +57,7 @@ public:
     explicit RegionsDock(QWidget *parent = nullptr);
 
     // Shows the regions of the labeling the right view shows; null: none.
+    // While the dock is hidden they wait until it shows.
     void showRegions(std::shared_ptr<const LabeledRegions> regions);
     // Pointing at a pixel of these views selects its region's row.
     void watchViews(TImage &left, TImage &right);
@@ -71,6 +73,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fill();
+
+    std::shared_ptr<const LabeledRegions> shown_;
+    bool filled_ = false;
     RegionModel *model_;
     QTableView *table_;
     QLabel *summary_;

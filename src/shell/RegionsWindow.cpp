@@ -20,6 +20,10 @@ void TForm1::buildRegionsDock()
         if (const LabeledRegions *regions = document_.regions())
             Image_Cur->setOutline(regionOutline(regions->labels, region));
     };
+    // Shown, the dock wants each labeling's rows at once: made with the run,
+    // beside its progress, rather than on the window's thread afterwards.
+    QObject::connect(Regions, &QDockWidget::visibilityChanged, this,
+                     [this](bool visible) { document_.setRegionTablesWanted(visible); });
     QAction *toggle = Regions->toggleViewAction();
     toggle->setObjectName(QStringLiteral("Regions1"));
     View1->addAction(toggle);

@@ -456,12 +456,31 @@ TEST(History, CountsTheLabelsThatLabelingKeeps)
     const PixelRows table = picture(10, 10);
     Document document = opened(table);
     ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
-    const std::uint64_t regionRows = document.regions()->table.size() * sizeof(Region);
+    const std::uint64_t regionRows = document.regions()->table().size() * sizeof(Region);
     const std::uint64_t labels = 100 * sizeof(std::int32_t);
     // The loaded picture (also what labeling read) and the painted regions.
     EXPECT_EQ(document.historyBytes(), 2 * table.bytes() + labels + regionRows);
     ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
     EXPECT_EQ(document.historyBytes(), 3 * table.bytes() + labels + regionRows);
+}
+
+// A noisy photo has about a region per pixel: the rows are made only when
+// something asks for them, or with the run while they are wanted.
+TEST(History, RegionRowsAreMadeWhenAskedFor)
+{
+    const PixelRows table = picture(10, 10);
+    const std::uint64_t before = 2 * table.bytes() + 100 * sizeof(std::int32_t);
+    for (const bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted);
+        Document document = opened(table);
+        document.setRegionTablesWanted(wanted);
+        ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
+        const std::uint64_t made = document.historyBytes();
+        const std::uint64_t rows = document.regions()->table().size() * sizeof(Region);
+        ASSERT_GT(rows, 0u);
+        EXPECT_EQ(made, wanted ? before + rows : before);
+        EXPECT_EQ(document.historyBytes(), before + rows);
+    }
 }
 
 // What the current command read is held for its explanation after every

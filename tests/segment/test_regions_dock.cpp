@@ -189,9 +189,29 @@ private slots:
         l.w.trigger("ExportRegions1");
         QVERIFY(l.w.takeMessages().isEmpty());
         const QByteArray written = bytesOf(path);
-        QCOMPARE(written, QByteArray::fromStdString(pixtarel::regionsCsv(l.w->document().regions()->table)));
+        QCOMPARE(written, QByteArray::fromStdString(pixtarel::regionsCsv(l.w->document().regions()->table())));
         QCOMPARE(written.count('\n'), 5);
         QVERIFY(written.contains("\n3,"));
+    }
+
+    // Labeled while the dock is hidden: no rows are made until it shows.
+    void aHiddenDockFillsWhenShown()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", picture(kShapes)));
+        w.trigger("Labelingbinary1");
+        QCOMPARE(w->Regions->model()->rowCount(), 0);
+        QCOMPARE(w->document().regions()->tableBytes(), std::size_t{0});
+        w->findChild<QAction *>(QStringLiteral("Regions1"))->trigger();
+        QTRY_VERIFY(w->Regions->isVisible());
+        QCOMPARE(w->Regions->model()->rowCount(), 4);
+        w->findChild<QAction *>(QStringLiteral("Regions1"))->trigger(); // hidden again
+        w.trigger("Complement1");
+        w.trigger("Labelingbinary1");
+        QCOMPARE(w->document().regions()->tableBytes(), std::size_t{0});
+        w->findChild<QAction *>(QStringLiteral("Regions1"))->trigger();
+        QTRY_COMPARE(w->Regions->model()->regions(), w->document().regions());
+        QCOMPARE(w->Regions->model()->rowCount(), 4);
     }
 
     // Nothing to export, or nowhere to write: a message, and the program goes on.
@@ -209,7 +229,7 @@ private slots:
         w->chooseRegionsFile = [&] { return w.path("missing-folder/regions.csv"); };
         w.trigger("ExportRegions1");
         QVERIFY(w.takeMessages().join('\n').contains(QStringLiteral("Cannot write")));
-        QCOMPARE(w->document().regions()->table.size(), std::size_t{4});
+        QCOMPARE(w->document().regions()->table().size(), std::size_t{4});
     }
 };
 
