@@ -149,8 +149,6 @@ private:
             if (y_ > bottom_) {
                 pass_ = 3;
                 y_ = top_ + 2;
-                if (y_ > bottom_)
-                    y_ = top_ + 1;
             }
             break;
         case 3: // rows 2, 6, 10, ...
@@ -182,8 +180,8 @@ private:
 // from Qt's reader: a first code after a clear code is taken as an index
 // whatever it is, a code beyond the table as the next one (old string plus
 // its own first index), and a full table of 4096 stays as it is until a
-// clear code comes. What that reader stops at (a string through codes not
-// yet made, looping, or longer than 8192) fails here.
+// clear code comes. What that reader stops at fails here: a string through
+// codes not yet made, or longer than 8192 (one that loops back on itself).
 class LzwDecoder {
 public:
     explicit LzwDecoder(int minimumSize)
@@ -241,7 +239,7 @@ private:
             code = old_;
         }
         for (; code >= clear_ + 2; code = prefix_[static_cast<std::size_t>(code)]) {
-            if (code >= next_ || prefix_[static_cast<std::size_t>(code)] == code)
+            if (code >= next_)
                 return false;
             stack_[depth++] = suffix_[static_cast<std::size_t>(code)];
             if (depth >= kLongest)
