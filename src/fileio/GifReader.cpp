@@ -107,6 +107,24 @@ public:
         }
     }
 
+    // The indexes from indexes[n - 1] down to indexes[0], as put() would
+    // place them one by one; a run that ends within the row in one go.
+    void putReversed(const std::uint16_t *indexes, int n)
+    {
+        const int end = x_ + n;
+        if (end >= left_ + width_ || end >= screenWidth_) {
+            while (n > 0)
+                put(indexes[--n]);
+            return;
+        }
+        if (!off_ && y_ < screenHeight_) {
+            std::uint32_t *at = row(y_) + x_;
+            while (n > 0)
+                *at++ = shades_[indexes[--n] & 0xFF];
+        }
+        x_ = end;
+    }
+
 private:
     std::uint32_t *row(int y) { return reinterpret_cast<std::uint32_t *>(base_ + rowBytes_ * static_cast<std::size_t>(y)); }
 
@@ -256,8 +274,7 @@ private:
             }
         }
         old_ = given;
-        while (depth > 0)
-            pen.put(stack_[--depth]);
+        pen.putReversed(stack_.data(), depth);
         return true;
     }
 
