@@ -324,7 +324,7 @@ bool readExtensions(ByteSource &in, int &transparent)
         if (label == 0xF9) { // graphic control
             std::array<std::uint8_t, 255> control;
             if (size < 4 || !in.read(control.data(), size))
-                return false;
+                return false; // that reader would take the index from bytes read before
             transparent = control[0] & 1 ? control[3] : -1;
         } else if (label == 0xFF && size == 0) {
             return false; // that reader takes the next byte for its first block's length
@@ -344,7 +344,11 @@ std::array<std::uint32_t, 256> shadesOf(const std::array<std::uint32_t, 256> &ta
 {
     std::array<std::uint32_t, 256> shades;
     for (int i = 0; i < 256; ++i) {
-        std::uint32_t shade = i > count ? kBeyondTable : !hasTable ? 0 : i == count ? kBeyondTable : table[static_cast<std::size_t>(i)];
+        // At the table's end Qt's reader keeps a clear entry; with no table
+        // at all, every index within its size is black.
+        std::uint32_t shade = i > count || (hasTable && i == count) ? kBeyondTable
+            : hasTable                                               ? table[static_cast<std::size_t>(i)]
+                                                                     : 0;
         if (i == transparent)
             shade &= kBeyondTable;
         shades[static_cast<std::size_t>(i)] = transparent < 0 ? shade | kOpaque : shade;
@@ -355,8 +359,9 @@ std::array<std::uint32_t, 256> shadesOf(const std::array<std::uint32_t, 256> &ta
 std::optional<PixelRows> decode(ByteSource &in)
 {
     std::array<std::uint8_t, 13> head;
-    if (!in.read(head.data(), 13) || (std::memcmp(head.data(), "GIF87a", 6) != 0 && std::memcmp(head.data(), "GIF89a", 6) != 0))
-        return std::nullopt;
+    if (!in.read(head.data(), 13)
+        || (std::memcmp(head.data(), "GIF87a", 6) != 0 && std::memcmp(head.data(), "GIF89a", 6) != 0))
+        return std::nullopt; // Qt's reader may have decoded part of it already, to tell it a GIF
     Screen screen;
     screen.width = littleEndian16(&head[6]);
     screen.height = littleEndian16(&head[8]);

@@ -17,7 +17,7 @@ namespace pixtarel {
 // that reader treats in ways of its own are not decoded but left to it
 // (nullopt): damaged compressed data, extension blocks too short for what
 // they carry, a screen it would not allocate, a background drawn from a local
-// colour table not yet read. Reads from the file's start and leaves the file
+// colour table not yet read, a header of another name, a file cut short. Reads from the file's start and leaves the file
 // there; throws std::bad_alloc when the table cannot be had.
 std::optional<PixelRows> readGif(QIODevice &file);
 
