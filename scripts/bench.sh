@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (optimised, with OpenCV beside us) and runs them: the
-# kernel benchmarks, then the first Open and the whole runs, each in fresh
-# processes. Extra arguments go to every kernel benchmark, e.g.
-# --benchmark_filter=Mean.
+# kernel benchmarks, then the first Open (a bitmap beside imread, a GIF on its
+# own) and the whole runs, each in fresh processes. Extra arguments go to
+# every kernel benchmark, e.g. --benchmark_filter=Mean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test bench
@@ -14,4 +14,5 @@ for b in build/bench/bench/*/bench_*; do
     fi
 done
 bench/open/run.sh build/bench
+bench/open/gif.sh build/bench
 bench/wholerun/run.sh build/bench

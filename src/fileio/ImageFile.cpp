@@ -3,6 +3,7 @@
 #include "core/OpaqueCopy.h"
 #include "fileio/BmpReader.h"
 #include "fileio/FileEnds.h"
+#include "fileio/GifReader.h"
 #include "fileio/PngReader.h"
 #include "fileio/PngWriter.h"
 #include "fileio/SourcePixel.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -249,6 +251,12 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
         if (!readPngInto(device, rows))
             throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
         return rows;
+    }
+    if (named == "gif") {
+        // Qt's GIF reader decodes into an image of its own; the files ours
+        // leaves to it go on to it below.
+        if (std::optional<PixelRows> read = readGif(device))
+            return std::move(*read);
     }
     if (named == "tiff" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
         const DeepTiff read = readDeepTiff(device, decodedAs, rows);
