@@ -61,6 +61,15 @@ std::string fileName(const QString &path)
     return QFileInfo(path).fileName().toStdString();
 }
 
+int narrowedSample(ExplainPart &part, unsigned v)
+{
+    const int byte = static_cast<int>((v * 255 + 32895) >> 16);
+    part.steps.push_back({"Narrowed to a byte: " + intText(v) + " × 255 / 65535 = " + intText(v) + " / 257 ≈ "
+                              + aboutText(v / 257.0) + ", rounded to nearest",
+                          intText(byte)});
+    return byte;
+}
+
 std::vector<unsigned char> bytesAt(std::istream &in, std::uint64_t offset, std::size_t count)
 {
     std::vector<unsigned char> bytes(count);

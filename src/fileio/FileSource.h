@@ -38,6 +38,9 @@ std::string bitsText(std::uint32_t value, int count, bool grouped = false);
 std::string aboutText(double value);
 std::string rgbText(const Rgb &rgb);
 std::string fileName(const QString &path);
+// A 16-bit sample narrowed to a byte, round(v / 257), as Qt's conversions
+// narrow it; the step added to part.
+int narrowedSample(ExplainPart &part, unsigned v);
 // count bytes at offset; throws Unreadable when the file ends before them.
 std::vector<unsigned char> bytesAt(std::istream &in, std::uint64_t offset, std::size_t count);
 

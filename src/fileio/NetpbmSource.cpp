@@ -155,11 +155,7 @@ int colourByte(ExplainPart &part, unsigned v, unsigned max)
             wide &= 0xFFFF;
         }
     }
-    const int byte = static_cast<int>((wide * 255 + 32895) >> 16);
-    part.steps.push_back({"Narrowed to a byte: " + intText(wide) + " × 255 / 65535 = " + intText(wide) + " / 257 ≈ "
-                              + aboutText(wide / 257.0) + ", rounded to nearest",
-                          intText(byte)});
-    return byte;
+    return narrowedSample(part, wide);
 }
 
 class NetpbmSource final : public FileSource {

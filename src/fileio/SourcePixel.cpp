@@ -635,12 +635,8 @@ private:
             return static_cast<int>(v);
         }
         if (depth == 16) {
-            const int byte = static_cast<int>((v * 255 + 32895) >> 16);
             part.steps.push_back({"The 16-bit sample", intText(v)});
-            part.steps.push_back({"Narrowed to a byte: " + intText(v) + " × 255 / 65535 = " + intText(v) + " / 257 ≈ "
-                                      + aboutText(v / 257.0) + ", rounded to nearest",
-                                  intText(byte)});
-            return byte;
+            return narrowedSample(part, v);
         }
         const unsigned max = (1u << depth) - 1;
         const int byte = static_cast<int>(v * 255 / max);

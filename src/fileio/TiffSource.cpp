@@ -380,12 +380,8 @@ private:
 
     static int narrowed(ExplainPart &part, unsigned v)
     {
-        const int byte = static_cast<int>((v * 255 + 32895) >> 16);
         part.steps.push_back({"The 16-bit sample", intText(v)});
-        part.steps.push_back({"Narrowed to a byte: " + intText(v) + " × 255 / 65535 = " + intText(v) + " / 257 ≈ "
-                                  + aboutText(v / 257.0) + ", rounded to nearest",
-                              intText(byte)});
-        return byte;
+        return narrowedSample(part, v);
     }
 
     static int fromFloat(ExplainPart &part, float v)
