@@ -11,14 +11,17 @@
 #include "platform/TImage.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
 
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -78,16 +81,60 @@ void repaintView(benchmark::State &state)
         view->render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
-// A 16384 x 1024 picture opened from a PNG (range 0 = 0) or a BMP file, with
-// no command since: its pixels are explained from the file's bytes. The
-// pixel moves along one row (range 1 = 0), one row down at each run (1), or
-// between the bottom and the top row (2): the PNG's rows are decoded from
-// the top down to the pixel's, and the last few MB of them are kept.
-Document &openedFile(bool png)
+// A 16384 x 1024 picture opened from a file, with no command since: its
+// pixels are explained from the file's bytes. The files: a PNG (range 0 =
+// 0), a BMP (1), a 16-bit RGB TIFF in LZW strips of 16 rows (2) and a PPM
+// of maxval 65535 (3). The pixel moves along one row (range 1 = 0), one row
+// down at each run (1), or between the bottom and the top row (2): the
+// PNG's rows are decoded from the top down to the pixel's, and the last few
+// MB of them are kept; the TIFF's strips are decoded one at a time, and the
+// last few MB of them are kept.
+enum FileKind { Png, Bmp, Tiff, Ppm };
+
+// 16 bits a channel, each the byte of the table times 257 plus a little.
+void writeDeepTiff(const PixelRows &table, const QString &path)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(table.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(table.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16u);
+    std::vector<std::uint16_t> row(static_cast<std::size_t>(table.width()) * 3);
+    for (int y = 0; y < table.height(); ++y) {
+        for (int x = 0; x < table.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                row[static_cast<std::size_t>(3 * x + c)] =
+                    static_cast<std::uint16_t>(table[y][4 * x + 2 - c] * 257 + (x + c) % 100);
+        TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+    }
+    TIFFClose(tiff);
+}
+
+void writeDeepPpm(const PixelRows &table, const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("P6\n%1 %2\n65535\n").arg(table.width()).arg(table.height()).toLatin1());
+    QByteArray row(table.width() * 6, '\0');
+    for (int y = 0; y < table.height(); ++y) {
+        for (int x = 0; x < table.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                row[6 * x + 2 * c] = static_cast<char>(table[y][4 * x + 2 - c]);
+                row[6 * x + 2 * c + 1] = static_cast<char>(x + c);
+            }
+        file.write(row);
+    }
+}
+
+Document &openedFile(FileKind kind)
 {
     static QTemporaryDir dir;
-    static std::map<bool, std::unique_ptr<Document>> documents;
-    std::unique_ptr<Document> &document = documents[png];
+    static std::map<FileKind, std::unique_ptr<Document>> documents;
+    std::unique_ptr<Document> &document = documents[kind];
     if (!document) {
         PixelRows table(16384, 1024);
         std::mt19937 random(11);
@@ -99,8 +146,14 @@ Document &openedFile(bool png)
                 p[kRed] = static_cast<std::uint8_t>((x + y) / 80 + random() % 8);
                 p[kFourth] = 0xFF;
             }
-        const QString path = dir.filePath(png ? QStringLiteral("wide.png") : QStringLiteral("wide.bmp"));
-        saveTable(table, path);
+        static const char *const names[] = {"wide.png", "wide.bmp", "wide.tif", "wide.ppm"};
+        const QString path = dir.filePath(QString::fromLatin1(names[kind]));
+        if (kind == Tiff)
+            writeDeepTiff(table, path);
+        else if (kind == Ppm)
+            writeDeepPpm(table, path);
+        else
+            saveTable(table, path);
         document = std::make_unique<Document>();
         document->open(path, [&] { return loadPictureWithSource(path); });
     }
@@ -109,9 +162,9 @@ Document &openedFile(bool png)
 
 void explainOpenedPixel(benchmark::State &state)
 {
-    const bool png = state.range(0) == 0;
+    const auto kind = static_cast<FileKind>(state.range(0));
     const int walk = static_cast<int>(state.range(1));
-    Document &document = openedFile(png);
+    Document &document = openedFile(kind);
     const int width = document.width(), height = document.height();
     document.explain(0, height / 2);
     long i = 0;
@@ -122,7 +175,8 @@ void explainOpenedPixel(benchmark::State &state)
         const Explanation e = document.explain(x, y);
         benchmark::DoNotOptimize(e.value);
     }
-    state.SetLabel(std::string(png ? "png " : "bmp ") + (walk == 0 ? "along a row" : walk == 1 ? "down a row" : "bottom, top"));
+    static const char *const names[] = {"png ", "bmp ", "tiff ", "ppm "};
+    state.SetLabel(std::string(names[kind]) + (walk == 0 ? "along a row" : walk == 1 ? "down a row" : "bottom, top"));
 }
 
 void explainArguments(benchmark::internal::Benchmark *b)
@@ -134,7 +188,7 @@ void explainArguments(benchmark::internal::Benchmark *b)
 
 BENCHMARK(repaintView)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(explainPixel)->Apply(explainArguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(explainOpenedPixel)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(explainOpenedPixel)->ArgsProduct({{Png, Bmp, Tiff, Ppm}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

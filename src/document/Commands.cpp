@@ -173,7 +173,7 @@ constexpr Command kCommands[] = {
      .op = Label{[](const PixelRows &source, Progress *progress) { return labelRegions(source, progress); }},
      .newBytes = labelBytes, .summary = "binary image labeling",
      .explain = [](const ExplainInput &in, int x, int y) {
-         return explainLabel(in.labels().result, in.labels().trace, x, y);
+         return explainLabel(*in.labels().result, in.labels().trace, x, y);
      }},
 };
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <variant>
@@ -90,9 +91,10 @@ using Compute = PixelRows (*)(const OpInput &in);               // Goes::View, G
 using Label = LabelResult (*)(const PixelRows &source, Progress *progress); // painted by region, count reported
 using Op = std::variant<std::monostate, Rewrite, Compute, Label>;
 
-// Labeling's result and what explaining it needs, kept from a run.
+// Labeling's result, shared with the step that made it, and what explaining
+// it needs beyond that.
 struct LabelsKept {
-    LabelResult result;
+    std::shared_ptr<const LabelResult> result;
     LabelTrace trace;
 };
 

@@ -442,10 +442,14 @@ Explanation Document::explain(int x, int y, Progress *progress) const
                                       kept_.counts = channelHistograms(now_.read);
                                   return *kept_.counts;
                               },
-                              [this]() -> const LabelsKept & {
+                              [this, &step]() -> const LabelsKept & {
                                   if (!kept_.labels) {
-                                      LabelResult result = labelRegions(now_.read);
-                                      LabelTrace trace = traceLabels(now_.read, result);
+                                      // The step's own labels; only the provisional labels and the
+                                      // merges, which the run does not keep, are traced again.
+                                      auto result = step.regions
+                                          ? std::shared_ptr<const LabelResult>(step.regions, &step.regions->labels)
+                                          : std::make_shared<const LabelResult>(labelRegions(now_.read));
+                                      LabelTrace trace = traceLabels(now_.read, *result);
                                       kept_.labels.emplace(LabelsKept{std::move(result), std::move(trace)});
                                   }
                                   return *kept_.labels;

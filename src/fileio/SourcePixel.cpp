@@ -1,5 +1,9 @@
 #include "fileio/SourcePixel.h"
 
+#include "fileio/FileSource.h"
+#include "fileio/NetpbmSource.h"
+#include "fileio/TiffSource.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -31,156 +35,13 @@ std::optional<FileStamp> stampOf(const QString &path)
 
 namespace {
 
-// The file could not be read again as it was read at Open.
-class Unreadable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-using Rgb = std::array<int, 3>; // red, green, blue
-
-// At least `digits` hex digits, upper case.
-std::string hexText(std::uint64_t value, int digits)
-{
-    std::string text;
-    do {
-        text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    if (static_cast<int>(text.size()) < digits)
-        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-    return text;
-}
-
-// Bytes as the file holds them, in hex: "1F 3A 7C".
-std::string hexBytes(const std::vector<unsigned char> &bytes)
-{
-    std::string text;
-    for (const unsigned char b : bytes)
-        text += (text.empty() ? "" : " ") + hexText(b, 2);
-    return text;
-}
-
-// The lowest `count` bits of value, highest first, in groups of four from
-// the right when grouped: "0111 1100 0001 1111".
-std::string bitsText(std::uint32_t value, int count, bool grouped = false)
-{
-    std::string text;
-    for (int bit = count - 1; bit >= 0; --bit) {
-        text += (value >> bit) & 1 ? '1' : '0';
-        if (grouped && bit > 0 && bit % 4 == 0)
-            text += ' ';
-    }
-    return text;
-}
-
-// A quotient to two decimals, to see which way it rounds; in full where
-// two decimals would hide that.
-std::string aboutText(double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return std::string(text).ends_with(".50") ? doubleText(value) : text;
-}
-
-std::string rgbText(const Rgb &rgb)
-{
-    return intText(rgb[0]) + ", " + intText(rgb[1]) + ", " + intText(rgb[2]);
-}
-
-std::string fileName(const QString &path)
-{
-    return QFileInfo(path).fileName().toStdString();
-}
-
-// What every source does around its own reading: the file looked at again,
-// and the value it gives set against the picture's.
-class FileSource : public PictureSource {
-public:
-    FileSource(const QString &path, const FileStamp &stamp) : path_(path), stamp_(stamp) {}
-
-    Explanation explain(const PixelRows &loaded, int x, int y) const final
-    {
-        if (auto outside = outsideOf(loaded.width(), loaded.height(), x, y))
-            return *outside;
-        Explanation e;
-        const Rgb held = rgbAt(loaded, x, y);
-        e.value = held;
-        e.notes.push_back(describe());
-        const std::optional<FileStamp> now = stampOf(path_);
-        if (!now) {
-            e.notes.push_back("The file is gone since it was opened, so its bytes cannot be read again; the value "
-                              "is the one read then.");
-            return e;
-        }
-        if (*now != stamp_) {
-            e.notes.push_back("The file has changed since it was opened (its size or time of change differs), so "
-                              "its bytes no longer say where the value came from; the value is the one read then.");
-            return e;
-        }
-        try {
-            const Rgb computed = explainPixel(e, x, y);
-            if (computed != held)
-                e.notes.push_back("The file now gives " + rgbText(computed) + " here, but the picture read at Open holds "
-                                  + rgbText(held) + ": the file was rewritten in place since.");
-        } catch (const Unreadable &why) {
-            e.parts.clear();
-            e.notes.push_back(std::string("The file cannot be read again (") + why.what() + "); the value is the one read then.");
-        }
-        return e;
-    }
-
-protected:
-    const QString &path() const { return path_; }
-    // A line on what the file is.
-    virtual std::string describe() const = 0;
-    // Adds the steps from the file's bytes to the pixel's value, and
-    // returns that value. Throws Unreadable.
-    virtual Rgb explainPixel(Explanation &e, int x, int y) const = 0;
-
-private:
-    QString path_;
-    FileStamp stamp_;
-};
-
-// Decoders that compute each pixel of many bytes (JPEG's transforms, GIF's
-// codes): no single field to point at.
-class DecodedSource final : public PictureSource {
-public:
-    DecodedSource(const QString &path, std::string format) : path_(path), format_(std::move(format)) {}
-
-    Explanation explain(const PixelRows &loaded, int x, int y) const override
-    {
-        if (auto outside = outsideOf(loaded.width(), loaded.height(), x, y))
-            return *outside;
-        Explanation e;
-        e.notes.push_back("\"" + fileName(path_) + "\" is " + format_
-                          + ": its decoder computed the value from many of the file's bytes; no single field of "
-                            "the file holds it.");
-        e.value = rgbAt(loaded, x, y);
-        return e;
-    }
-
-private:
-    QString path_;
-    std::string format_;
-};
+using namespace source;
 
 // ---------------------------------------------------------------- bitmaps
 
 constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 
-std::vector<unsigned char> bytesAt(std::istream &in, std::uint64_t offset, std::size_t count)
-{
-    std::vector<unsigned char> bytes(count);
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
-    if (static_cast<std::size_t>(in.gcount()) != count)
-        throw Unreadable("it ends before byte " + intText(static_cast<std::int64_t>(offset + count)));
-    return bytes;
-}
 
 // One code of run-length data.
 struct RunCode {
@@ -774,12 +635,8 @@ private:
             return static_cast<int>(v);
         }
         if (depth == 16) {
-            const int byte = static_cast<int>((v * 255 + 32895) >> 16);
             part.steps.push_back({"The 16-bit sample", intText(v)});
-            part.steps.push_back({"Narrowed to a byte: " + intText(v) + " × 255 / 65535 = " + intText(v) + " / 257 ≈ "
-                                      + aboutText(v / 257.0) + ", rounded to nearest",
-                                  intText(byte)});
-            return byte;
+            return narrowedSample(part, v);
         }
         const unsigned max = (1u << depth) - 1;
         const int byte = static_cast<int>(v * 255 / max);
@@ -859,14 +716,18 @@ std::shared_ptr<const PictureSource> pictureSource(const QString &named, const F
     const QString path = QFileInfo(named).absoluteFilePath(); // read again whatever the working folder is then
     if (layout.headerBytes != 0) {
         if (layout.compression == 4 && layout.bits != 24)
-            return std::make_shared<DecodedSource>(path, "a Windows bitmap holding a JPEG picture");
+            return decodedSource(path, "a Windows bitmap holding a JPEG picture");
         if (layout.compression == 5)
-            return std::make_shared<DecodedSource>(path, "a Windows bitmap holding a PNG picture");
+            return decodedSource(path, "a Windows bitmap holding a PNG picture");
         return std::make_shared<BmpSource>(path, stamp, layout);
     }
     if (isPng(path))
         return std::make_shared<PngSource>(path, stamp);
-    return std::make_shared<DecodedSource>(path, formatName(path));
+    if (auto netpbm = netpbmSource(path, stamp))
+        return netpbm;
+    if (auto tiff = tiffSource(path, stamp))
+        return tiff;
+    return decodedSource(path, formatName(path));
 }
 
 } // namespace pixtarel

@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <qfloat16.h>
+#include <tiffio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -371,6 +375,373 @@ TEST(SourcePixel, RowsAboveThoseKeptAreDecodedAgain)
         expectExplainedAsHeld(opened, x, y);
 }
 
+// ---- PBM, PGM and PPM
+
+struct NetpbmCase {
+    const char *why;
+    char type;          // '1' to '6'
+    int maxval;
+    const char *header; // printf form of width, height (and maxval)
+    bool aboveMaxval;   // some samples above the maxval, as damaged files hold
+};
+
+const NetpbmCase kNetpbmCases[] = {
+    {"text bitmap", '1', 1, "P1\n%d %d\n", false},
+    {"text grey, maxval 255, above the maxval", '2', 255, "P2\n%d %d\n%d\n", true},
+    {"text grey, maxval 1000", '2', 1000, "P2 %d %d %d\n", false},
+    {"text colour, maxval 255", '3', 255, "P3\n# made by hand\n%d %d\n%d\n", false},
+    {"text colour, maxval 4095, above the maxval", '3', 4095, "P3\n%d %d\n%d\n", true},
+    {"bitmap", '4', 1, "P4\n%d %d\n", false},
+    {"grey, maxval 255", '5', 255, "P5\n%d %d\n%d\n", false},
+    {"grey, maxval 100, a comment in the header", '5', 100, "P5\n# made by hand\n%d %d\n%d\n", false},
+    {"grey, maxval 1000, a comment right after the maxval", '5', 1000, "P5 %d %d %d# to the line's end\n", false},
+    {"grey, maxval 4095, above the maxval", '5', 4095, "P5\n%d %d\n%d\n", true},
+    {"grey, maxval 100, above the maxval", '5', 100, "P5\n%d %d\n%d\n", true},
+    {"colour, maxval 255, one return ends the header", '6', 255, "P6\r%d\r%d\r%d\r\n", false},
+    {"colour, maxval 7", '6', 7, "P6\n%d %d\n%d\n", false},
+    {"colour, maxval 40000", '6', 40000, "P6 %d %d\t%d\n", false},
+    {"colour, maxval 65535", '6', 65535, "P6\n%d %d\n%d\n", false},
+    {"colour, maxval 1000, above the maxval", '6', 1000, "P6\n%d %d\n%d\n", true},
+};
+
+// A file of the case with the given samples (bits for a bitmap: each a byte
+// of 8 pixels), 2 bytes each, high first, beyond maxval 255; a byte more at
+// its end, which the reader leaves unread unless the header ends a byte
+// before the case means it to.
+QByteArray netpbmFile(const NetpbmCase &c, int width, int height, const std::vector<unsigned> &samples)
+{
+    char header[128];
+    std::snprintf(header, sizeof header, c.header, width, height, c.maxval);
+    QByteArray bytes(header);
+    if (c.type < '4') {
+        // Spaces, line ends and now and then a comment between the numbers.
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            bytes += QByteArray::number(samples[i]) + (i % 7 == 3 ? "#a comment\n" : i % 5 == 0 ? "\n" : " ");
+        return bytes;
+    }
+    for (const unsigned s : samples) {
+        if (c.maxval > 255)
+            bytes.append(static_cast<char>(s >> 8));
+        bytes.append(static_cast<char>(s));
+    }
+    return bytes.append('\0');
+}
+
+std::size_t netpbmSamples(const NetpbmCase &c, int width, int height)
+{
+    const auto rows = static_cast<std::size_t>(height);
+    return c.type == '4' ? (static_cast<std::size_t>(width) + 7) / 8 * rows
+                         : static_cast<std::size_t>(width) * rows * (c.type == '6' || c.type == '3' ? 3u : 1u);
+}
+
+TEST(SourcePixel, EveryKindOfNetpbmExplainsTheValueItGave)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(31);
+    for (const NetpbmCase &c : kNetpbmCases) {
+        SCOPED_TRACE(c.why);
+        expectEverySizeExplained(random, [&](int width, int height) {
+            std::vector<unsigned> samples(netpbmSamples(c, width, height));
+            const unsigned top = c.type == '4' ? 255u
+                : c.aboveMaxval                  ? (c.maxval > 255 ? 65535u : c.type < '4' ? 999u : 255u)
+                                                 : static_cast<unsigned>(c.maxval);
+            for (unsigned &s : samples)
+                s = random() % (top + 1);
+            const QString path = dir.filePath(QStringLiteral("case.pnm"));
+            filekit::put(path, netpbmFile(c, width, height, samples));
+            return path;
+        });
+    }
+}
+
+// Every sample value of several maxvals, and a few above each, in grey and
+// in colour: grey is scaled to a byte and truncated, colour is widened to 16
+// bits, truncated, and narrowed, rounded.
+TEST(SourcePixel, NetpbmSamplesScaleAsTheReaderDoes)
+{
+    QTemporaryDir dir;
+    for (const char type : {'5', '6'})
+        for (const int maxval : {1, 7, 100, 254, 255, 256, 1000, 4095, 40000, 65535}) {
+            SCOPED_TRACE(std::string("P") + type + ", maxval " + std::to_string(maxval));
+            std::vector<unsigned> values;
+            for (int v = 0; v <= maxval; ++v)
+                values.push_back(static_cast<unsigned>(v));
+            const unsigned top = maxval > 255 ? 65535u : 255u;
+            for (const unsigned above : {static_cast<unsigned>(maxval) + 1, top / 2 + 1, top})
+                if (above > static_cast<unsigned>(maxval) && above <= top)
+                    values.push_back(above);
+            const int width = 256;
+            const int height = static_cast<int>((values.size() + width - 1) / width);
+            values.resize(static_cast<std::size_t>(width * height), 0);
+            std::vector<unsigned> samples;
+            for (const unsigned v : values)
+                samples.insert(samples.end(), type == '6' ? 3 : 1, v);
+            const NetpbmCase c{"", type, maxval, type == '5' ? "P5\n%d %d\n%d\n" : "P6\n%d %d\n%d\n", true};
+            const QString path = dir.filePath(QStringLiteral("every.pnm"));
+            filekit::put(path, netpbmFile(c, width, height, samples));
+            const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+            ASSERT_EQ(opened.rows.height(), height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const Explanation e = opened.source->explain(opened.rows, x, y);
+                    ASSERT_EQ(*e.value, pixtarel::rgbAt(opened.rows, x, y)) << x << ", " << y << '\n' << explanationText(e);
+                }
+        }
+}
+
+// The numbers a student checks by hand: offsets, bytes and the scaling of a
+// colour, a grey and a bitmap pixel.
+TEST(SourcePixel, NetpbmStepsShowTheSamplesAndTheirScaling)
+{
+    QTemporaryDir dir;
+    const QString colourPath = dir.filePath(QStringLiteral("deep.ppm"));
+    filekit::put(colourPath, QByteArray("P6\n2 1\n1000\n", 12) + QByteArray("\0\0\0\0\0\0\x03\xE8\x01\xF4\0\x01", 12));
+    const OpenedPicture colour = pixtarel::loadPictureWithSource(colourPath);
+    const std::string text = explanationText(colour.source->explain(colour.rows, 1, 0));
+    EXPECT_NE(text.find("12 + (0 × 2 + 1) × 6 = 18"), std::string::npos) << text;
+    EXPECT_NE(text.find("03 E8 01 F4 00 01"), std::string::npos) << text;
+    EXPECT_NE(text.find("0x01F4 = 500"), std::string::npos) << text;
+    EXPECT_NE(text.find("500 × 65535 / 1000 ≈ 32767.5, truncated = 32767"), std::string::npos) << text;
+    EXPECT_NE(text.find("32767 / 257 ≈ 127.498054"), std::string::npos) << text; // in full: 127.50 would hide its way
+    EXPECT_NE(text.find(", rounded to nearest = 127"), std::string::npos) << text;
+    EXPECT_NE(text.find("Result: R 255, G 127, B 0"), std::string::npos) << text;
+
+    const QString greyPath = dir.filePath(QStringLiteral("grey.pgm"));
+    filekit::put(greyPath, QByteArray("P5 1 1 100\n\x32", 12));
+    const OpenedPicture grey = pixtarel::loadPictureWithSource(greyPath);
+    const std::string second = explanationText(grey.source->explain(grey.rows, 0, 0));
+    EXPECT_NE(second.find("50 × 255 / 100 ≈ 127.5, truncated = 127"), std::string::npos) << second;
+
+    const QString bitsPath = dir.filePath(QStringLiteral("bits.pbm"));
+    filekit::put(bitsPath, QByteArray("P4\n10 2\n\x40\x00\x00\x80", 12));
+    const OpenedPicture bits = pixtarel::loadPictureWithSource(bitsPath);
+    const std::string third = explanationText(bits.source->explain(bits.rows, 1, 0));
+    EXPECT_NE(third.find("0100 0000"), std::string::npos) << third;
+    EXPECT_NE(third.find("Result: R 0, G 0, B 0"), std::string::npos) << third;
+    const std::string fourth = explanationText(bits.source->explain(bits.rows, 8, 1));
+    EXPECT_NE(fourth.find("8 + 2 × 1 + 8 / 8 (truncated) = 11"), std::string::npos) << fourth;
+    EXPECT_NE(fourth.find("Result: R 0, G 0, B 0"), std::string::npos) << fourth;
+}
+
+// The text forms: the numbers found in turn, however far apart.
+TEST(SourcePixel, TextNetpbmStepsShowTheNumbersRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.ppm"));
+    filekit::put(path, QByteArray("P3\n2 2\n1000\n0 0 0  1000 500#seven\n1\n2 3 4 5 6 7\n"));
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    const std::string text = explanationText(opened.source->explain(opened.rows, 1, 0));
+    EXPECT_NE(text.find("is number 0 × 6 + 1 × 3 (from 0) = 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("The number at byte 34 = 1"), std::string::npos) << text; // past the comment
+    EXPECT_NE(text.find("500 × 65535 / 1000 ≈ 32767.5, truncated = 32767"), std::string::npos) << text;
+    EXPECT_NE(text.find("Result: R 255, G 127, B 0"), std::string::npos) << text;
+    // A row below, then one above: the rows walked are kept, the walk starts anew from one.
+    for (const auto &[x, y] : {std::pair{1, 1}, std::pair{0, 0}, std::pair{0, 1}})
+        expectExplainedAsHeld(opened, x, y);
+}
+
+// ---- TIFF
+
+struct TiffCase {
+    const char *why;
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    std::uint16_t sampleFormat;
+    std::uint16_t compression;
+    bool bigEndian;
+    bool tiled;       // 16 x 16 tiles, else strips of 4 rows
+    int extra;        // the kind of its fourth sample, -1 for none
+    bool everyValue;  // 16-bit samples 0 to 65535 along the picture
+};
+
+constexpr std::uint16_t kUint = SAMPLEFORMAT_UINT;
+constexpr std::uint16_t kFloat = SAMPLEFORMAT_IEEEFP;
+
+const TiffCase kTiffCases[] = {
+    {"grey 1-bit, 0 black", PHOTOMETRIC_MINISBLACK, 1, 1, kUint, COMPRESSION_NONE, false, false, -1, false},
+    {"grey 1-bit, 0 white, PackBits", PHOTOMETRIC_MINISWHITE, 1, 1, kUint, COMPRESSION_PACKBITS, true, false, -1, false},
+    {"grey 8-bit", PHOTOMETRIC_MINISBLACK, 8, 1, kUint, COMPRESSION_NONE, false, false, -1, false},
+    {"grey 8-bit, 0 white, LZW, tiled", PHOTOMETRIC_MINISWHITE, 8, 1, kUint, COMPRESSION_LZW, false, true, -1, false},
+    {"palette 8-bit, big-endian", PHOTOMETRIC_PALETTE, 8, 1, kUint, COMPRESSION_NONE, true, false, -1, false},
+    {"grey 16-bit, every value", PHOTOMETRIC_MINISBLACK, 16, 1, kUint, COMPRESSION_NONE, false, false, -1, true},
+    {"grey 16-bit, big-endian, LZW", PHOTOMETRIC_MINISBLACK, 16, 1, kUint, COMPRESSION_LZW, true, false, -1, false},
+    {"grey 16-bit, deflate, tiled", PHOTOMETRIC_MINISBLACK, 16, 1, kUint, COMPRESSION_ADOBE_DEFLATE, false, true, -1, false},
+    {"RGB 8-bit", PHOTOMETRIC_RGB, 8, 3, kUint, COMPRESSION_NONE, false, false, -1, false},
+    {"RGB 8-bit, LZW, tiled", PHOTOMETRIC_RGB, 8, 3, kUint, COMPRESSION_LZW, true, true, -1, false},
+    {"RGBA 8-bit, alpha of no stated kind", PHOTOMETRIC_RGB, 8, 4, kUint, COMPRESSION_ADOBE_DEFLATE, false, false,
+     EXTRASAMPLE_UNSPECIFIED, false},
+    {"RGB 16-bit, every value", PHOTOMETRIC_RGB, 16, 3, kUint, COMPRESSION_NONE, false, false, -1, true},
+    {"RGB 16-bit, big-endian, uncompressed tiles", PHOTOMETRIC_RGB, 16, 3, kUint, COMPRESSION_NONE, true, true, -1, false},
+    {"RGB 16-bit, deflate", PHOTOMETRIC_RGB, 16, 3, kUint, COMPRESSION_ADOBE_DEFLATE, true, false, -1, false},
+    {"RGBA 16-bit, alpha apart, LZW", PHOTOMETRIC_RGB, 16, 4, kUint, COMPRESSION_LZW, false, false, EXTRASAMPLE_UNASSALPHA, false},
+    {"RGBA 16-bit, alpha apart, tiled", PHOTOMETRIC_RGB, 16, 4, kUint, COMPRESSION_NONE, true, true, EXTRASAMPLE_UNASSALPHA, false},
+    {"RGB 32-bit floats", PHOTOMETRIC_RGB, 32, 3, kFloat, COMPRESSION_NONE, false, false, -1, false},
+    {"RGB 16-bit floats, big-endian, LZW", PHOTOMETRIC_RGB, 16, 3, kFloat, COMPRESSION_LZW, true, false, -1, false},
+    {"RGB 32-bit floats, deflate, tiled", PHOTOMETRIC_RGB, 32, 3, kFloat, COMPRESSION_ADOBE_DEFLATE, false, true, -1, false},
+};
+
+// A sample of the case: random, or the pixel's place for every value;
+// floats a little beyond 0 to 1 now and then.
+void putSample(const TiffCase &c, std::uint8_t *to, std::size_t i, std::mt19937 &random)
+{
+    if (c.sampleFormat == kFloat) {
+        const float f = static_cast<float>(random() % 2400) / 2000.0f - 0.1f;
+        if (c.bits == 32) {
+            std::memcpy(to, &f, sizeof f);
+        } else {
+            const qfloat16 half(f);
+            std::memcpy(to, &half, sizeof half);
+        }
+    } else if (c.bits == 16) {
+        const auto v = static_cast<std::uint16_t>(c.everyValue ? i : random());
+        std::memcpy(to, &v, sizeof v);
+    } else {
+        *to = static_cast<std::uint8_t>(random());
+    }
+}
+
+void writeTiff(const QString &path, const TiffCase &c, int width, int height, std::mt19937 &random)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), c.bigEndian ? "wb" : "wl");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
+    if (c.extra >= 0) {
+        const std::uint16_t kind = static_cast<std::uint16_t>(c.extra);
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    if (c.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<std::uint16_t> red(256), green(256), blue(256);
+        for (int i = 0; i < 256; ++i) {
+            red[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(random());
+            green[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(random());
+            blue[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(random());
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+    const std::size_t pixelBits = std::size_t{c.bits} * c.samples;
+    const std::size_t sampleBytes = std::max<std::size_t>(1, c.bits / 8);
+    if (c.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16u);
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
+        std::size_t i = 0;
+        for (int y = 0; y < height; y += 16)
+            for (int x = 0; x < width; x += 16) {
+                for (std::size_t k = 0; k < tile.size() / sampleBytes; ++k)
+                    putSample(c, tile.data() + k * sampleBytes, i++, random);
+                ASSERT_GE(TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0), 0);
+            }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4u);
+        std::vector<std::uint8_t> row((static_cast<std::size_t>(width) * pixelBits + 7) / 8);
+        std::size_t i = 0;
+        for (int y = 0; y < height; ++y) {
+            for (std::size_t k = 0; k < row.size() / sampleBytes; ++k)
+                putSample(c, row.data() + k * sampleBytes, i++, random);
+            ASSERT_GE(TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0), 0);
+        }
+    }
+    TIFFClose(tiff);
+}
+
+TEST(SourcePixel, EveryKindOfTiffExplainsTheValueItGave)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(41);
+    for (const TiffCase &c : kTiffCases) {
+        SCOPED_TRACE(c.why);
+        // Qt's reader takes no tile larger than its whole picture.
+        const std::vector<std::pair<int, int>> sizes = c.tiled ? std::vector<std::pair<int, int>>{{70, 5}, {37, 40}}
+                                                               : std::vector<std::pair<int, int>>{{1, 1}, {13, 9}, {70, 5}};
+        for (const auto &[width, height] : sizes) {
+            const QString path = dir.filePath(QStringLiteral("case.tif"));
+            writeTiff(path, c, width, height, random);
+            const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+            ASSERT_EQ(opened.rows.width(), width);
+            for (const auto &[x, y] : pixelsToTry(random, width, height))
+                expectExplainedAsHeld(opened, x, y);
+        }
+    }
+}
+
+// Every 16-bit value narrows as the reader narrows it, grey and colour.
+TEST(SourcePixel, SixteenBitTiffSamplesNarrowAsTheReaderDoes)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(6);
+    for (const TiffCase &c : {kTiffCases[5], kTiffCases[11]}) {
+        SCOPED_TRACE(c.why);
+        const QString path = dir.filePath(QStringLiteral("deep.tif"));
+        writeTiff(path, c, 256, c.samples == 1 ? 256 : 86, random);
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        for (int y = 0; y < opened.rows.height(); ++y)
+            for (int x = 0; x < opened.rows.width(); ++x) {
+                const Explanation e = opened.source->explain(opened.rows, x, y);
+                ASSERT_EQ(*e.value, pixtarel::rgbAt(opened.rows, x, y)) << x << ", " << y << '\n' << explanationText(e);
+            }
+    }
+}
+
+// Uncompressed samples are shown at their offset in the file, in the file's
+// byte order; 16 bits narrow to a byte rounded to nearest.
+TEST(SourcePixel, TiffStepsShowTheSamplesAndTheirNarrowing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deep.tif"));
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "wb");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::uint16_t row[6] = {0, 0, 0, 0x7FFF, 0x8080, 0xFFFF}; // 127.498, 128.0 and 255
+    ASSERT_GE(TIFFWriteScanline(tiff, row, 0, 0), 0);
+    TIFFClose(tiff);
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    const Explanation e = opened.source->explain(opened.rows, 1, 0);
+    const std::string text = explanationText(e);
+    EXPECT_NE(allNotes(e).find("big-endian TIFF of 2 × 1 16-bit RGB, uncompressed"), std::string::npos) << text;
+    EXPECT_NE(text.find("12 × 0 + 1 × 48 / 8 = "), std::string::npos) << text;
+    EXPECT_NE(text.find("high byte first = 7F FF 80 80 FF FF"), std::string::npos) << text;
+    EXPECT_NE(text.find("32767 / 257 ≈ 127.498054"), std::string::npos) << text;
+    EXPECT_NE(text.find("Result: R 127, G 128, B 255"), std::string::npos) << text;
+}
+
+// What the reader gets through conversions of many kinds gets a plain note:
+// colour multiplied by alpha, and floats with alpha, which Qt converts so.
+TEST(SourcePixel, TiffOfOtherKindsIsLeftToItsDecoder)
+{
+    const TiffCase kOthers[] = {
+        {"RGBA 8-bit, alpha multiplied in", PHOTOMETRIC_RGB, 8, 4, kUint, COMPRESSION_NONE, false, false,
+         EXTRASAMPLE_ASSOCALPHA, false},
+        {"RGBA 32-bit floats, alpha apart", PHOTOMETRIC_RGB, 32, 4, kFloat, COMPRESSION_NONE, false, false,
+         EXTRASAMPLE_UNASSALPHA, false},
+    };
+    QTemporaryDir dir;
+    std::mt19937 random(8);
+    for (const TiffCase &c : kOthers) {
+        SCOPED_TRACE(c.why);
+        const QString path = dir.filePath(QStringLiteral("other.tif"));
+        writeTiff(path, c, 5, 3, random);
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        const Explanation e = opened.source->explain(opened.rows, 4, 2);
+        EXPECT_NE(allNotes(e).find("a TIFF of 4 samples of " + std::to_string(c.bits) + " bits"), std::string::npos)
+            << explanationText(e);
+        EXPECT_TRUE(e.parts.empty());
+        EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 4, 2));
+    }
+}
+
 // ---- the file after Open
 
 struct Afterwards {
@@ -423,6 +794,34 @@ TEST(SourcePixel, AFileChangedOrGoneIsSaidSoAndTheValueStays)
         const Explanation e = opened.source->explain(opened.rows, 5, 3);
         EXPECT_NE(allNotes(e).find(a.said), std::string::npos) << explanationText(e);
         EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 5, 3));
+    }
+}
+
+// PPM and TIFF sources look at the file again as the bitmap's does. A TIFF
+// rewritten in place may no longer be a TIFF, so only its change and its
+// going are tried.
+TEST(SourcePixel, ANetpbmOrTiffChangedOrGoneIsSaidSo)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(12);
+    for (const Afterwards &a : kAfterwards) {
+        SCOPED_TRACE(a.why);
+        const QString ppm = dir.filePath(QStringLiteral("later.ppm"));
+        std::vector<unsigned> samples(6 * 4 * 3);
+        for (unsigned &s : samples)
+            s = random() % 1001;
+        filekit::put(ppm, netpbmFile({"", '6', 1000, "P6\n%d %d\n%d\n", false}, 6, 4, samples));
+        const QString tif = dir.filePath(QStringLiteral("later.tif"));
+        writeTiff(tif, kTiffCases[13], 6, 4, random);
+        for (const QString &path : {ppm, tif}) {
+            if (path == tif && a.change == rewriteInPlace)
+                continue;
+            const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+            a.change(path);
+            const Explanation e = opened.source->explain(opened.rows, 5, 3);
+            EXPECT_NE(allNotes(e).find(a.said), std::string::npos) << explanationText(e);
+            EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 5, 3));
+        }
     }
 }
 

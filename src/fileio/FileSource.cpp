@@ -1,0 +1,147 @@
+#include "fileio/FileSource.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <utility>
+
+namespace pixtarel::source {
+
+// At least `digits` hex digits, upper case.
+std::string hexText(std::uint64_t value, int digits)
+{
+    std::string text;
+    do {
+        text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    if (static_cast<int>(text.size()) < digits)
+        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    return text;
+}
+
+// Bytes as the file holds them, in hex: "1F 3A 7C".
+std::string hexBytes(const std::vector<unsigned char> &bytes)
+{
+    std::string text;
+    for (const unsigned char b : bytes)
+        text += (text.empty() ? "" : " ") + hexText(b, 2);
+    return text;
+}
+
+// The lowest `count` bits of value, highest first, in groups of four from
+// the right when grouped: "0111 1100 0001 1111".
+std::string bitsText(std::uint32_t value, int count, bool grouped)
+{
+    std::string text;
+    for (int bit = count - 1; bit >= 0; --bit) {
+        text += (value >> bit) & 1 ? '1' : '0';
+        if (grouped && bit > 0 && bit % 4 == 0)
+            text += ' ';
+    }
+    return text;
+}
+
+// A quotient to two decimals, to see which way it rounds; in full where
+// two decimals would hide that.
+std::string aboutText(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return std::string(text).ends_with(".50") ? doubleText(value) : text;
+}
+
+std::string rgbText(const Rgb &rgb)
+{
+    return intText(rgb[0]) + ", " + intText(rgb[1]) + ", " + intText(rgb[2]);
+}
+
+std::string fileName(const QString &path)
+{
+    return QFileInfo(path).fileName().toStdString();
+}
+
+int narrowedSample(ExplainPart &part, unsigned v)
+{
+    const int byte = static_cast<int>((v * 255 + 32895) >> 16);
+    part.steps.push_back({"Narrowed to a byte: " + intText(v) + " × 255 / 65535 = " + intText(v) + " / 257 ≈ "
+                              + aboutText(v / 257.0) + ", rounded to nearest",
+                          intText(byte)});
+    return byte;
+}
+
+std::vector<unsigned char> bytesAt(std::istream &in, std::uint64_t offset, std::size_t count)
+{
+    std::vector<unsigned char> bytes(count);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(count));
+    if (static_cast<std::size_t>(in.gcount()) != count)
+        throw Unreadable("it ends before byte " + intText(static_cast<std::int64_t>(offset + count)));
+    return bytes;
+}
+
+Explanation FileSource::explain(const PixelRows &loaded, int x, int y) const
+{
+    if (auto outside = outsideOf(loaded.width(), loaded.height(), x, y))
+        return *outside;
+    Explanation e;
+    const Rgb held = rgbAt(loaded, x, y);
+    e.value = held;
+    e.notes.push_back(describe());
+    const std::optional<FileStamp> now = stampOf(path_);
+    if (!now) {
+        e.notes.push_back("The file is gone since it was opened, so its bytes cannot be read again; the value "
+                          "is the one read then.");
+        return e;
+    }
+    if (*now != stamp_) {
+        e.notes.push_back("The file has changed since it was opened (its size or time of change differs), so "
+                          "its bytes no longer say where the value came from; the value is the one read then.");
+        return e;
+    }
+    try {
+        const Rgb computed = explainPixel(e, x, y);
+        if (computed != held)
+            e.notes.push_back("The file now gives " + rgbText(computed) + " here, but the picture read at Open holds "
+                              + rgbText(held) + ": the file was rewritten in place since.");
+    } catch (const Unreadable &why) {
+        e.parts.clear();
+        e.notes.push_back(std::string("The file cannot be read again (") + why.what() + "); the value is the one read then.");
+    }
+    return e;
+}
+
+namespace {
+
+// Decoders that compute each pixel of many bytes (JPEG's transforms, GIF's
+// codes): no single field to point at.
+class DecodedSource final : public PictureSource {
+public:
+    DecodedSource(const QString &path, std::string format) : path_(path), format_(std::move(format)) {}
+
+    Explanation explain(const PixelRows &loaded, int x, int y) const override
+    {
+        if (auto outside = outsideOf(loaded.width(), loaded.height(), x, y))
+            return *outside;
+        Explanation e;
+        e.notes.push_back("\"" + fileName(path_) + "\" is " + format_
+                          + ": its decoder computed the value from many of the file's bytes; no single field of "
+                            "the file holds it.");
+        e.value = rgbAt(loaded, x, y);
+        return e;
+    }
+
+private:
+    QString path_;
+    std::string format_;
+};
+
+} // namespace
+
+std::shared_ptr<const PictureSource> decodedSource(const QString &path, std::string format)
+{
+    return std::make_shared<DecodedSource>(path, std::move(format));
+}
+
+} // namespace pixtarel::source

@@ -1,0 +1,449 @@
+#include "fileio/TiffSource.h"
+
+#include "fileio/FileSource.h"
+
+#include <QFile>
+#include <qfloat16.h>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <utility>
+
+namespace pixtarel {
+namespace {
+
+using namespace source;
+
+// The ways the reader turns a TIFF's samples into a pixel, told apart by the
+// file's tags exactly as the reader tells them apart.
+enum class Route {
+    Bits,     // 1-bit grey: a bit, black or white
+    Grey8,    // 8-bit grey, black at 0: the byte
+    Inverted, // 8-bit grey, white at 0: 255 − the byte
+    Palette8, // 8-bit indices into the colormap, whose entries keep their high byte
+    Grey16,   // 16-bit grey: round(v / 257)
+    Rgb8,     // 8-bit red, green, blue (alpha as it is): the bytes
+    Rgb16,    // 16-bit red, green, blue (alpha not multiplied in): round(v / 257)
+    RgbFloat, // 16- or 32-bit floats, no alpha: clamped to 0..1, × 255, rounded
+    Decoded,  // any other: libtiff's or Qt's conversions of many kinds
+};
+
+struct TiffLayout {
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE;
+    bool bigEndian = false, floating = false, tiled = false;
+    std::uint32_t tileWidth = 0, tileLength = 0, rowsPerStrip = 0;
+    Route route = Route::Decoded;
+};
+
+template<typename T>
+T tag(TIFF *tiff, ttag_t name, T otherwise)
+{
+    T value{};
+    return TIFFGetField(tiff, name, &value) ? value : otherwise;
+}
+
+// libtiff's complaints are the explanation's own business: kept quiet.
+int ignoreTiffNote(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+struct CloseTiff {
+    void operator()(TIFF *tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, CloseTiff>;
+
+TiffHandle openTiff(const QString &path)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreTiffNote, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffNote, nullptr);
+    TiffHandle tiff(TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options));
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
+// Whether the picture's alpha, if it has one, is left apart from the colour
+// by both libtiff and the reader (none, or of no stated kind).
+bool alphaApart(TIFF *tiff, bool readRaw)
+{
+    std::uint16_t count = 0;
+    std::uint16_t *kinds = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0)
+        return true;
+    return kinds[0] == EXTRASAMPLE_UNSPECIFIED || (readRaw && kinds[0] == EXTRASAMPLE_UNASSALPHA);
+}
+
+Route routeOf(TIFF *tiff, const TiffLayout &l)
+{
+    const auto planar = tag<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (planar != PLANARCONFIG_CONTIG && l.samples > 1)
+        return Route::Decoded;
+    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
+    if (l.samples == 1) {
+        if (grey && l.bits == 1)
+            return Route::Bits;
+        if (l.photometric == PHOTOMETRIC_MINISBLACK && l.bits == 8)
+            return Route::Grey8;
+        if (l.photometric == PHOTOMETRIC_MINISBLACK && l.bits == 16 && !l.floating)
+            return Route::Grey16;
+        if (l.photometric == PHOTOMETRIC_MINISWHITE && l.bits == 8)
+            return Route::Inverted;
+        if (l.photometric == PHOTOMETRIC_PALETTE && l.bits == 8)
+            return Route::Palette8;
+        return Route::Decoded;
+    }
+    if (l.photometric != PHOTOMETRIC_RGB || (l.samples != 3 && l.samples != 4))
+        return Route::Decoded;
+    if (l.bits == 8 && !l.floating)
+        return l.samples == 3 || alphaApart(tiff, false) ? Route::Rgb8 : Route::Decoded;
+    if (l.samples == 4 && !alphaApart(tiff, true))
+        return Route::Decoded;
+    // Qt converts floats with alpha through the colour multiplied by it.
+    if (l.bits == 16 && l.floating)
+        return l.samples == 3 ? Route::RgbFloat : Route::Decoded;
+    if (l.bits == 16)
+        return Route::Rgb16;
+    if (l.bits == 32 && l.floating)
+        return l.samples == 3 ? Route::RgbFloat : Route::Decoded;
+    return Route::Decoded;
+}
+
+std::optional<TiffLayout> tiffLayout(TIFF *tiff)
+{
+    TiffLayout l;
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &l.height))
+        return std::nullopt;
+    l.photometric = tag<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0xFFFF);
+    l.bits = tag<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    l.samples = tag<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    l.compression = tag<std::uint16_t>(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    l.floating = tag<std::uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_VOID) == SAMPLEFORMAT_IEEEFP;
+    l.bigEndian = TIFFIsBigEndian(tiff) != 0;
+    l.tiled = TIFFIsTiled(tiff) != 0;
+    if (l.tiled) {
+        l.tileWidth = tag<std::uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0);
+        l.tileLength = tag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH, 0);
+        if (l.tileWidth == 0 || l.tileLength == 0)
+            return std::nullopt;
+    } else {
+        l.rowsPerStrip = std::min(tag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, l.height), l.height);
+        if (l.rowsPerStrip == 0)
+            return std::nullopt;
+    }
+    l.route = routeOf(tiff, l);
+    return l;
+}
+
+std::string compressionName(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return "uncompressed";
+    case COMPRESSION_LZW: return "LZW-compressed";
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return "deflate-compressed";
+    case COMPRESSION_PACKBITS: return "PackBits-compressed";
+    default: return "compressed (scheme " + intText(compression) + ")";
+    }
+}
+
+std::string colourName(const TiffLayout &l)
+{
+    switch (l.route) {
+    case Route::Bits: return l.photometric == PHOTOMETRIC_MINISBLACK ? "1-bit grey, 0 black" : "1-bit grey, 0 white";
+    case Route::Grey8: return "8-bit grey";
+    case Route::Inverted: return "8-bit grey, 0 white";
+    case Route::Palette8: return "8-bit palette";
+    case Route::Grey16: return "16-bit grey";
+    default: break;
+    }
+    const std::string kind = l.floating ? intText(l.bits) + "-bit floating-point " : intText(l.bits) + "-bit ";
+    return kind + (l.samples == 4 ? "RGBA" : "RGB");
+}
+
+std::string sampleNames(const TiffLayout &l)
+{
+    switch (l.route) {
+    case Route::Bits:
+    case Route::Grey8:
+    case Route::Inverted:
+    case Route::Grey16: return "grey";
+    case Route::Palette8: return "palette index";
+    default: return l.samples == 4 ? "red, green, blue, alpha" : "red, green, blue";
+    }
+}
+
+// A strip or tile as libtiff decodes it.
+struct Chunk {
+    std::uint32_t number = 0;
+    std::vector<unsigned char> bytes;
+};
+
+// The file kept open, and the strips or tiles last decoded (a few MB of
+// them): pixels along a row, or near one, cost no decoding.
+class TiffChunks {
+public:
+    explicit TiffChunks(const QString &path) : tiff_(openTiff(path))
+    {
+        if (!tiff_)
+            throw Unreadable("libtiff cannot read its header");
+    }
+    TIFF *tiff() const { return tiff_.get(); }
+
+    const std::vector<unsigned char> &chunk(std::uint32_t number, bool tiled)
+    {
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->number == number) {
+                if (it != kept_.begin())
+                    std::rotate(kept_.begin(), it, std::next(it));
+                return kept_.front().bytes;
+            }
+        Chunk c{number, std::vector<unsigned char>(static_cast<std::size_t>(tiled ? TIFFTileSize64(tiff()) : TIFFStripSize64(tiff())))};
+        const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff(), number, c.bytes.data(), static_cast<tmsize_t>(c.bytes.size()))
+                                   : TIFFReadEncodedStrip(tiff(), number, c.bytes.data(), static_cast<tmsize_t>(c.bytes.size()));
+        if (got < 0)
+            throw Unreadable(std::string("libtiff finds its ") + (tiled ? "tile " : "strip ") + intText(number) + " damaged");
+        c.bytes.resize(static_cast<std::size_t>(got));
+        keptBytes_ += c.bytes.size();
+        kept_.push_front(std::move(c));
+        while (kept_.size() > 1 && keptBytes_ > kKeptBytes) {
+            keptBytes_ -= kept_.back().bytes.size();
+            kept_.pop_back();
+        }
+        return kept_.front().bytes;
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = 8 << 20;
+    TiffHandle tiff_;
+    std::deque<Chunk> kept_; // the last used first
+    std::size_t keptBytes_ = 0;
+};
+
+class TiffSource final : public FileSource {
+public:
+    TiffSource(const QString &path, const FileStamp &stamp, const TiffLayout &layout)
+        : FileSource(path, stamp), l_(layout)
+    {
+    }
+
+private:
+    std::string describe() const override
+    {
+        const std::string stored = l_.tiled
+            ? "in tiles of " + intText(l_.tileWidth) + " × " + intText(l_.tileLength)
+            : "in strips of " + intText(l_.rowsPerStrip) + (l_.rowsPerStrip == 1 ? " row" : " rows");
+        return "\"" + fileName(path()) + "\" is a " + (l_.bigEndian ? "big-endian" : "little-endian") + " TIFF of "
+            + intText(l_.width) + " × " + intText(l_.height) + " " + colourName(l_) + ", " + compressionName(l_.compression)
+            + ", " + stored + ": libtiff decodes the " + (l_.tiled ? "tile" : "strip") + " that holds the pixel.";
+    }
+
+    Rgb explainPixel(Explanation &e, int x, int y) const override
+    {
+        const std::lock_guard lock(mutex_);
+        if (!chunks_)
+            chunks_ = std::make_unique<TiffChunks>(path());
+        TIFF *tiff = chunks_->tiff();
+        const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        const unsigned pixelBits = unsigned{l_.bits} * l_.samples;
+        ExplainPart where{"In the file", {}};
+        std::uint32_t number = 0;
+        std::uint64_t rowBytes = 0, at = 0;
+        if (l_.tiled) {
+            number = TIFFComputeTile(tiff, ux, uy, 0, 0);
+            const std::uint32_t left = ux / l_.tileWidth * l_.tileWidth, top = uy / l_.tileLength * l_.tileLength;
+            rowBytes = static_cast<std::uint64_t>(TIFFTileRowSize64(tiff));
+            at = rowBytes * (uy - top) + std::uint64_t{ux - left} * pixelBits / 8;
+            where.steps.push_back({"Pixel " + placeText(x, y) + " lies in tile " + intText(number) + ", whose top left is "
+                                       + placeText(static_cast<int>(left), static_cast<int>(top)) + ", as its pixel",
+                                   placeText(static_cast<int>(ux - left), static_cast<int>(uy - top))});
+        } else {
+            number = TIFFComputeStrip(tiff, uy, 0);
+            const std::uint32_t top = number * l_.rowsPerStrip;
+            rowBytes = static_cast<std::uint64_t>(TIFFScanlineSize64(tiff));
+            at = rowBytes * (uy - top) + std::uint64_t{ux} * pixelBits / 8;
+            where.steps.push_back({"Row " + intText(y) + " lies in strip " + intText(number) + " (rows " + intText(top) + " to "
+                                       + intText(std::min(top + l_.rowsPerStrip, l_.height) - 1) + "), as its row",
+                                   intText(uy - top)});
+        }
+        const std::string chunkName = l_.tiled ? "tile" : "strip";
+        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(static_cast<std::int64_t>(at / rowBytes))
+            + " + " + intText(l_.tiled ? ux % l_.tileWidth : ux) + " × " + intText(pixelBits) + " / 8"
+            + (pixelBits < 8 ? " (truncated)" : "");
+        const std::vector<unsigned char> &chunk = chunks_->chunk(number, l_.tiled);
+        const std::size_t pixelBytes = std::max(1u, pixelBits / 8);
+        if (at + pixelBytes > chunk.size())
+            throw Unreadable("its " + chunkName + " " + intText(number) + " is shorter than its rows");
+        if (l_.compression == COMPRESSION_NONE) {
+            const std::uint64_t start = TIFFGetStrileOffset(tiff, number);
+            where.steps.push_back({"The pixel's first byte: the " + chunkName + " starts at byte " + intText(static_cast<std::int64_t>(start))
+                                       + ", + " + within,
+                                   intText(static_cast<std::int64_t>(start + at))});
+            std::ifstream in(QFile::encodeName(path()).toStdString(), std::ios::binary);
+            where.steps.push_back({std::string("Its bytes there, in hex") + (l_.bits > 8 ? (l_.bigEndian ? ", high byte first" : ", low byte first") : ""),
+                                   hexBytes(bytesAt(in, start + at, pixelBytes))});
+        } else {
+            where.steps.push_back({"libtiff decompresses the " + chunkName + "; the pixel's first byte in it: " + within,
+                                   intText(static_cast<std::int64_t>(at))});
+        }
+        const unsigned char *pixel = chunk.data() + at;
+        if (l_.route == Route::Bits) {
+            const int bit = 7 - static_cast<int>((l_.tiled ? ux % l_.tileWidth : ux) % 8);
+            const int set = (pixel[0] >> bit) & 1;
+            where.steps.push_back({"The byte in binary", binaryText(pixel[0])});
+            where.steps.push_back({"The pixel's bit, the first pixel in the highest bit: bit " + intText(bit), intText(set)});
+            e.parts.push_back(std::move(where));
+            const int grey = (set == 1) == (l_.photometric == PHOTOMETRIC_MINISBLACK) ? 255 : 0;
+            e.parts.push_back({"Red, green and blue", {{intText(set) + (grey ? " is white" : " is black"), rgbText({grey, grey, grey})}}});
+            return {grey, grey, grey};
+        }
+        std::array<double, 4> sample{};
+        std::string samples;
+        const int sampleBytes = l_.bits / 8;
+        for (int c = 0; c < l_.samples; ++c)
+            samples += (c ? " " : "") + sampleText(pixel + c * sampleBytes, sample[static_cast<std::size_t>(c)]);
+        where.steps.push_back({"Its samples (" + sampleNames(l_) + ")" + (l_.floating ? "" : ", in hex"), samples});
+        e.parts.push_back(std::move(where));
+        return colourOf(e, sample);
+    }
+
+    // A sample as libtiff gives it, in the host's order: its text, and its value.
+    std::string sampleText(const unsigned char *s, double &value) const
+    {
+        if (l_.bits == 8) {
+            value = s[0];
+            return hexText(s[0], 2);
+        }
+        if (l_.floating && l_.bits == 16) {
+            qfloat16 half;
+            std::memcpy(&half, s, sizeof half);
+            value = static_cast<float>(half);
+            return singleText(static_cast<float>(half));
+        }
+        if (l_.floating) {
+            float single = 0;
+            std::memcpy(&single, s, sizeof single);
+            value = single;
+            return singleText(single);
+        }
+        std::uint16_t wide = 0;
+        std::memcpy(&wide, s, sizeof wide);
+        value = wide;
+        return hexText(wide, 4);
+    }
+
+    Rgb colourOf(Explanation &e, const std::array<double, 4> &sample) const
+    {
+        const auto v = static_cast<unsigned>(sample[0]);
+        switch (l_.route) {
+        case Route::Grey8:
+            e.parts.push_back({"Red, green and blue, from the grey", {{"An 8-bit grey is the value as it is", intText(v)}}});
+            return {static_cast<int>(v), static_cast<int>(v), static_cast<int>(v)};
+        case Route::Inverted: {
+            const int grey = 255 - static_cast<int>(v);
+            e.parts.push_back({"Red, green and blue, from the grey", {{"0 is white: 255 − " + intText(v), intText(grey)}}});
+            return {grey, grey, grey};
+        }
+        case Route::Palette8:
+            return paletteColour(e, v);
+        case Route::Grey16: {
+            ExplainPart part{"Red, green and blue, from the grey", {}};
+            const int grey = narrowed(part, v);
+            e.parts.push_back(std::move(part));
+            return {grey, grey, grey};
+        }
+        default:
+            break;
+        }
+        Rgb rgb{};
+        for (int c = 0; c < 3; ++c) {
+            const double s = sample[static_cast<std::size_t>(c)];
+            ExplainPart part{channelName(kExplainedChannels[static_cast<std::size_t>(c)]), {}};
+            if (l_.route == Route::Rgb8)
+                part.steps.push_back({"An 8-bit sample is the value as it is", intText(static_cast<int>(s))});
+            rgb[static_cast<std::size_t>(c)] = l_.route == Route::Rgb8 ? static_cast<int>(s)
+                : l_.route == Route::Rgb16                          ? narrowed(part, static_cast<unsigned>(s))
+                                                                    : fromFloat(part, static_cast<float>(s));
+            e.parts.push_back(std::move(part));
+        }
+        if (l_.samples == 4)
+            e.parts.back().steps.push_back({"Alpha goes to the fourth byte, apart from the colour", ""});
+        return rgb;
+    }
+
+    static int narrowed(ExplainPart &part, unsigned v)
+    {
+        part.steps.push_back({"The 16-bit sample", intText(v)});
+        return narrowedSample(part, v);
+    }
+
+    static int fromFloat(ExplainPart &part, float v)
+    {
+        const float clamped = std::clamp(v, 0.0f, 1.0f);
+        const float scaled = clamped * 255.0f;
+        const int byte = static_cast<int>(std::lround(scaled));
+        part.steps.push_back({"The sample", singleText(v)});
+        if (clamped != v)
+            part.steps.push_back({"Outside 0 to 1: clamped", singleText(clamped)});
+        part.steps.push_back({"× 255 in single precision = " + singleText(scaled) + ", rounded to nearest", intText(byte)});
+        return byte;
+    }
+
+    Rgb paletteColour(Explanation &e, unsigned index) const
+    {
+        std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(chunks_->tiff(), TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+            throw Unreadable("its colormap is missing");
+        ExplainPart entry{"Colormap entry " + intText(index), {}};
+        entry.steps.push_back({"Its 16-bit red, green and blue, in hex",
+                               hexText(red[index], 4) + " " + hexText(green[index], 4) + " " + hexText(blue[index], 4)});
+        const Rgb rgb{red[index] >> 8, green[index] >> 8, blue[index] >> 8};
+        entry.steps.push_back({"Each keeps its high byte (the low byte is dropped)", rgbText(rgb)});
+        e.parts.push_back(std::move(entry));
+        return rgb;
+    }
+
+    TiffLayout l_;
+    mutable std::mutex mutex_;
+    mutable std::unique_ptr<TiffChunks> chunks_;
+};
+
+bool isTiff(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4)
+        || head == QByteArray("MM\0+", 4);
+}
+
+std::string whyDecoded(const TiffLayout &l)
+{
+    return "a TIFF of " + intText(l.samples) + " sample" + (l.samples == 1 ? "" : "s") + " of " + intText(l.bits)
+        + " bits a pixel (photometric " + intText(l.photometric) + "), converted to colour by libtiff's or Qt's conversions";
+}
+
+} // namespace
+
+std::shared_ptr<const PictureSource> tiffSource(const QString &path, const FileStamp &stamp)
+{
+    if (!isTiff(path))
+        return nullptr;
+    const TiffHandle tiff = openTiff(path);
+    const std::optional<TiffLayout> layout = tiff ? tiffLayout(tiff.get()) : std::nullopt;
+    if (!layout)
+        return decodedSource(path, "a TIFF picture");
+    if (layout->route == Route::Decoded)
+        return decodedSource(path, whyDecoded(*layout));
+    return std::make_shared<TiffSource>(path, stamp, *layout);
+}
+
+} // namespace pixtarel
