@@ -13,6 +13,7 @@
 #     bench/launch/run.sh [BUILD_DIR]     (default build/bench; RUNS=5 SIDE=16384)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 build=${1:-build/bench}
 runs=${RUNS:-5}
 side=${SIDE:-16384}
@@ -34,8 +35,6 @@ if [ -z "${DISPLAY:-}" ]; then
     openbox >/dev/null 2>&1 & pids+=($!)
     sleep 1
 fi
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # One launch of a side, its time in milliseconds (the last line: the
 # programs without a window print their own load time first).
 launch() { # SIDE FORMAT

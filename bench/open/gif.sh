@@ -8,17 +8,15 @@
 #     bench/open/gif.sh [BUILD_DIR]       (default build/bench; RUNS=5)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 build=${1:-build/bench}
 runs=${RUNS:-5}
-[ "$runs" -ge 5 ] || { echo "gif.sh: RUNS must be 5 or more" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "gif.sh: needs /usr/bin/time (Debian package time)" >&2; exit 2; }
+check_runs_and_time gif.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/open/make_gif" "$work/big.gif" 4096
 "$build/bench/open/make_gif" "$work/one.gif" 1
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for picture in big one; do
     : > "$work/$picture.ms"

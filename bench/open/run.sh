@@ -15,6 +15,7 @@
 #     bench/open/run.sh [BUILD_DIR]       (default build/bench; RUNS=7 LOADS=6)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 build=${1:-build/bench}
 runs=${RUNS:-7}
 loads=${LOADS:-6}
@@ -24,8 +25,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 picture=$work/picture.bmp
 "$build/bench/wholerun/make_picture" "$picture" 4096
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 sides=(ours cv cvx)
 for side in "${sides[@]}"; do : > "$work/$side.first"; : > "$work/$side.later"; done

@@ -33,10 +33,10 @@
 #     bench/wholerun/run.sh [BUILD_DIR]     (default build/bench; RUNS=5)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lib.sh
 build=${1:-build/bench}
 runs=${RUNS:-5}
-[ "$runs" -ge 5 ] || { echo "run.sh: RUNS must be 5 or more" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "run.sh: needs /usr/bin/time (Debian package time)" >&2; exit 2; }
+check_runs_and_time run.sh
 batch=$build/src/batch/pixtarel-batch
 cvrun=$build/bench/wholerun/cv_run
 
@@ -67,8 +67,6 @@ ops=(
     "JPEG, mean|jpg|mean|mean|bmp"
     "BMP -> PNG|bmp||open|png"
 )
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs one side once on one picture; prints "milliseconds peak-KiB bytes-written".
 once() {
