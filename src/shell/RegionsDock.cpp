@@ -204,7 +204,7 @@ RegionsDock::RegionsDock(QWidget *parent)
     setWidget(scrolledBody(body));
     fill();
     connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible)
+        if (visible && stale_)
             fill();
     });
 
@@ -218,16 +218,15 @@ void RegionsDock::showRegions(std::shared_ptr<const LabeledRegions> regions)
 {
     // Hidden, the dock only remembers them: their rows are made when it shows.
     shown_ = std::move(regions);
+    stale_ = true;
     if (isVisible())
         fill();
 }
 
 void RegionsDock::fill()
 {
+    stale_ = false;
     std::shared_ptr<const LabeledRegions> regions = shown_;
-    if (regions == model_->regionsShared() && filled_)
-        return;
-    filled_ = true;
     const bool any = regions != nullptr;
     const std::size_t count = any ? regions->table().size() : 0;
     model_->setRegions(std::move(regions));

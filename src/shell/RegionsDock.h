@@ -30,7 +30,6 @@ public:
 
     void setRegions(std::shared_ptr<const LabeledRegions> regions);
     const LabeledRegions *regions() const { return regions_.get(); }
-    const std::shared_ptr<const LabeledRegions> &regionsShared() const { return regions_; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -76,7 +75,7 @@ private:
     void fill();
 
     std::shared_ptr<const LabeledRegions> shown_;
-    bool filled_ = false;
+    bool stale_ = false; // shown_ is not yet in the model
     RegionModel *model_;
     QTableView *table_;
     QLabel *summary_;
