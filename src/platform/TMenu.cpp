@@ -5,9 +5,11 @@
 TMenuItem::TMenuItem(QObject *parent, const char *name, const QString &caption) : QAction(caption, parent)
 {
     setObjectName(QString::fromLatin1(name));
+    // The handler runs from a copy: it may rebuild the menu that holds this
+    // item (Open Recent does), destroying the item and its OnClick.
     connect(this, &QAction::triggered, this, [this] {
-        if (OnClick)
-            TApplication::Call([this] { OnClick(this); });
+        if (const std::function<void(TObject *)> handler = OnClick)
+            TApplication::Call([this, &handler] { handler(this); });
     });
 }
 
