@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "fileio/FileNames.h"
 #include "shell/Unit1.h"
 
 #include <QFileInfo>
@@ -42,7 +43,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
             return {CommandLine::Action::Help, {}, {}};
         if (looksLikeOption && argument == QLatin1String("--version"))
             return {CommandLine::Action::Version, {}, {}};
-        if (looksLikeOption && !QFileInfo::exists(argument))
+        if (looksLikeOption && !fileExists(argument))
             return {CommandLine::Action::Misuse, {}, QStringLiteral("unknown option '%1'").arg(argument)};
         if (!line.file.isEmpty())
             return {CommandLine::Action::Misuse, {}, QStringLiteral("only one FILE can be opened")};

@@ -1,14 +1,16 @@
 #include "app/CommandLine.h"
+#include "fileio/FileNames.h"
 #include "shell/Unit1.h"
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    // Qt takes no options from the command line: every argument is the program's.
+    // Qt takes no options from the command line: every argument is the
+    // program's, with its bytes kept (a file name need not be UTF-8).
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << pixtarel::decodedName(QByteArray(argv[i]));
     using pixtarel::app::CommandLine;
     const CommandLine line = pixtarel::app::parseCommandLine(arguments);
     switch (line.action) {

@@ -1,9 +1,12 @@
 #include "document/Document.h"
 
+#include "core/FileName.h"
 #include "core/OpaqueCopy.h"
+#include "core/SafeFile.h"
+#include "document/MemoryCeiling.h"
 #include "ops/segment/LabelColours.h"
 
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <condition_variable>
@@ -178,16 +181,11 @@ std::uint64_t regionsBytes(const LabeledRegions &regions)
     return regions.labels.labels.size() * sizeof(std::int32_t) + regions.tableBytes();
 }
 
-std::uint64_t physicalMemory()
-{
-    return meminfo("MemTotal:").value_or(std::uint64_t{4} << 30);
-}
-
 } // namespace
 
 Document::Document()
     : noiseSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }), freeMemory(availableMemory),
-      historyLimit_(physicalMemory() / 4)
+      historyLimit_(memoryCeiling() / 4)
 {
     history_.push_back({now_.share(), std::nullopt});
 }
@@ -206,12 +204,16 @@ void Document::remember(std::optional<Step> step)
 
 void Document::dropOldest()
 {
-    while (current_ > 0 && historyBytes() > historyLimit_) {
-        history_.erase(history_.begin());
-        --current_;
-        ++dropped_;
-        savedEntry_ = savedEntry_ == 0 || savedEntry_ == kNone ? kNone : savedEntry_ - 1;
-    }
+    while (current_ > 0 && historyBytes() > historyLimit_)
+        dropFirst();
+}
+
+void Document::dropFirst()
+{
+    history_.erase(history_.begin());
+    --current_;
+    ++dropped_;
+    savedEntry_ = savedEntry_ == 0 || savedEntry_ == kNone ? kNone : savedEntry_ - 1;
 }
 
 std::uint64_t Document::historyBytes() const
@@ -270,10 +272,14 @@ void Document::exportRegions(const QString &path) const
     if (!found)
         throw std::runtime_error("There are no regions to export: run Binary Image Labeling first.");
     const std::string csv = regionsCsv(found->table());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())
-        || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    const std::u16string name = path.toStdU16String();
+    try {
+        writeSafely(nameBytes(name), csv);
+    } catch (const WriteError &error) {
+        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2.")
+                                     .arg(QFileInfo(path).fileName(), QString::fromStdU16String(nameText(error.what())))
+                                     .toStdString());
+    }
 }
 
 void Document::open(const QString &path, const std::function<OpenedPicture()> &read)
@@ -325,6 +331,43 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
 {
     if (command.kind != Kind::Operation)
         throw std::invalid_argument("only an operation runs in a document");
+    // Refused for want of memory, the command tries once more after the
+    // oldest states have made room for what it needs.
+    try {
+        return runOnce(command, typed, runner);
+    } catch (const NotEnoughMemory &) {
+        if (!makeRoom(command, typed))
+            throw;
+    } catch (const std::bad_alloc &) {
+        if (!makeRoom(command, typed))
+            throw;
+    }
+    return runOnce(command, typed, runner);
+}
+
+std::uint64_t Document::bytesNeeded(const Command &command, Typed typed) const
+{
+    const std::optional<std::uint64_t> needed =
+        command.newBytes ? command.newBytes(width(), height(), typed)
+                         : static_cast<std::uint64_t>(width()) * static_cast<std::uint64_t>(height()) * kBytesPerPixel;
+    return needed.value_or(0);
+}
+
+bool Document::makeRoom(const Command &command, Typed typed)
+{
+    const std::uint64_t needed = bytesNeeded(command, typed);
+    const std::uint64_t held = historyBytes();
+    int made = 0;
+    while (current_ > 0 && (made == 0 || held - historyBytes() < needed)) {
+        dropFirst();
+        ++made;
+    }
+    droppedForMemory_ += made;
+    return made > 0;
+}
+
+bool Document::runOnce(const Command &command, Typed typed, const Runner &runner)
+{
     refuseWithoutMemory(command, typed);
     const PixelRows &source = command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
     // Kept as read: a command that rewrites it writes a copy of its own.

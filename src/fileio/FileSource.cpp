@@ -100,11 +100,25 @@ Explanation FileSource::explain(const PixelRows &loaded, int x, int y) const
                           "its bytes no longer say where the value came from; the value is the one read then.");
         return e;
     }
+    const auto changed = [&](const std::string &what) {
+        e.parts.clear();
+        e.notes.push_back("The file changed since it was opened (" + what
+                          + "), though its size and time of change are the same, so its bytes no longer say where "
+                            "the value came from; the value is the one read then.");
+    };
+    const std::array<std::int64_t, 2> opened = sizeAtOpen();
+    if (opened[0] != loaded.width() || opened[1] != loaded.height()) {
+        changed("its header says " + intText(opened[0]) + " × " + intText(opened[1]) + " pixels, the picture read is "
+                + intText(loaded.width()) + " × " + intText(loaded.height()));
+        return e;
+    }
     try {
         const Rgb computed = explainPixel(e, x, y);
         if (computed != held)
             e.notes.push_back("The file now gives " + rgbText(computed) + " here, but the picture read at Open holds "
                               + rgbText(held) + ": the file was rewritten in place since.");
+    } catch (const Changed &what) {
+        changed(what.what());
     } catch (const Unreadable &why) {
         e.parts.clear();
         e.notes.push_back(std::string("The file cannot be read again (") + why.what() + "); the value is the one read then.");

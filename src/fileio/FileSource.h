@@ -24,6 +24,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file read again is no longer the picture explained: the same stamp,
+// but another size, format or layout of samples. The message says what.
+class Changed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 using Rgb = std::array<int, 3>; // red, green, blue
 
 // At least `digits` hex digits, upper case.
@@ -56,8 +63,11 @@ protected:
     const QString &path() const { return path_; }
     // A line on what the file is.
     virtual std::string describe() const = 0;
+    // The picture's width and height as the file gave them at Open.
+    virtual std::array<std::int64_t, 2> sizeAtOpen() const = 0;
     // Adds the steps from the file's bytes to the pixel's value, and
-    // returns that value. Throws Unreadable.
+    // returns that value. Throws Unreadable, or Changed when what it reads
+    // again (size, format, layout of samples) is not what it read at Open.
     virtual Rgb explainPixel(Explanation &e, int x, int y) const = 0;
 
 private:

@@ -1,8 +1,10 @@
 #include "fileio/ImageFile.h"
 
 #include "core/OpaqueCopy.h"
+#include "core/SafeFile.h"
 #include "fileio/BmpReader.h"
 #include "fileio/FileEnds.h"
+#include "fileio/FileNames.h"
 #include "fileio/GifReader.h"
 #include "fileio/PngReader.h"
 #include "fileio/PngWriter.h"
@@ -16,7 +18,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <tiffio.h>
@@ -286,9 +287,9 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
 
 QByteArray readWholeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+    QFile file;
+    if (!openToRead(file, path))
+        throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(systemReason(errno)));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
@@ -323,18 +324,21 @@ PixelRows decodePicture(const QString &path, std::istream &in, std::uint64_t siz
         buffer.open(QIODevice::ReadOnly);
         return decodeThroughQt(path, buffer, QByteArray());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(file.errorString()));
+    QFile file;
+    if (!openToRead(file, path))
+        throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(systemReason(errno)));
     return decodeThroughQt(path, file, QByteArray());
 }
 
-// A save file that writes nothing more once the save is to be abandoned.
-// The encoder is still let run to its end: Qt's PNG encoder leaks what it
-// holds when a write fails.
-class AbandonableSaveFile : public QSaveFile {
+// The encoder's bytes into the file to be saved, until the save is to be
+// abandoned or a write fails. The encoder is still let run to its end: Qt's
+// PNG encoder leaks what it holds when a write fails.
+class SaveDevice : public QIODevice {
 public:
-    AbandonableSaveFile(const QString &path, const std::function<bool()> &abandon) : QSaveFile(path), abandon_(abandon) {}
+    SaveDevice(SafeFile &file, const std::function<bool()> &abandon) : file_(file), abandon_(abandon)
+    {
+        open(QIODevice::WriteOnly);
+    }
 
     // Asks `abandon`, until it has said yes once.
     bool abandonNow()
@@ -343,16 +347,27 @@ public:
         return abandoned_;
     }
     bool abandoned() const { return abandoned_; }
+    const std::optional<WriteError> &failure() const { return failure_; }
 
 protected:
+    qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
     {
-        return abandonNow() ? length : QSaveFile::writeData(data, length);
+        if (abandonNow() || failure_)
+            return length;
+        try {
+            file_.write(data, static_cast<std::size_t>(length));
+        } catch (const WriteError &error) {
+            failure_ = error;
+        }
+        return length;
     }
 
 private:
+    SafeFile &file_;
     const std::function<bool()> &abandon_;
     bool abandoned_ = false;
+    std::optional<WriteError> failure_;
 };
 
 // PNG from 32-bit rows through our own writer, at the chosen level; every
@@ -368,31 +383,13 @@ bool writeImage(const QImage &image, QIODevice &file, const QByteArray &format, 
     return false;
 }
 
-// Why the file to save could not even be begun, in the program's words.
-QString whyNotBegun(const QString &path, const QSaveFile &file)
-{
-    const QFileInfo target(path);
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.exists())
-        return QStringLiteral("the folder \"%1\" does not exist").arg(folder.fileName());
-    if (!folder.isDir())
-        return QStringLiteral("\"%1\" is not a folder").arg(folder.fileName());
-    if (target.isDir())
-        return QStringLiteral("a folder of that name is in the way");
-    if (target.exists() && !target.isWritable())
-        return QStringLiteral("permission to write it is denied");
-    if (!folder.isWritable())
-        return QStringLiteral("permission to write in its folder is denied");
-    return file.errorString().toLower();
-}
-
 } // namespace
 
 namespace {
 
 PixelRows readPicture(const QString &path, struct stat &status, BmpLayout *layout)
 {
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(encodedName(path).constData(), &status) != 0)
         throw cannotOpen(path, systemReason(errno));
     if (!S_ISREG(status.st_mode))
         throw cannotOpen(path, QStringLiteral("it is not a regular file"));
@@ -405,7 +402,7 @@ PixelRows readPicture(const QString &path, struct stat &status, BmpLayout *layou
             std::istringstream in(bytes.toStdString());
             return decodePicture(path, in, static_cast<std::uint64_t>(bytes.size()), bytes, layout);
         }
-        std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+        std::ifstream in(encodedName(path).toStdString(), std::ios::binary);
         if (!in)
             throw cannotOpen(path, QStringLiteral("the file cannot be read (%1)").arg(systemReason(errno)));
         return decodePicture(path, in, static_cast<std::uint64_t>(status.st_size), QByteArray(), layout);
@@ -443,48 +440,42 @@ void savePicture(const QImage &image, const QString &path, const std::function<b
     auto failed = [&](const QString &reason) {
         return FileError(QStringLiteral("Cannot save \"%1\": %2.").arg(fileName, reason));
     };
-    AbandonableSaveFile file(path, abandon);
-    if (file.abandonNow())
+    if (abandon && abandon())
         throw SaveAbandoned(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed(whyNotBegun(path, file));
+    std::optional<SafeFile> file;
+    try {
+        file.emplace(encodedName(path).toStdString());
+    } catch (const WriteError &error) {
+        throw failed(whyNotWritten(error));
+    }
+    SaveDevice device(*file, abandon);
     LibraryNotes quiet; // libpng's own word on a failed write; the message below says it
     QString why;
-    errno = 0;
-    if (!writeImage(image, file, format, why)) {
-        const int error = errno;
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-            : error != 0                                              ? systemReason(error)
-                                                                      : why;
-        file.cancelWriting();
-        if (file.abandoned())
-            throw SaveAbandoned(fileName);
-        throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
+    bool written = false;
+    if (format == "tif" || format == "tiff") {
+        // libtiff goes back to fill in its directory: written in memory first.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        written = writeImage(image, buffer, format, why);
+        device.write(buffer.data());
+    } else {
+        written = writeImage(image, device, format, why);
     }
-    // What the file still buffers is written here: commit() ignores a failure
-    // to write it and would put a short file in place of the one replaced.
-    errno = 0;
-    if (!file.flush()) {
-        const int error = errno;
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw failed(error == ENOSPC ? systemReason(ENOSPC) : reason);
-    }
+    if (device.abandoned())
+        throw SaveAbandoned(fileName); // the file's destructor removes what was written
+    if (device.failure())
+        throw failed(whyNotWritten(*device.failure()));
+    if (!written)
+        throw failed(why);
     // On the disk before the last look at `abandon`, so that what follows it
-    // is only the rename. commit() would sync too, but say nothing of a failure.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
-        const int error = errno;
-        file.cancelWriting();
-        throw failed(systemReason(error));
-    }
-    if (file.abandonNow()) {
-        file.cancelWriting();
-        throw SaveAbandoned(fileName);
-    }
-    errno = 0;
-    if (!file.commit()) {
-        const int error = errno;
-        throw failed(error == ENOSPC ? systemReason(ENOSPC) : file.errorString());
+    // is only the rename.
+    try {
+        file->sync();
+        if (device.abandonNow())
+            throw SaveAbandoned(fileName);
+        file->replace();
+    } catch (const WriteError &error) {
+        throw failed(whyNotWritten(error));
     }
 }
 

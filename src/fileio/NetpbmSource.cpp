@@ -1,5 +1,6 @@
 #include "fileio/NetpbmSource.h"
 
+#include "fileio/FileNames.h"
 #include "fileio/FileSource.h"
 
 #include <QFile>
@@ -23,6 +24,7 @@ struct NetpbmHeader {
     char type = 0; // '1' to '6'
     int width = 0, height = 0, maxval = 1;
     std::uint64_t bytes = 0; // the header's length: where the samples start
+    bool operator==(const NetpbmHeader &) const = default;
 };
 
 class HeaderText {
@@ -78,7 +80,7 @@ private:
 
 std::optional<NetpbmHeader> netpbmHeader(const QString &path)
 {
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::ifstream in(encodedName(path).toStdString(), std::ios::binary);
     HeaderText text(in);
     NetpbmHeader h;
     if (text.next() != 'P')
@@ -96,6 +98,17 @@ std::optional<NetpbmHeader> netpbmHeader(const QString &path)
     h.maxval = *maxval;
     h.bytes = text.read();
     return h;
+}
+
+// The header read again must be the one read at Open.
+void checkHeader(const QString &path, const NetpbmHeader &opened)
+{
+    const std::optional<NetpbmHeader> now = netpbmHeader(path);
+    if (!now)
+        throw Changed("it no longer starts with a Netpbm header");
+    if (*now != opened)
+        throw Changed("its header now says P" + std::string(1, now->type) + ", " + intText(now->width) + " × "
+                      + intText(now->height) + ", maxval " + intText(now->maxval));
 }
 
 const char *kindName(char type)
@@ -182,11 +195,14 @@ private:
         return what + "; its header takes " + intText(static_cast<std::int64_t>(h_.bytes)) + " bytes.";
     }
 
+    std::array<std::int64_t, 2> sizeAtOpen() const override { return {h_.width, h_.height}; }
+
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(QFile::encodeName(path()).toStdString(), std::ios::binary);
+        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
         if (!in)
             throw Unreadable("it cannot be opened");
+        checkHeader(path(), h_);
         if (bitmap())
             return explainBit(in, e, x, y);
         const int pixelBytes = samples() * sampleBytes();
@@ -267,11 +283,14 @@ private:
             + "; its header takes " + intText(static_cast<std::int64_t>(h_.bytes)) + " bytes.";
     }
 
+    std::array<std::int64_t, 2> sizeAtOpen() const override { return {h_.width, h_.height}; }
+
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(QFile::encodeName(path()).toStdString(), std::ios::binary);
+        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
         if (!in)
             throw Unreadable("it cannot be opened");
+        checkHeader(path(), h_);
         const std::lock_guard lock(mutex_);
         const auto numbersInRow = static_cast<std::uint64_t>(h_.width) * static_cast<unsigned>(samples());
         const std::size_t known = std::min(rows_.size() - 1, static_cast<std::size_t>(y));

@@ -1,5 +1,6 @@
 #include "fileio/SourcePixel.h"
 
+#include "fileio/FileNames.h"
 #include "fileio/FileSource.h"
 #include "fileio/NetpbmSource.h"
 #include "fileio/TiffSource.h"
@@ -28,7 +29,7 @@ namespace pixtarel {
 std::optional<FileStamp> stampOf(const QString &path)
 {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::stat(encodedName(path).constData(), &status) != 0)
         return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
 }
@@ -85,11 +86,34 @@ private:
             + ".";
     }
 
+    std::array<std::int64_t, 2> sizeAtOpen() const override { return {l_.width, height()}; }
+
+    // The header's size, width, height and bits a pixel, read again.
+    void checkHeader(std::istream &in) const
+    {
+        const auto number = [&](std::uint64_t at, int bytes) {
+            const std::vector<unsigned char> b = bytesAt(in, at, static_cast<std::size_t>(bytes));
+            std::uint32_t v = 0;
+            for (int i = bytes; i-- > 0;)
+                v = v << 8 | b[static_cast<std::size_t>(i)];
+            return v;
+        };
+        const std::uint32_t headerBytes = number(14, 4);
+        const bool core = headerBytes == 12; // 16-bit fields
+        const std::int64_t width = core ? static_cast<std::int16_t>(number(18, 2)) : static_cast<std::int32_t>(number(18, 4));
+        const std::int64_t height = core ? static_cast<std::int16_t>(number(20, 2)) : static_cast<std::int32_t>(number(22, 4));
+        const unsigned bits = number(core ? 24 : 28, 2);
+        if (headerBytes != l_.headerBytes || width != l_.width || height != l_.height || bits != l_.bits)
+            throw Changed("its header now says " + intText(width) + " × " + intText(height < 0 ? -height : height) + ", "
+                          + intText(bits) + " bits a pixel, " + intText(headerBytes) + "-byte header");
+    }
+
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(QFile::encodeName(path()).toStdString(), std::ios::binary);
+        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
         if (!in)
             throw Unreadable("it cannot be opened");
+        checkHeader(in);
         const int fileRow = l_.height < 0 ? y : height() - 1 - y;
         ExplainPart where{"In the file", {}};
         where.steps.push_back({l_.height < 0 ? "Rows are stored top-down: picture row " + intText(y) + " is file row"
@@ -448,7 +472,7 @@ class PngRows {
 public:
     explicit PngRows(const QString &path)
     {
-        file_ = std::fopen(QFile::encodeName(path).constData(), "rb");
+        file_ = std::fopen(encodedName(path).constData(), "rb");
         if (!file_)
             throw Unreadable("it cannot be opened");
         png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
@@ -521,8 +545,8 @@ private:
 // Where the PLTE chunk's entries start in the file; 0 when it has none.
 std::uint64_t paletteOffset(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(8))
+    QFile file;
+    if (!openToRead(file, path) || !file.seek(8))
         return 0;
     for (std::uint64_t at = 8;;) {
         const QByteArray head = file.read(8);
@@ -551,9 +575,25 @@ const char *colourTypeName(int type)
     }
 }
 
+// What a PNG's header says, to tell a file changed since.
+struct PngHeader {
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0, channels = 0;
+    bool interlaced = false;
+    bool operator==(const PngHeader &) const = default;
+};
+
+PngHeader headerOf(const PngRows &r)
+{
+    return {r.width, r.height, r.depth, r.colourType, r.channels, r.interlaced};
+}
+
 class PngSource final : public FileSource {
 public:
-    PngSource(const QString &path, const FileStamp &stamp) : FileSource(path, stamp) {}
+    PngSource(const QString &path, const FileStamp &stamp, const PngHeader &header)
+        : FileSource(path, stamp), header_(header)
+    {
+    }
 
 private:
     std::string describe() const override
@@ -562,11 +602,20 @@ private:
                "rows and undoes their filters, from the first row down to the pixel's.";
     }
 
+    std::array<std::int64_t, 2> sizeAtOpen() const override { return {header_.width, header_.height}; }
+
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
         const std::lock_guard lock(mutex_);
         if (!rows_)
             rows_ = std::make_unique<PngRows>(path());
+        // The row decoded again is indexed with the pixel's column: only a
+        // file of the same header has it.
+        if (const PngHeader now = headerOf(*rows_); now != header_) {
+            rows_.reset();
+            throw Changed("it is now a " + intText(now.width) + " × " + intText(now.height) + ", " + intText(now.depth) + "-bit "
+                          + colourTypeName(now.colourType) + " PNG" + (now.interlaced ? ", interlaced" : ""));
+        }
         int column = x;
         std::uint64_t sequence = static_cast<std::uint64_t>(y);
         int pass = -1;
@@ -576,6 +625,10 @@ private:
         if (!row) {
             rows_.reset(); // a row above those kept: decoded again from the start
             rows_ = std::make_unique<PngRows>(path());
+            if (headerOf(*rows_) != header_) {
+                rows_.reset();
+                throw Changed("its header is no longer the one read at Open");
+            }
             row = rows_->reach(sequence);
         }
         const PngRows &r = *rows_;
@@ -692,20 +745,22 @@ private:
         throw Unreadable("no pass of its interlacing holds the pixel");
     }
 
+    PngHeader header_; // as read at Open
     mutable std::mutex mutex_;
     mutable std::unique_ptr<PngRows> rows_;
 };
 
 bool isPng(const QString &path)
 {
-    QFile file(path);
+    QFile file;
     static const char signature[] = "\x89PNG\r\n\x1a\n";
-    return file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray(signature, 8);
+    return openToRead(file, path) && file.read(8) == QByteArray(signature, 8);
 }
 
 std::string formatName(const QString &path)
 {
-    const QByteArray format = QImageReader::imageFormat(path);
+    QFile file;
+    const QByteArray format = openToRead(file, path) ? QImageReader::imageFormat(&file) : QByteArray();
     return format.isEmpty() ? std::string("a picture") : "a " + format.toUpper().toStdString() + " picture";
 }
 
@@ -721,8 +776,13 @@ std::shared_ptr<const PictureSource> pictureSource(const QString &named, const F
             return decodedSource(path, "a Windows bitmap holding a PNG picture");
         return std::make_shared<BmpSource>(path, stamp, layout);
     }
-    if (isPng(path))
-        return std::make_shared<PngSource>(path, stamp);
+    if (isPng(path)) {
+        try {
+            return std::make_shared<PngSource>(path, stamp, headerOf(PngRows(path)));
+        } catch (const Unreadable &) {
+            return decodedSource(path, "a PNG picture");
+        }
+    }
     if (auto netpbm = netpbmSource(path, stamp))
         return netpbm;
     if (auto tiff = tiffSource(path, stamp))

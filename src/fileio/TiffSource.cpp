@@ -1,5 +1,6 @@
 #include "fileio/TiffSource.h"
 
+#include "fileio/FileNames.h"
 #include "fileio/FileSource.h"
 
 #include <QFile>
@@ -40,6 +41,7 @@ struct TiffLayout {
     bool bigEndian = false, floating = false, tiled = false;
     std::uint32_t tileWidth = 0, tileLength = 0, rowsPerStrip = 0;
     Route route = Route::Decoded;
+    bool operator==(const TiffLayout &) const = default;
 };
 
 template<typename T>
@@ -60,12 +62,14 @@ struct CloseTiff {
 };
 using TiffHandle = std::unique_ptr<TIFF, CloseTiff>;
 
-TiffHandle openTiff(const QString &path)
+// libtiff cuts a large uncompressed strip into strips of about 8 KB of its
+// own, which decode a few rows at a time; asFile keeps the file's strips.
+TiffHandle openTiff(const QString &path, bool asFile = false)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, ignoreTiffNote, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreTiffNote, nullptr);
-    TiffHandle tiff(TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options));
+    TiffHandle tiff(TIFFOpenExt(encodedName(path).constData(), asFile ? "rmc" : "rm", options));
     TIFFOpenOptionsFree(options);
     return tiff;
 }
@@ -187,15 +191,17 @@ struct Chunk {
 };
 
 // The file kept open, and the strips or tiles last decoded (a few MB of
-// them): pixels along a row, or near one, cost no decoding.
+// them): pixels along a row, or near one, cost no decoding. The strips
+// decoded may be libtiff's cuts of the file's; asFile() tells the file's.
 class TiffChunks {
 public:
-    explicit TiffChunks(const QString &path) : tiff_(openTiff(path))
+    explicit TiffChunks(const QString &path) : tiff_(openTiff(path)), asFile_(openTiff(path, true))
     {
-        if (!tiff_)
+        if (!tiff_ || !asFile_)
             throw Unreadable("libtiff cannot read its header");
     }
     TIFF *tiff() const { return tiff_.get(); }
+    TIFF *asFile() const { return asFile_.get(); }
 
     const std::vector<unsigned char> &chunk(std::uint32_t number, bool tiled)
     {
@@ -223,6 +229,7 @@ public:
 private:
     static constexpr std::size_t kKeptBytes = 8 << 20;
     TiffHandle tiff_;
+    TiffHandle asFile_;
     std::deque<Chunk> kept_; // the last used first
     std::size_t keptBytes_ = 0;
 };
@@ -245,53 +252,66 @@ private:
             + ", " + stored + ": libtiff decodes the " + (l_.tiled ? "tile" : "strip") + " that holds the pixel.";
     }
 
+    std::array<std::int64_t, 2> sizeAtOpen() const override { return {l_.width, l_.height}; }
+
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
         const std::lock_guard lock(mutex_);
-        if (!chunks_)
-            chunks_ = std::make_unique<TiffChunks>(path());
+        if (!chunks_) {
+            auto chunks = std::make_unique<TiffChunks>(path());
+            const std::optional<TiffLayout> now = tiffLayout(chunks->asFile());
+            if (!now || !(*now == l_))
+                throw Changed(now ? "it is now a TIFF of " + intText(now->width) + " × " + intText(now->height) + " "
+                                        + colourName(*now)
+                                  : "libtiff no longer finds the picture's size in it");
+            chunks_ = std::move(chunks);
+        }
         TIFF *tiff = chunks_->tiff();
         const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
         const unsigned pixelBits = unsigned{l_.bits} * l_.samples;
         ExplainPart where{"In the file", {}};
-        std::uint32_t number = 0;
-        std::uint64_t rowBytes = 0, at = 0;
+        std::uint32_t number = 0, fileChunk = 0;
+        std::uint64_t rowBytes = 0, at = 0, inFileChunk = 0;
         if (l_.tiled) {
-            number = TIFFComputeTile(tiff, ux, uy, 0, 0);
+            number = fileChunk = TIFFComputeTile(tiff, ux, uy, 0, 0);
             const std::uint32_t left = ux / l_.tileWidth * l_.tileWidth, top = uy / l_.tileLength * l_.tileLength;
             rowBytes = static_cast<std::uint64_t>(TIFFTileRowSize64(tiff));
-            at = rowBytes * (uy - top) + std::uint64_t{ux - left} * pixelBits / 8;
+            at = inFileChunk = rowBytes * (uy - top) + std::uint64_t{ux - left} * pixelBits / 8;
             where.steps.push_back({"Pixel " + placeText(x, y) + " lies in tile " + intText(number) + ", whose top left is "
                                        + placeText(static_cast<int>(left), static_cast<int>(top)) + ", as its pixel",
                                    placeText(static_cast<int>(ux - left), static_cast<int>(uy - top))});
         } else {
+            // Named and placed as the file's strip; read from libtiff's.
+            fileChunk = uy / l_.rowsPerStrip;
+            const std::uint32_t top = fileChunk * l_.rowsPerStrip;
             number = TIFFComputeStrip(tiff, uy, 0);
-            const std::uint32_t top = number * l_.rowsPerStrip;
+            const std::uint32_t decodedTop = number * tag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, l_.height);
             rowBytes = static_cast<std::uint64_t>(TIFFScanlineSize64(tiff));
-            at = rowBytes * (uy - top) + std::uint64_t{ux} * pixelBits / 8;
-            where.steps.push_back({"Row " + intText(y) + " lies in strip " + intText(number) + " (rows " + intText(top) + " to "
+            at = rowBytes * (uy - decodedTop) + std::uint64_t{ux} * pixelBits / 8;
+            inFileChunk = rowBytes * (uy - top) + std::uint64_t{ux} * pixelBits / 8;
+            where.steps.push_back({"Row " + intText(y) + " lies in strip " + intText(fileChunk) + " (rows " + intText(top) + " to "
                                        + intText(std::min(top + l_.rowsPerStrip, l_.height) - 1) + "), as its row",
                                    intText(uy - top)});
         }
         const std::string chunkName = l_.tiled ? "tile" : "strip";
-        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(static_cast<std::int64_t>(at / rowBytes))
+        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(static_cast<std::int64_t>(inFileChunk / rowBytes))
             + " + " + intText(l_.tiled ? ux % l_.tileWidth : ux) + " × " + intText(pixelBits) + " / 8"
             + (pixelBits < 8 ? " (truncated)" : "");
         const std::vector<unsigned char> &chunk = chunks_->chunk(number, l_.tiled);
         const std::size_t pixelBytes = std::max(1u, pixelBits / 8);
         if (at + pixelBytes > chunk.size())
-            throw Unreadable("its " + chunkName + " " + intText(number) + " is shorter than its rows");
+            throw Unreadable("its " + chunkName + " " + intText(fileChunk) + " is shorter than its rows");
         if (l_.compression == COMPRESSION_NONE) {
-            const std::uint64_t start = TIFFGetStrileOffset(tiff, number);
+            const std::uint64_t start = TIFFGetStrileOffset(chunks_->asFile(), fileChunk);
             where.steps.push_back({"The pixel's first byte: the " + chunkName + " starts at byte " + intText(static_cast<std::int64_t>(start))
                                        + ", + " + within,
-                                   intText(static_cast<std::int64_t>(start + at))});
-            std::ifstream in(QFile::encodeName(path()).toStdString(), std::ios::binary);
+                                   intText(static_cast<std::int64_t>(start + inFileChunk))});
+            std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
             where.steps.push_back({std::string("Its bytes there, in hex") + (l_.bits > 8 ? (l_.bigEndian ? ", high byte first" : ", low byte first") : ""),
-                                   hexBytes(bytesAt(in, start + at, pixelBytes))});
+                                   hexBytes(bytesAt(in, start + inFileChunk, pixelBytes))});
         } else {
             where.steps.push_back({"libtiff decompresses the " + chunkName + "; the pixel's first byte in it: " + within,
-                                   intText(static_cast<std::int64_t>(at))});
+                                   intText(static_cast<std::int64_t>(inFileChunk))});
         }
         const unsigned char *pixel = chunk.data() + at;
         if (l_.route == Route::Bits) {
@@ -417,8 +437,8 @@ private:
 
 bool isTiff(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openToRead(file, path))
         return false;
     const QByteArray head = file.read(4);
     return head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4)
@@ -437,7 +457,7 @@ std::shared_ptr<const PictureSource> tiffSource(const QString &path, const FileS
 {
     if (!isTiff(path))
         return nullptr;
-    const TiffHandle tiff = openTiff(path);
+    const TiffHandle tiff = openTiff(path, true);
     const std::optional<TiffLayout> layout = tiff ? tiffLayout(tiff.get()) : std::nullopt;
     if (!layout)
         return decodedSource(path, "a TIFF picture");

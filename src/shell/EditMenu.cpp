@@ -3,6 +3,7 @@
 #include "shell/Unit1.h"
 
 #include "document/BatchLine.h"
+#include "fileio/FileNames.h"
 #include "shell/HistogramDock.h"
 #include "shell/ShowPixels.h"
 #include "shell/StepsDock.h"
@@ -96,7 +97,7 @@ void TForm1::documentChanged()
                                           : QStringLiteral("1/%1×").arg(1 << -zoom.step);
     if (document_.loaded().present()) {
         setWindowTitle(QStringLiteral("%1[*] — %2 × %3 — %4")
-                           .arg(QFileInfo(document_.path()).fileName())
+                           .arg(shownName(QFileInfo(document_.path()).fileName()))
                            .arg(document_.width())
                            .arg(document_.height())
                            .arg(factor));

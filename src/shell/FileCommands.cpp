@@ -3,6 +3,7 @@
 #include "shell/Unit1.h"
 
 #include "document/BatchLine.h"
+#include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
 #include "fileio/PngWriter.h"
 #include "fileio/TableImage.h"
@@ -14,7 +15,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QSettings>
 #include <QUrl>
 
@@ -25,7 +25,7 @@ void TForm1::OpenClick(TObject *)
 {
     if (!OpenDialog1->Execute())
         return;
-    openPicture(OpenDialog1->FileName());
+    openPicture(pixtarel::chosenName(OpenDialog1->FileName()));
 }
 
 namespace {
@@ -122,11 +122,11 @@ QString TForm1::askSaveName(TSaveDialog &dialog, const QString &defaultSuffix)
     for (;;) {
         if (!dialog.Execute())
             return {};
-        QString path = dialog.FileName();
+        QString path = pixtarel::chosenName(dialog.FileName());
         if (defaultSuffix == QLatin1String("bmp") ? !TFileDialog::WritesExtension(QFileInfo(path).suffix())
                                                   : QFileInfo(path).suffix().isEmpty())
             path += QLatin1Char('.') + defaultSuffix;
-        if (!QFileInfo::exists(path)
+        if (!pixtarel::fileExists(path)
             || TApplication::Confirm(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
                                          .arg(QFileInfo(path).fileName()),
                                      QStringLiteral("Save")))
@@ -179,11 +179,13 @@ void TForm1::SaveSteps1Click(TObject *)
     const QString path = askSaveName(*SaveStepsDialog1, QStringLiteral("sh"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
     const QByteArray script = batchScript(document_, base + QStringLiteral("-result.bmp")).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot save \"%1\": %2").arg(QFileInfo(path).fileName(), file.errorString()));
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
+    try {
+        pixtarel::writeSafely(pixtarel::encodedName(path).toStdString(), std::string_view(script.constData(), script.size()),
+                              true);
+    } catch (const pixtarel::WriteError &error) {
+        throw Exception(QStringLiteral("Cannot save \"%1\": %2.").arg(QFileInfo(path).fileName(), pixtarel::whyNotWritten(error)));
+    }
     showNote(QStringLiteral("Saved the steps to %1").arg(QFileInfo(path).fileName()));
 }
 
@@ -229,9 +231,14 @@ void TForm1::buildFileMenu()
 // One item per file, numbered; a name that two files share shows its folder.
 void TForm1::recentFilesChanged()
 {
+    // Taken off the menu now, destroyed once the event that may be running
+    // one of them is over.
     for (QAction *action : OpenRecent1->actions())
-        if (action != ClearRecent1)
-            delete action;
+        if (action != ClearRecent1) {
+            OpenRecent1->removeAction(action);
+            action->setParent(nullptr);
+            action->deleteLater();
+        }
     const QStringList files = recentFiles();
     QStringList names;
     for (const QString &file : files)
@@ -255,7 +262,7 @@ void TForm1::openRecent(const QString &path)
     if (busy_)
         return;
     clearNote();
-    if (!QFileInfo::exists(path)) {
+    if (!pixtarel::fileExists(path)) {
         QStringList files = recentFiles();
         files.removeAll(path);
         setRecentFiles(files);

@@ -2,12 +2,20 @@
 // command with no picture leaves.
 #include "WindowTestKit.h"
 
+#include "core/SafeFile.h"
 #include "shell/StepsDock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
+
+// Freed memory is filled, so that a use after free inside Qt's own code,
+// which the sanitizer does not see, crashes here as it does for a user.
+extern "C" const char *__asan_default_options()
+{
+    return "max_free_fill_size=4096:free_fill_byte=190";
+}
 
 namespace {
 
@@ -76,6 +84,71 @@ private slots:
                  QStringList{"Cannot open \"gone.bmp\": the file no longer exists. It was taken off Open Recent."});
         QCOMPARE(recentNames(w), QStringList{"kept.bmp"});
         QCOMPARE(w->document().path(), w.path("kept.bmp")); // the picture shown stays
+    }
+
+    // Chosen in the menu as a user chooses it: the menu rebuilt while the
+    // item's own handler still runs must leave it whole.
+    void aMissingRecentFileChosenInTheMenuIsTakenOff()
+    {
+        kit::clearSettings();
+        kit::Window w;
+        const QString gone = w.write("gone.bmp", kit::makePicture(3, 2, grey));
+        w.open(gone);
+        w.open(w.write("kept.bmp", kit::makePicture(2, 3, grey)));
+        w.trigger("Complement1"); // an unsaved result, which must survive
+        QVERIFY(QFile::remove(gone));
+        QMenu *menu = w->OpenRecent1;
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        auto *item = menu->findChild<QAction *>(QStringLiteral("RecentFile2"));
+        QVERIFY(item);
+        menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the old items are let go here
+        QCOMPARE(w.takeMessages(),
+                 QStringList{"Cannot open \"gone.bmp\": the file no longer exists. It was taken off Open Recent."});
+        QCOMPARE(recentNames(w), QStringList{"kept.bmp"});
+        QVERIFY(w->document().unsaved());
+        QCOMPARE(w->document().path(), w.path("kept.bmp"));
+    }
+
+    // A disk that fills up while Save, Save Steps or Export Regions writes:
+    // the old file stays, no temporary file is left, and the message says why.
+    void aFullDiskKeepsEveryOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("picture") << "out.bmp" << "Save1";
+        QTest::newRow("steps") << "steps.sh" << "SaveSteps1";
+        QTest::newRow("regions") << "regions.csv" << "ExportRegions1";
+    }
+
+    void aFullDiskKeepsEveryOldFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, item);
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(300, 200, grey)));
+        w.trigger("Labelingbinary1");
+        const QString path = w.path(name);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("kept as it was");
+        }
+        w.answerNextSave(path);
+        w->chooseRegionsFile = [&] { return path; };
+        pixtarel::fillDiskAfterForTests(100);
+        w.trigger(qPrintable(item));
+        pixtarel::fillDiskAfterForTests(std::nullopt);
+        const QStringList messages = w.takeMessages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].endsWith(QStringLiteral("\"%1\": the disk is full.").arg(name)), qPrintable(messages[0]));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept as it was"));
+        QCOMPARE(QDir(w.path(QString())).entryList(QDir::Files | QDir::Hidden), (QStringList{"in.bmp", name}));
+        QVERIFY(w->StatusBar1->Panels(2)->Text().isEmpty()); // no "Saved" note
     }
 
     // Two files of one name show where each is.
