@@ -7,6 +7,8 @@
 #include "BmpBytes.h"
 #include "FileTestKit.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -823,6 +826,84 @@ TEST(SourcePixel, ANetpbmOrTiffChangedOrGoneIsSaidSo)
             EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 5, 3));
         }
     }
+}
+
+// A picture replaced by a narrower one of the same byte size and time of
+// change (cp -p, tar, rsync -t): read again, its rows are shorter than the
+// column explained, and the source must say the file changed rather than
+// read past them.
+TEST(SourcePixel, AFileReplacedUnderTheSameStampIsNotReadPastItsRows)
+{
+    QTemporaryDir dir;
+    QImage wide(40, 4, QImage::Format_RGB32), narrow(10, 16, QImage::Format_RGB32);
+    wide.fill(qRgb(10, 200, 30));
+    narrow.fill(qRgb(250, 1, 2));
+    for (const char *format : {"png", "bmp", "ppm", "tif"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("picture.") + QLatin1String(format));
+        const auto bytesOf = [&](const QImage &image) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(image.save(&buffer, format));
+            return bytes;
+        };
+        const QByteArray before = bytesOf(wide);
+        QByteArray after = bytesOf(narrow);
+        const qsizetype size = std::max(before.size(), after.size()) + 16; // bytes after the picture are ignored
+        filekit::put(path, before + QByteArray(size - before.size(), '\0'));
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        ASSERT_TRUE(opened.source);
+        struct stat stamp {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &stamp), 0);
+        filekit::put(path, after + QByteArray(size - after.size(), '\0'));
+        const timespec times[2] = {stamp.st_atim, stamp.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+
+        for (const auto &[x, y] : {std::pair{35, 2}, {3, 3}}) {
+            const Explanation e = opened.source->explain(opened.rows, x, y);
+            EXPECT_NE(allNotes(e).find("The file changed since it was opened"), std::string::npos) << explanationText(e);
+            EXPECT_TRUE(e.parts.empty());
+            EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, x, y));
+        }
+    }
+}
+
+// libtiff cuts a large uncompressed strip into strips of its own; the
+// explanation names the file's strip and the byte in it.
+TEST(SourcePixel, TiffStripsAreTheFilesOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("one-strip.tif"));
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "wl");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 64u);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 48u);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 48u);
+    std::vector<std::uint8_t> row(64 * 3);
+    for (std::uint32_t y = 0; y < 48; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>(i + 5 * y);
+        ASSERT_GE(TIFFWriteScanline(tiff, row.data(), y, 0), 0);
+    }
+    TIFFClose(tiff);
+    tiff = TIFFOpen(QFile::encodeName(path).constData(), "rc");
+    ASSERT_NE(tiff, nullptr);
+    const std::uint64_t start = TIFFGetStrileOffset(tiff, 0);
+    TIFFClose(tiff);
+
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    const Explanation e = opened.source->explain(opened.rows, 5, 45);
+    const std::string text = explanationText(e);
+    EXPECT_NE(allNotes(e).find("in strips of 48 rows"), std::string::npos) << text;
+    EXPECT_NE(text.find("Row 45 lies in strip 0 (rows 0 to 47), as its row"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(start + 192 * 45 + 5 * 3)), std::string::npos) << text;
+    EXPECT_EQ(text.find("strip 1"), std::string::npos) << text;
+    EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 5, 45));
 }
 
 TEST(SourcePixel, DecodedFormatsNameTheirDecoder)
