@@ -146,7 +146,9 @@ public:
 
     // Runs an operation row with the value typed for it. Refuses, before
     // anything changes, a command that needs more memory than the system can
-    // give (NotEnoughMemory) and whatever the operation refuses. Returns false,
+    // give (NotEnoughMemory, or std::bad_alloc once running) even after the
+    // oldest states were dropped to make room, and whatever the operation
+    // refuses. Returns false,
     // having changed nothing, when the runner reports it cancelled.
     bool run(const Command &command, Typed typed, const Runner &runner);
 
@@ -181,8 +183,8 @@ public:
     bool canRedo() const { return current_ + 1 < history_.size(); }
     void undo();
     void redo();
-    // The bytes of tables the history may hold (a quarter of the physical
-    // memory by default); past it the oldest states are dropped, and
+    // The bytes of tables the history may hold (a quarter of
+    // memoryCeiling() by default); past it the oldest states are dropped, and
     // dropped() counts them. historyBytes() counts every table a state keeps
     // (its pictures, what its last command read, labeling's label of each
     // pixel and its regions' rows once made), each shared block once. The
@@ -191,6 +193,10 @@ public:
     std::uint64_t historyLimit() const { return historyLimit_; }
     std::uint64_t historyBytes() const;
     int dropped() const { return dropped_; }
+    // Those of them dropped for a command the memory could not hold: run()
+    // drops the oldest states (all but the current one, at most) until they
+    // held what the command needs, and tries it once more.
+    int droppedForMemory() const { return droppedForMemory_; }
 
     // Whether labeling makes its regions' rows as it runs (while they are
     // shown), rather than when first asked for.
@@ -207,15 +213,20 @@ public:
     std::function<std::uint64_t()> freeMemory;
 
 private:
+    bool runOnce(const Command &command, Typed typed, const Runner &runner);
     void refuseWithoutMemory(const Command &command, Typed typed) const;
+    std::uint64_t bytesNeeded(const Command &command, Typed typed) const;
+    bool makeRoom(const Command &command, Typed typed);
     void remember(std::optional<Step> step);
     void dropOldest();
+    void dropFirst();
 
     Snapshot now_; // the state shown
     std::vector<Entry> history_;
     std::size_t current_ = 0;
     std::uint64_t historyLimit_;
     int dropped_ = 0;
+    int droppedForMemory_ = 0;
     static constexpr std::size_t kNone = SIZE_MAX;
     std::size_t savedEntry_ = kNone;
     bool cancelled_ = false;

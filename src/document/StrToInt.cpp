@@ -1,6 +1,4 @@
-#include "platform/StrToInt.h"
-
-#include "platform/Exception.h"
+#include "document/StrToInt.h"
 
 #include <cstdint>
 

@@ -11,9 +11,3 @@ public:
     explicit Exception(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString Message() const { return QString::fromUtf8(what()); }
 };
-
-// Text that is not a whole number in the signed 32-bit range.
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};

@@ -1,7 +1,7 @@
 #include "shell/Unit1.h"
 
+#include "document/StrToInt.h"
 #include "ops/segment/LabelColours.h"
-#include "platform/StrToInt.h"
 
 #include <QFont>
 #include <QLabel>

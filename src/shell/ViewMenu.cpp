@@ -1,7 +1,7 @@
 // The View menu: zoom for both views, and the docks.
 #include "shell/Unit1.h"
 
-#include "platform/StrToInt.h"
+#include "document/StrToInt.h"
 #include "shell/HistogramDock.h"
 #include "shell/StepsDock.h"
 

@@ -14,7 +14,7 @@ allowed() {
         platform) echo "platform" ;;
         shell) echo "core ops fileio document platform shell" ;;
         app) echo "core ops fileio document platform shell app" ;;
-        batch) echo "core ops fileio document platform batch" ;;
+        batch) echo "core ops fileio document batch" ;;
     esac
 }
 
