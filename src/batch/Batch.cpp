@@ -1,16 +1,18 @@
 #include "batch/Batch.h"
 
 #include "document/Document.h"
+#include "document/StrToInt.h"
+#include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
 #include "fileio/PngWriter.h"
 #include "fileio/TableImage.h"
-#include "platform/StrToInt.h"
-#include "platform/TApplication.h"
 
 #include <QElapsedTimer>
 
 #include <chrono>
 #include <csignal>
+#include <new>
+#include <variant>
 
 namespace pixtarel::batch {
 namespace {
@@ -37,6 +39,8 @@ Parsed misuse(const QString &problem)
 }
 
 // A noise seed: a decimal number from 0 to 4294967295.
+const QString kSeedRange = QStringLiteral("a number from 0 to 4294967295");
+
 std::optional<std::uint32_t> parseSeed(const QString &text)
 {
     bool ok = false;
@@ -59,29 +63,34 @@ std::optional<std::array<int, 2>> parsePixel(const QString &text)
     return std::array<int, 2>{x, y};
 }
 
-std::optional<Step> parseStep(const QString &text)
+// A step, or what is wrong with it.
+std::variant<Step, QString> parseStep(const QString &text)
 {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
-    if (equals >= 0 && text.left(equals) == QLatin1String("explain")) { // not a command: prints why a pixel is so
-        const std::optional<std::array<int, 2>> pixel = parsePixel(text.mid(equals + 1));
+    const QString word = equals < 0 ? text : text.left(equals);
+    const QString value = equals < 0 ? QString() : text.mid(equals + 1);
+    if (word == QLatin1String("explain")) { // not a command: prints why a pixel is so
+        const std::optional<std::array<int, 2>> pixel = parsePixel(value);
         if (!pixel)
-            return std::nullopt;
-        return Step{nullptr, text, text.mid(equals + 1), std::nullopt, pixel};
+            return QStringLiteral("explain= needs X,Y, two whole numbers, not '%1'").arg(value);
+        return Step{nullptr, text, value, std::nullopt, pixel};
     }
-    if (equals >= 0 && text.left(equals) == QLatin1String("seed")) { // not a command: seeds the noise after it
-        const std::optional<std::uint32_t> seed = parseSeed(text.mid(equals + 1));
+    if (word == QLatin1String("seed")) { // not a command: seeds the noise after it
+        const std::optional<std::uint32_t> seed = parseSeed(value);
         if (!seed)
-            return std::nullopt;
-        return Step{.command = nullptr, .word = text, .value = text.mid(equals + 1), .seed = seed};
+            return QStringLiteral("seed= needs %1, not '%2'").arg(kSeedRange, value);
+        return Step{.command = nullptr, .word = text, .value = value, .seed = seed};
     }
-    const Command *command = commandByWord(equals < 0 ? text : text.left(equals));
-    if (!command || (equals >= 0) != !valueName(*command).isEmpty())
-        return std::nullopt;
-    const Step step{.command = command, .word = text, .value = equals < 0 ? QString() : text.mid(equals + 1)};
+    const Command *command = commandByWord(word);
+    if (!command)
+        return QStringLiteral("unknown step '%1'").arg(text);
+    const QString needs = valueName(*command);
+    if (needs.isEmpty() && equals >= 0)
+        return QStringLiteral("%1 takes no value, not '%2'").arg(word, text);
     // A typed value may be anything (the prompt refuses it); a file may not be empty.
-    if (!command->prompt && equals >= 0 && step.value.isEmpty())
-        return std::nullopt;
-    return step;
+    if (!needs.isEmpty() && (equals < 0 || (!command->prompt && value.isEmpty())))
+        return QStringLiteral("%1= needs %2").arg(word, command->prompt ? QStringLiteral("a whole number N") : QStringLiteral("a file name"));
+    return Step{.command = command, .word = text, .value = value};
 }
 
 // A step's summary, with the picture it reads and where its result goes.
@@ -101,13 +110,14 @@ QString describe(const Command &command)
     }
     text += QStringLiteral(" (%1 -> %2)").arg(reads, goes);
     if (std::holds_alternative<Label>(command.op))
-        text += QStringLiteral(";\nprints \"Label number: N\"");
+        text += QStringLiteral(";\nprints \"Label number: N\" ({\"label number\": N} with --json)");
     return text;
 }
 
+// File names among the text go out as the bytes they are.
 void print(std::FILE *to, const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), to);
+    std::fputs(encodedName(text).constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
 }
@@ -141,7 +151,8 @@ QString usage()
                                      "%1as the window's Pixel Inspector shows it")
                           .arg(QString(20, QLatin1Char(' '))));
     return QStringLiteral(
-               "Usage: pixtarel-batch [--seed N] INPUT STEP...\n"
+               "Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--] INPUT STEP...\n"
+               "       pixtarel-batch --help | --version\n"
                "Opens INPUT and runs each STEP in order, as the same menu command would in the window.\n"
                "\n"
                "Steps, each with the picture it reads -> where its result goes:\n"
@@ -151,15 +162,17 @@ QString usage()
                "  --seed N       seeds the noise with N (0 to 4294967295) instead of the time\n"
                "  --png-level N  saves PNG files at zlib level N, from 0 (fastest) to 9 (smallest);\n"
                "                 %2 unless given, as the window does\n"
-               "  --json         prints explanations (explain=X,Y) as JSON, one object a line\n"
+               "  --json         prints explanations (explain=X,Y) and labeling's count as JSON,\n"
+               "                 one object a line\n"
                "  --help         shows this help\n"
                "  --version      shows the version\n"
                "  --             ends the options: what follows is INPUT, even when it starts with '--'\n"
                "\n"
                "Exit status: 0 done, 1 a step failed (its message is on standard error),\n"
-               "2 the command line was not understood, 130 stopped by Ctrl+C: the step running\n"
-               "is abandoned and no later step runs. A save stopped so leaves the file it would\n"
-               "replace as it was; one that had already replaced it counts as done.")
+               "2 the command line was not understood or explain=X,Y names a pixel outside the\n"
+               "picture, 130 stopped by Ctrl+C: the step running is abandoned and no later step\n"
+               "runs. A save stopped so leaves the file it would replace as it was; one that had\n"
+               "already replaced it counts as done.")
         .arg(steps, QString::number(kDefaultPngLevel));
 }
 
@@ -195,7 +208,7 @@ Parsed parse(const QStringList &arguments)
             return misuse(QStringLiteral("--seed needs a number"));
         const std::optional<std::uint32_t> seed = parseSeed(arguments[i]);
         if (!seed)
-            return misuse(QStringLiteral("--seed takes a number from 0 to 4294967295, not '%1'").arg(arguments[i]));
+            return misuse(QStringLiteral("--seed takes %1, not '%2'").arg(kSeedRange, arguments[i]));
         parsed.invocation.seed = *seed;
     }
     if (i == arguments.size())
@@ -204,10 +217,10 @@ Parsed parse(const QStringList &arguments)
     if (i == arguments.size())
         return misuse(QStringLiteral("no step to run"));
     for (; i < arguments.size(); ++i) {
-        std::optional<Step> step = parseStep(arguments[i]);
-        if (!step)
-            return misuse(QStringLiteral("unknown step '%1'").arg(arguments[i]));
-        parsed.invocation.steps.push_back(*step);
+        std::variant<Step, QString> step = parseStep(arguments[i]);
+        if (const QString *problem = std::get_if<QString>(&step))
+            return misuse(*problem);
+        parsed.invocation.steps.push_back(std::get<Step>(std::move(step)));
     }
     return parsed;
 }
@@ -216,9 +229,8 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
 {
     Document document;
     document.setHistoryLimit(0); // nothing is undone here: hold the current state only
-    QStringList shown;
-    // Failures read as the window shows them.
-    TApplication::hooks().message = [&shown](const QString &text, const QString &) { shown.append(text); };
+    QStringList shown; // what went wrong, as the window would say it
+    bool misused = false;
     if (invocation.pngLevel)
         setPngLevel(*invocation.pngLevel);
     if (invocation.seed)
@@ -245,7 +257,18 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     // Each step as its menu command and Start would run it.
     const auto perform = [&](const Step &step) {
         if (step.explainAt) {
-            const auto [x, y] = *step.explainAt;
+            const int x = (*step.explainAt)[0], y = (*step.explainAt)[1];
+            const PixelRows &right = document.rightView();
+            if (right.present() && (x < 0 || y < 0 || x >= right.width() || y >= right.height())) {
+                shown << QStringLiteral("%1 lies outside the picture, which is %2 × %3: X runs from 0 to %4, Y from 0 to %5")
+                             .arg(step.word)
+                             .arg(right.width())
+                             .arg(right.height())
+                             .arg(right.width() - 1)
+                             .arg(right.height() - 1);
+                misused = true;
+                return;
+            }
             Explanation explained;
             if (runner([&](Progress &progress) { explained = document.explain(x, y, &progress); }, true))
                 std::fputs(invocation.json ? (explanationJson(explained, x, y) + '\n').c_str()
@@ -300,7 +323,13 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         timer.start();
         if (showProgress)
             std::fprintf(err, "[%zu/%zu] %s ...", i + 1, steps.size(), steps[i].word.toUtf8().constData());
-        TApplication::Call([&] { perform(steps[i]); });
+        try {
+            perform(steps[i]);
+        } catch (const std::bad_alloc &) {
+            shown << QStringLiteral("Out of memory: the operation was abandoned and nothing was changed by it.");
+        } catch (const std::exception &error) {
+            shown << QString::fromUtf8(error.what());
+        }
         if (showProgress)
             std::fprintf(err, "\r[%zu/%zu] %s ... %.2f s\n", i + 1, steps.size(), steps[i].word.toUtf8().constData(),
                          static_cast<double>(timer.elapsed()) / 1000.0);
@@ -309,13 +338,14 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
             print(err, QStringLiteral("pixtarel-batch: interrupted"));
             status = kInterrupted; // this step abandoned, no later one runs
         } else if (!shown.isEmpty()) {
-            print(err, shown.join(QLatin1Char('\n')));
-            status = 1;
+            print(err, (misused ? QStringLiteral("pixtarel-batch: ") : QString()) + shown.join(QLatin1Char('\n')));
+            status = misused ? kMisused : 1;
+        } else if (counted && invocation.json) {
+            print(out, QStringLiteral("{\"label number\": %1}").arg(counted->regionCount() - 1));
         } else if (counted) {
             print(out, labelNumberText(*counted));
         }
     }
-    TApplication::hooks() = {};
     return status;
 }
 

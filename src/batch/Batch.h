@@ -42,7 +42,9 @@ struct Parsed {
 Parsed parse(const QStringList &arguments); // without the program name
 QString usage();
 
-// The exit status after Ctrl+C, as shells report a process ended by SIGINT.
+// The exit status of a command line not understood, and after Ctrl+C, as
+// shells report a process ended by SIGINT.
+inline constexpr int kMisused = 2;
 inline constexpr int kInterrupted = 130;
 
 // From now on Ctrl+C cancels the running step at its next row, or a running
@@ -50,7 +52,8 @@ inline constexpr int kInterrupted = 130;
 // then returns kInterrupted.
 void stopOnInterrupt();
 
-// Runs the steps; returns the exit status (0 done, 1 a step failed).
+// Runs the steps; returns the exit status (0 done, 1 a step failed,
+// kMisused for a pixel to explain outside the picture).
 int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showProgress);
 
 } // namespace pixtarel::batch

@@ -1,8 +1,10 @@
 #include "batch/Batch.h"
 
-#include "platform/TApplication.h"
+#include "fileio/FileNames.h"
 
 #include <QGuiApplication>
+
+#include <exception>
 
 #include <unistd.h>
 
@@ -25,10 +27,11 @@ int main(int argc, char *argv[])
     // GUI application, not a window).
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt takes no options from the command line: an input named -platform or
-    // -style is a file like any other.
+    // -style is a file like any other. Each argument keeps its bytes, so
+    // that a file name that is not UTF-8 still names its file.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << pixtarel::decodedName(QByteArray(argv[i]));
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
@@ -43,12 +46,17 @@ int main(int argc, char *argv[])
         std::puts("pixtarel-batch " PIXTAREL_VERSION);
         return 0;
     case Parsed::Action::Misuse:
-        std::fprintf(stderr, "pixtarel-batch: %s\n\n%s\n", parsed.problem.toUtf8().constData(),
+        std::fprintf(stderr, "pixtarel-batch: %s\n\n%s\n", pixtarel::encodedName(parsed.problem).constData(),
                      pixtarel::batch::usage().toUtf8().constData());
-        return 2;
+        return pixtarel::batch::kMisused;
     case Parsed::Action::Run:
         break;
     }
     pixtarel::batch::stopOnInterrupt();
-    return pixtarel::batch::run(parsed.invocation, stdout, stderr, isatty(STDERR_FILENO) != 0);
+    try {
+        return pixtarel::batch::run(parsed.invocation, stdout, stderr, isatty(STDERR_FILENO) != 0);
+    } catch (const std::exception &error) { // each step's own failures are told by run()
+        std::fprintf(stderr, "pixtarel-batch: %s\n", error.what());
+        return 1;
+    }
 }

@@ -98,6 +98,10 @@ void StepsDock::showHistory(const Document &document)
                              .arg(document.dropped())
                              .arg(document.historyLimit() / 1'000'000)
                        : QString());
+    if (document.droppedForMemory() > 0)
+        note_->setText(note_->text()
+                       + QStringLiteral(" %1 of them went to make room for a command that did not fit in memory at first.")
+                             .arg(document.droppedForMemory()));
     note_->setVisible(document.dropped() > 0);
     undo_->setEnabled(document.canUndo());
     redo_->setEnabled(document.canRedo());

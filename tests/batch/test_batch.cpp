@@ -2,6 +2,7 @@
 #include "WindowTestKit.h"
 
 #include "document/BatchLine.h"
+#include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
 
 #include <QFile>
@@ -15,8 +16,11 @@
 #include <QSettings>
 #include <QProcess>
 
-#include <csignal>
+#include <QDir>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <variant>
 
@@ -45,6 +49,22 @@ Result runBatch(const QStringList &arguments)
         qFatal("pixtarel-batch did not finish");
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+// With --json every line on standard output is one JSON object.
+QList<QJsonObject> jsonLines(const QString &out)
+{
+    QList<QJsonObject> objects;
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            qFatal("not a JSON object: %s", qPrintable(line));
+        objects << document.object();
+    }
+    return objects;
 }
 
 QByteArray bytesOf(const QString &path)
@@ -397,9 +417,11 @@ private slots:
             runBatch(QStringList{QStringLiteral("--json"), QStringLiteral("--seed"), QString::number(kSeed), input}
                      + steps + QStringList{at});
         QCOMPARE(json.status, 0);
-        QJsonParseError error;
-        const QJsonObject object = QJsonDocument::fromJson(json.out.mid(counted.size()).toUtf8(), &error).object();
-        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QList<QJsonObject> lines = jsonLines(json.out);
+        QCOMPARE(lines.size(), counted.isEmpty() ? 1 : 2);
+        if (!counted.isEmpty()) // labeling's count, as an object of its own
+            QCOMPARE(QStringLiteral("Label number: %1\n").arg(lines[0][QStringLiteral("label number")].toInt()), counted);
+        const QJsonObject object = lines.last();
         QCOMPARE(object[QStringLiteral("x")].toInt(), pixel.x());
         const bool inside = pixel.x() < w->Image_Cur->Picture()->Bitmap()->Width();
         QCOMPARE(object[QStringLiteral("value")].isObject(), inside);
@@ -412,16 +434,124 @@ private slots:
         }
     }
 
-    // A pixel the result does not have gets a plain line and no value.
-    void explainingOutsideSaysSo()
+    // A pixel the result does not have is a typo in the command line: the
+    // status of bad usage, the picture's size named, no later step run.
+    void explainingOutsideIsBadUsage()
     {
         kit::Window w;
         const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
-        const Result text = runBatch({input, QStringLiteral("prewitt"), QStringLiteral("explain=23,0")});
-        QCOMPARE(text.status, 0);
-        QVERIFY2(text.out.contains(QStringLiteral("(23, 0) lies outside the 23 × 17 result")), qPrintable(text.out));
-        QVERIFY(!text.out.contains(QStringLiteral("Result:")));
-        QCOMPARE(runBatch({input, QStringLiteral("explain=3")}).status, 2);
+        const Result text = runBatch({input, QStringLiteral("prewitt"), QStringLiteral("explain=23,0"),
+                                      QStringLiteral("save=") + w.path("never.bmp")});
+        QCOMPARE(text.status, 2);
+        QCOMPARE(text.err, QStringLiteral("pixtarel-batch: explain=23,0 lies outside the picture, which is 23 × 17: "
+                                          "X runs from 0 to 22, Y from 0 to 16\n"));
+        QCOMPARE(text.out, QString());
+        QVERIFY(!QFile::exists(w.path("never.bmp")));
+        QCOMPARE(runBatch({input, QStringLiteral("explain=0,-1")}).status, 2);
+        QCOMPARE(runBatch({input, QStringLiteral("explain=22,16")}).status, 0);
+    }
+
+    // What is wrong with a value is said of the value.
+    void misusedValuesAreNamed_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("one number") << "explain=3" << "explain= needs X,Y, two whole numbers, not '3'";
+        QTest::newRow("letters") << "explain=a,b" << "explain= needs X,Y, two whole numbers, not 'a,b'";
+        QTest::newRow("three numbers") << "explain=1,2,3" << "explain= needs X,Y, two whole numbers, not '1,2,3'";
+        QTest::newRow("negative seed") << "seed=-5" << "seed= needs a number from 0 to 4294967295, not '-5'";
+        QTest::newRow("seed too large") << "seed=4294967296" << "seed= needs a number from 0 to 4294967295, not '4294967296'";
+        QTest::newRow("no number") << "threshold" << "threshold= needs a whole number N";
+        QTest::newRow("no file") << "save=" << "save= needs a file name";
+        QTest::newRow("a value for none") << "mean=3" << "mean takes no value, not 'mean=3'";
+        QTest::newRow("unknown") << "blur" << "unknown step 'blur'";
+    }
+
+    void misusedValuesAreNamed()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, problem);
+        const Result batch = runBatch({QStringLiteral("in.bmp"), step});
+        QCOMPARE(batch.status, 2);
+        QVERIFY2(batch.err.startsWith(QStringLiteral("pixtarel-batch: ") + problem + QLatin1Char('\n')), qPrintable(batch.err));
+    }
+
+    // A file name that is not UTF-8 (bytes 0xFF and 0xFE in it) opens, shows
+    // in the title, saves, comes back from Open Recent, and the copied line
+    // and the saved steps, run by /bin/sh and the batch tool, name it.
+    void aNameThatIsNotUtf8WorksEverywhere()
+    {
+        kit::clearSettings();
+        kit::Window w;
+        const QByteArray bytes = QFile::encodeName(w.path(QString())) + "/bad\xff\xfe.bmp";
+        const QString input = pixtarel::decodedName(bytes);
+        QVERIFY(::rename(QFile::encodeName(w.write("plain.bmp", kit::makePicture(7, 5, fewColours))).constData(),
+                         bytes.constData()) == 0);
+        w.open(input);
+        QCOMPARE(w.takeMessages(), QStringList());
+        QCOMPARE(w->document().path(), input);
+        QVERIFY2(w->windowTitle().startsWith(QStringLiteral("bad\uFFFD\uFFFD.bmp")), qPrintable(w->windowTitle()));
+        w.trigger("Complement1");
+
+        const QString saved = pixtarel::decodedName(QFile::encodeName(w.path(QString())) + "/out\xff.png");
+        w.save(saved);
+        QCOMPARE(w.takeMessages(), QStringList());
+        QVERIFY(kit::sameColours(pixtarel::loadPicture(saved), kit::viewPixels(w->Image_Cur)));
+        QVERIFY(::access((QFile::encodeName(w.path(QString())) + "/out\xff.png").constData(), F_OK) == 0);
+
+        kit::Window again;
+        again.trigger("RecentFile1");
+        QCOMPARE(again.takeMessages(), QStringList());
+        QCOMPARE(again->document().path(), input);
+
+        w.answerNextSave(w.path("steps.sh"));
+        w.trigger("SaveSteps1");
+        QCOMPARE(w.takeMessages(), QStringList());
+        const QByteArray result = QFile::encodeName(w.path(QString())) + "/bad\xff\xfe-result.bmp";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(PIXTAREL_BATCH)).absolutePath()
+                                                       + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        for (const QStringList &arguments : {QStringList{QStringLiteral("-c"), w->batchCommand()}, QStringList{w.path("steps.sh")}}) {
+            ::unlink(result.constData());
+            QProcess shell;
+            shell.setProcessEnvironment(environment);
+            shell.setWorkingDirectory(w.path(QString()));
+            shell.start(QStringLiteral("/bin/sh"), arguments);
+            QVERIFY(shell.waitForFinished(120000));
+            QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
+            QCOMPARE(shell.exitCode(), 0);
+            QVERIFY(kit::sameColours(pixtarel::loadPicture(pixtarel::decodedName(result)), kit::viewPixels(w->Image_Cur)));
+        }
+    }
+
+    // A disk that fills up under save= and regions=: status 1, the cause
+    // named, the old files kept. A real file system of 64 KB, where the
+    // system lets the test mount one in a mount namespace of its own.
+    void aFullDiskKeepsTheOldFiles()
+    {
+        kit::Window w;
+        // Noise: as many regions as pixels, a table larger than the disk.
+        const QString input = w.write("in.bmp", kit::makePicture(300, 200, [](int x, int y) {
+            const std::uint32_t h = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
+            return kit::Pixel{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16), 0xFF};
+        }));
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=64k tmpfs \"$1\" 2>/dev/null || exit 77\n"
+            "printf 'old table' > \"$1/regions.csv\"; printf 'old picture' > \"$1/out.bmp\"\n"
+            "\"$2\" \"$3\" label \"regions=$1/regions.csv\"; echo \"regions $?\"\n"
+            "\"$2\" \"$3\" complement \"save=$1/out.bmp\"; echo \"save $?\"\n"
+            "cat \"$1/regions.csv\" \"$1/out.bmp\"; echo; ls -A \"$1\"\n");
+        QDir(w.path(QString())).mkdir(QStringLiteral("full"));
+        QProcess shell;
+        shell.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
+                                               QStringLiteral("sh"), w.path("full"), QStringLiteral(PIXTAREL_BATCH), input});
+        QVERIFY(shell.waitForFinished(120000));
+        if (shell.exitCode() == 77 || shell.error() == QProcess::FailedToStart)
+            QSKIP("this system lets no test mount a file system");
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
+                 QStringLiteral("Label number: 59999\nregions 1\nsave 1\nold tableold picture\nout.bmp\nregions.csv\n"));
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardError()),
+                 QStringLiteral("Cannot write \"regions.csv\": the disk is full.\nCannot save \"out.bmp\": the disk is full.\n"));
     }
 
     // Regions before any labeling: the window's message, status 1, no file.
@@ -440,7 +570,13 @@ private slots:
     {
         const Result help = runBatch({"--help"});
         QCOMPARE(help.status, 0);
-        QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] INPUT STEP...")));
+        QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--] INPUT STEP...\n"
+                                                  "       pixtarel-batch --help | --version\n")));
+        // Every option the tool takes is in the usage line or the one below it.
+        const QString usageLines = help.out.section(QLatin1Char('\n'), 0, 1);
+        for (const QString &option : help.out.section(QStringLiteral("Options:\n"), 1).split(QLatin1Char('\n')))
+            if (option.startsWith(QLatin1String("  --")))
+                QVERIFY2(usageLines.contains(option.section(QLatin1Char(' '), 2, 2)), qPrintable(option));
         // The README shows the same list of steps.
         QFile readme(QStringLiteral(PIXTAREL_README));
         QVERIFY(readme.open(QIODevice::ReadOnly));

@@ -131,6 +131,35 @@ private slots:
         QVERIFY(!w->Redo1->isEnabled());
     }
 
+    // A command refused for want of memory drops the oldest states, as many
+    // as held what it needs, and runs; the Steps dock says so.
+    void aCommandShortOfMemoryDropsTheOldestStatesAndRuns()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(100, 100, shades)));
+        for (int i = 0; i < 4; ++i)
+            w.trigger("Complement1");
+        auto &document = const_cast<pixtarel::Document &>(w->document());
+        // The system gives half a picture beyond what the history holds now.
+        const std::uint64_t budget = document.historyBytes() + 100 * 100 * 4 / 2;
+        document.freeMemory = [&document, budget] { return budget - std::min(budget, document.historyBytes()); };
+        w.trigger("Complement1");
+        QCOMPARE(w.takeMessages(), QStringList());
+        QCOMPARE(document.steps().size(), std::size_t{5});
+        QVERIFY(document.droppedForMemory() >= 1);
+        QCOMPARE(document.dropped(), document.droppedForMemory());
+        bool said = false;
+        for (const QLabel *label : w->Steps->findChildren<QLabel *>())
+            said = said || label->text().contains(QStringLiteral("to make room for a command"));
+        QVERIFY(said);
+
+        // With nothing left to drop, the refusal stands and nothing changes.
+        document.freeMemory = [] { return std::uint64_t{0}; };
+        w.trigger("Complement1");
+        QCOMPARE(w.takeMessages().size(), 1);
+        QCOMPARE(document.steps().size(), std::size_t{5});
+    }
+
     void closing_data()
     {
         QTest::addColumn<bool>("result");
