@@ -113,7 +113,7 @@ void TForm1::dropEvent(QDropEvent *event)
     if (busy_ || files.isEmpty())
         return;
     event->acceptProposedAction();
-    TApplication::Call([&] { openPicture(files.constFirst()); });
+    TApplication::Call([&] { openPicture(pixtarel::chosenName(files.constFirst())); });
 }
 
 QString TForm1::askSaveName(TSaveDialog &dialog, const QString &defaultSuffix)

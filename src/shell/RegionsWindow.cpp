@@ -2,6 +2,7 @@
 // Regions..., which writes its rows as comma-separated values.
 #include "shell/Unit1.h"
 
+#include "fileio/FileNames.h"
 #include "shell/RegionsDock.h"
 
 #include <QFileDialog>
@@ -50,8 +51,8 @@ void TForm1::ExportRegions1Click(TObject *)
     } else {
         const QFileInfo picture(document_.path());
         const QString offered = picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral("-regions.csv"));
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Regions"), offered,
-                                            QStringLiteral("Comma-separated values (*.csv);;All files (*)"));
+        path = pixtarel::chosenName(QFileDialog::getSaveFileName(this, QStringLiteral("Export Regions"), offered,
+                                                                 QStringLiteral("Comma-separated values (*.csv);;All files (*)")));
     }
     if (!path.isEmpty())
         document_.exportRegions(path);

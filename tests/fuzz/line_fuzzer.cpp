@@ -8,6 +8,7 @@
 #include "document/BatchLine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
