@@ -522,6 +522,9 @@ private slots:
             QCOMPARE(shell.exitCode(), 0);
             QVERIFY(kit::sameColours(pixtarel::loadPicture(pixtarel::decodedName(result)), kit::viewPixels(w->Image_Cur)));
         }
+        // The test folder cannot name these files to remove them.
+        for (const QByteArray &made : {bytes, result, QFile::encodeName(w.path(QString())) + "/out\xff.png"})
+            ::unlink(made.constData());
     }
 
     // A disk that fills up under save= and regions=: status 1, the cause

@@ -1,6 +1,7 @@
 // Opening and saving through Qt: the refusals a user meets with real files,
 // each on the path the program takes, and the pictures that must open.
 #include "FileTestKit.h"
+#include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
 
 #include <QCoreApplication>
@@ -553,6 +554,36 @@ TEST(LoadPicture, DamagedFilesAreRefusedForWhatIsWrong)
         EXPECT_EQ(refusal(path), c.reason.empty() ? "" : "Cannot open \"damaged.png\": " + c.reason + ".");
         EXPECT_EQ(standardError.text(), "");
     }
+}
+
+// A name that is not UTF-8 (as an old archive leaves one) saves, opens and
+// is explained under its own bytes; the name Qt's dialogs show for it, with
+// U+FFFD for those bytes, leads back to it when no other name looks the same.
+TEST(FileNames, ANameThatIsNotUtf8IsItsOwnFile)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (const char *name : {"/bad\xff\xfe.png", "/bad\xff\xfe.bmp", "/\xe9t\xe9.ppm"}) {
+        SCOPED_TRACE(name);
+        const QString path = pixtarel::decodedName(folder + name);
+        EXPECT_EQ(pixtarel::encodedName(path), folder + name);
+        pixtarel::savePicture(noisePicture(5), path);
+        EXPECT_EQ(::access((folder + name).constData(), F_OK), 0);
+        const pixtarel::OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        EXPECT_EQ(opened.rows.width(), 5);
+        const pixtarel::Explanation e = opened.source->explain(opened.rows, 4, 4);
+        for (const std::string &note : e.notes)
+            EXPECT_EQ(note.find("gone"), std::string::npos) << note;
+        EXPECT_FALSE(e.parts.empty());
+        EXPECT_EQ(pixtarel::chosenName(QFile::decodeName(folder + name)), path);
+    }
+    // Two names that Qt shows alike: neither is guessed.
+    pixtarel::savePicture(noisePicture(2), pixtarel::decodedName(folder + "/bad\xfe\xff.png"));
+    const QString shown = QFile::decodeName(folder + "/bad\xff\xfe.png");
+    EXPECT_EQ(pixtarel::chosenName(shown), shown);
+    // QTemporaryDir cannot name these files to remove them.
+    for (const char *name : {"/bad\xff\xfe.png", "/bad\xff\xfe.bmp", "/\xe9t\xe9.ppm", "/bad\xfe\xff.png"})
+        ::unlink((folder + name).constData());
 }
 
 } // namespace

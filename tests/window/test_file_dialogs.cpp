@@ -2,8 +2,6 @@
 // they open, dropped files, and the note a save leaves in the status bar.
 #include "WindowTestKit.h"
 
-#include "fileio/FileNames.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -13,8 +11,6 @@
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
-
-#include <cstdio>
 
 namespace {
 
@@ -109,28 +105,6 @@ private slots:
                      qPrintable(pattern));
         QCOMPARE(seen.filters[1], QStringLiteral("All files (*)"));
         QVERIFY(!FormInspector::loaded(w.form()));
-    }
-
-    // The dialog lists a name that is not UTF-8 as Qt shows it, with U+FFFD
-    // for its odd bytes; chosen, it still opens its own file and saves
-    // beside it.
-    void aNameThatIsNotUtf8ChosenInTheDialog()
-    {
-        kit::Window w;
-        w.useRealDialogs();
-        const QByteArray folder = QFile::encodeName(QDir(w.path(QString())).absolutePath());
-        QVERIFY(::rename(QFile::encodeName(w.write("plain.bmp", kit::makePicture(4, 3, checks))).constData(),
-                         (folder + "/bad\xff\xfe.bmp").constData()) == 0);
-        const QString shown = QFile::decodeName(folder + "/bad\xff\xfe.bmp");
-        QVERIFY(shown.contains(QChar::ReplacementCharacter));
-        choose(w, "Nopen", shown);
-        QCOMPARE(w.takeMessages(), QStringList());
-        QCOMPARE(w->document().path(), pixtarel::decodedName(folder + "/bad\xff\xfe.bmp"));
-        w.trigger("Complement1");
-        choose(w, "Save1", QFile::decodeName(folder + "/bad\xff\xfe-saved.png"));
-        QCOMPARE(w.takeMessages(), QStringList());
-        // A new file is named as typed, U+FFFD and all: no file of that name existed.
-        QVERIFY(QFile::exists(QFile::decodeName(folder + "/bad\xff\xfe-saved.png")));
     }
 
     void saveOffersBitmapsFirstAndEveryWrittenFormat()
