@@ -177,7 +177,7 @@ bool tiffReachesItsEnd(QIODevice &file)
         const std::uint64_t bytes = std::uint64_t{count} * static_cast<std::uint64_t>(size);
         std::vector<unsigned char> data(bytes);
         if (bytes <= 4)
-            std::memcpy(data.data(), entry + 8, bytes);
+            std::copy_n(entry + 8, bytes, data.begin()); // none at all for a count of 0
         else if (u32(entry + 8) + bytes > static_cast<std::uint64_t>(n) || !file.seek(u32(entry + 8))
                  || !readExactly(file, data.data(), static_cast<qint64>(bytes)))
             return false;
