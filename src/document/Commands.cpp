@@ -33,12 +33,12 @@ namespace {
 // number of noise points.
 constexpr const char *kFactorTip =
     "Factor: a whole number, 2 or more, to enlarge by (1 leaves the picture as it is)";
-constexpr Prompt kZeroOrderPrompt{0, "輸入倍數大小:", true, false, kFactorTip};
-constexpr Prompt kFirstOrderPrompt{1, "輸入倍數大小:", true, false, kFactorTip};
-constexpr Prompt kThresholdPrompt{2, "輸入分界值:", false, true,
+constexpr Prompt kZeroOrderPrompt{"輸入倍數大小:", true, false, kFactorTip};
+constexpr Prompt kFirstOrderPrompt{"輸入倍數大小:", true, false, kFactorTip};
+constexpr Prompt kThresholdPrompt{"輸入分界值:", false, true,
                                   "Threshold: a whole number; pixels whose mean of red, green and blue is above it "
                                   "turn white, the others black"};
-constexpr Prompt kNoisePrompt{3, "輸入雜訊點數:", false, false,
+constexpr Prompt kNoisePrompt{"輸入雜訊點數:", false, false,
                               "Noise: how many points to set to black or white, at random places "
                               "(a place drawn twice keeps its last colour)"};
 
@@ -228,15 +228,6 @@ const Command *commandByWord(const QString &word)
         return c.batchWord && word == QLatin1String(c.batchWord);
     });
     return found == std::end(kCommands) ? nullptr : found;
-}
-
-const Command &promptedCommand(int mode)
-{
-    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                    [mode](const Command &c) { return c.prompt && c.prompt->mode == mode; });
-    if (found == std::end(kCommands))
-        throw std::out_of_range("no prompt has this mode");
-    return *found;
 }
 
 QString storyOf(const Command &command, Typed typed)

@@ -118,7 +118,6 @@ using NewBytes = std::optional<std::uint64_t> (*)(int width, int height, Typed t
 
 // The parameter prompt a command arms instead of acting at once.
 struct Prompt {
-    int mode;                // the number Start dispatches on: 0 zero order, 1 first order, 2 threshold, 3 noise
     const char *text;        // shown in status panel 2
     bool oneDoesNothing;     // a typed 1 only hides the edit box and Start
     bool isThreshold;        // the value typed so far is marked in the histograms
@@ -159,8 +158,6 @@ const Command &command(CommandId id);
 // The row of a menu item or a batch step; null when there is none.
 const Command *commandByItem(const QString &item);
 const Command *commandByWord(const QString &word);
-// The row whose prompt has this mode (0 to 3).
-const Command &promptedCommand(int mode);
 
 // "Median filter of the image as loaded", "Zero order ×3 of the working image".
 QString storyOf(const Command &command, Typed typed);

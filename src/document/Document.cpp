@@ -3,6 +3,7 @@
 #include "core/OpaqueCopy.h"
 #include "ops/segment/LabelColours.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -378,12 +379,34 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
         step.labels = LabelCounts{labels.LabelCount, labels.MergedCount};
         step.regions = std::move(regions);
         now_.count = step.labels;
+        now_.countedOn = now_.loaded.present() ? now_.path : QString();
     }
     now_.read = std::move(read);
     cancelled_ = false;
     now_.steps.push_back(step);
     remember(std::move(step));
     return true;
+}
+
+bool Document::countIsCurrent() const
+{
+    return now_.count && !now_.steps.empty() && now_.steps.back().labels;
+}
+
+QString Document::countOrigin() const
+{
+    if (!now_.count || countIsCurrent())
+        return {};
+    const QString labeled = now_.countedOn.isEmpty() ? QStringLiteral("no picture")
+                                                     : QFileInfo(now_.countedOn).fileName();
+    // The labeling is among the steps since the last Open, or before it.
+    const auto labeling = std::find_if(now_.steps.rbegin(), now_.steps.rend(),
+                                       [](const Step &step) { return step.labels.has_value(); });
+    if (labeling == now_.steps.rend())
+        return QStringLiteral("Counted on %1, before %2 was opened.")
+            .arg(labeled, now_.loaded.present() ? QFileInfo(now_.path).fileName() : QStringLiteral("a picture"));
+    return QStringLiteral("Counted on %1, before %2 changed the right view.")
+        .arg(labeled, QString::fromUtf8(now_.steps.back().command->caption));
 }
 
 namespace {

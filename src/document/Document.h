@@ -116,6 +116,11 @@ public:
     // What the status bar's count says: the last labeling's, until an Open
     // whose picture has none is undone past it.
     const std::optional<LabelCounts> &count() const { return now_.count; }
+    // Whether the count is of the picture the right view shows: the last
+    // step is the labeling that made it. Otherwise countOrigin() says where
+    // it came from ("Counted on camb.bmp, before camera.bmp was opened.").
+    bool countIsCurrent() const;
+    QString countOrigin() const;
     // What the right view shows, in words: "the image as loaded" after Open.
     QString rightStory() const;
     // The regions the right view shows: the last step's when it was a
@@ -165,10 +170,12 @@ public:
         std::shared_ptr<const PictureSource> source; // of the picture as loaded
         std::vector<Step> steps;
         std::optional<LabelCounts> count;
+        QString countedOn; // the file labeled for the count; empty with no picture
 
         Snapshot share() const
         {
-            return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, source, steps, count};
+            return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, source, steps,
+                    count,       countedOn};
         }
     };
     struct Entry {

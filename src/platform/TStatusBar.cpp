@@ -2,14 +2,72 @@
 
 #include "platform/TApplication.h"
 
+#include <QAccessible>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 void TStatusPanel::SetText(const QString &text)
 {
     if (text_ == text)
         return;
     text_ = text;
-    bar_->update();
+    bar_->panelsChanged();
+}
+
+void TStatusPanel::SetDimmed(bool dimmed)
+{
+    if (dimmed_ == dimmed)
+        return;
+    dimmed_ = dimmed;
+    bar_->panelsChanged();
+}
+
+void TStatusPanel::SetNote(const QString &note)
+{
+    if (note_ == note)
+        return;
+    note_ = note;
+    bar_->panelsChanged();
+}
+
+void TStatusBar::panelsChanged()
+{
+    QStringList texts, notes;
+    for (const TStatusPanel &panel : panels_) {
+        if (!panel.text_.isEmpty())
+            texts << panel.text_;
+        if (!panel.note_.isEmpty())
+            notes << panel.note_;
+    }
+    const QString name = texts.join(QStringLiteral("; "));
+    const QString description = notes.join(QLatin1Char(' '));
+    if (name != accessibleName()) {
+        setAccessibleName(name);
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (description != accessibleDescription()) {
+        setAccessibleDescription(description);
+        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    update();
+}
+
+bool TStatusBar::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i)
+        if (panelRect(i).contains(help->pos()) && !panels_[static_cast<std::size_t>(i)].note_.isEmpty()) {
+            QToolTip::showText(help->globalPos(), panels_[static_cast<std::size_t>(i)].note_, this, panelRect(i));
+            return true;
+        }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 TStatusBar::TStatusBar(QWidget *parent, const char *name, int height, const std::vector<PanelStyle> &panels)
@@ -77,7 +135,7 @@ void TStatusBar::paintEvent(QPaintEvent *)
         }
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(r.adjusted(0, 0, -2, -1));
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(palette().color(panel.dimmed_ ? QPalette::Disabled : QPalette::Active, QPalette::WindowText));
         painter.drawText(panelTextRect(i), Qt::AlignVCenter | Qt::AlignLeft, panel.text_);
     }
 }

@@ -15,6 +15,12 @@ class TStatusPanel {
 public:
     QString Text() const { return text_; }
     void SetText(const QString &text);
+    // A text that no longer holds for what is shown is drawn greyed, and its
+    // note says why: as the panel's tooltip and to screen readers.
+    bool Dimmed() const { return dimmed_; }
+    void SetDimmed(bool dimmed);
+    QString Note() const { return note_; }
+    void SetNote(const QString &note);
 
 private:
     friend class TStatusBar;
@@ -23,6 +29,8 @@ private:
     int width_;
     bool ownerDrawn_;
     QString text_;
+    bool dimmed_ = false;
+    QString note_;
 };
 
 class TStatusBar : public QWidget {
@@ -45,8 +53,13 @@ public:
 
     std::function<void(TStatusBar *, TStatusPanel *, const QRect &)> OnDrawPanel;
 
+    // Owner-drawn panels are not widgets: the texts reach screen readers as
+    // the bar's accessible name (the texts) and description (their notes).
+    void panelsChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     static constexpr int kTextMargins = 10; // both sides of the text, the frame included

@@ -3,15 +3,11 @@
 #include "shell/Unit1.h"
 
 #include "document/BatchLine.h"
-#include "shell/HistogramDock.h"
-#include "shell/ShowPixels.h"
-#include "shell/StepsDock.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 
 using namespace pixtarel;
 
@@ -33,92 +29,38 @@ void TForm1::buildEditMenu()
     CopyPicture1 = MainMenu1->AddItem(EditMenu1, "CopyPicture1", QStringLiteral("Copy Picture"));
     CopyPicture1->setShortcuts(QKeySequence::Copy);
     CopyPicture1->OnClick = [this](TObject *) {
-        if (!document_.rightView().empty())
+        if (!document().rightView().empty())
             QGuiApplication::clipboard()->setImage(Image_Cur->Picture()->Bitmap()->image());
     };
 
-    Steps = new StepsDock(this);
-    addDockWidget(Qt::RightDockWidgetArea, Steps);
-    Steps->hide();
-    Steps->onUndo = [this] { TApplication::Call([this] { undo(); }); };
-    Steps->onRedo = [this] { TApplication::Call([this] { redo(); }); };
 }
 
 QString TForm1::batchCommand() const
 {
-    const QFileInfo opened(document_.path());
+    const QFileInfo opened(document().path());
     const QString saveAs = opened.completeBaseName() + QStringLiteral("-result.bmp");
-    return shellLine(QStringList{QStringLiteral("pixtarel-batch")} + batchArguments(document_, saveAs));
+    return shellLine(QStringList{QStringLiteral("pixtarel-batch")} + batchArguments(document(), saveAs));
 }
 
 void TForm1::undo()
 {
-    if (busy_ || !document_.canUndo())
+    if (busy_ || !document().canUndo())
         return;
-    document_.undo();
-    showDocument();
+    clearNote();
+    session_.undo();
 }
 
 void TForm1::redo()
 {
-    if (busy_ || !document_.canRedo())
+    if (busy_ || !document().canRedo())
         return;
-    document_.redo();
-    showDocument();
-}
-
-void TForm1::showDocument()
-{
     clearNote();
-    const PixelRows &loaded = document_.loaded();
-    if (loaded.present())
-        showTable(*Image_Org, loaded, loaded.width(), loaded.height(), ViewSize::Follow);
-    else
-        Image_Org->Picture()->Bitmap()->Share(QImage());
-    const PixelRows &right = document_.rightView();
-    if (right.present())
-        showTable(*Image_Cur, right, right.width(), right.height(), ViewSize::Follow);
-    else
-        Image_Cur->Picture()->Bitmap()->Share(QImage());
-    Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
-    ProgressBar1->SetMax(document_.width() * document_.height());
-    StatusBar1->Panels(0)->SetText(document_.count() ? labelNumberText(*document_.count()) : QString());
-    loadedViewChanged();
-    rightViewChanged();
-    documentChanged();
-}
-
-// "coffee.png — 600 × 400 — 4×", marked while a result is unsaved.
-void TForm1::documentChanged()
-{
-    const Zoom zoom = Views()->zoom();
-    const QString factor = zoom.step >= 0 ? QStringLiteral("%1×").arg(1 << zoom.step)
-                                          : QStringLiteral("1/%1×").arg(1 << -zoom.step);
-    if (document_.loaded().present()) {
-        setWindowTitle(QStringLiteral("%1[*] — %2 × %3 — %4")
-                           .arg(QFileInfo(document_.path()).fileName())
-                           .arg(document_.width())
-                           .arg(document_.height())
-                           .arg(factor));
-        setWindowModified(document_.unsaved());
-    } else {
-        setWindowTitle(zoom.step == 0 ? QStringLiteral("Pixtarel") : QStringLiteral("Pixtarel — %1").arg(factor));
-    }
-    if (Undo1) {
-        Undo1->setEnabled(!busy_ && document_.canUndo());
-        Redo1->setEnabled(!busy_ && document_.canRedo());
-        CopyCommand1->setEnabled(document_.loaded().present());
-        CopyPicture1->setEnabled(!document_.rightView().empty());
-    }
-    if (Steps)
-        Steps->showHistory(document_);
-    if (emptyHint_)
-        emptyHint_->setVisible(!document_.loaded().present());
+    session_.redo();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (!document_.unsaved()) {
+    if (!document().unsaved()) {
         event->accept();
         return;
     }
@@ -127,7 +69,7 @@ void TForm1::closeEvent(QCloseEvent *event)
                                     QStringLiteral("Close"))) {
     case TApplication::Answer::Save:
         TApplication::Call([this] { Save1Click(nullptr); });
-        if (document_.unsaved()) // the save was cancelled or failed
+        if (document().unsaved()) // the save was cancelled or failed
             event->ignore();
         else
             event->accept();

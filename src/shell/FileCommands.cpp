@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSaveFile>
@@ -62,7 +63,7 @@ void TForm1::openPicture(const QString &path)
     clearNote();
     // The left view is made before the document lets the old picture go, so
     // that a picture too large to show leaves the previous one whole.
-    document_.open(path, [&] {
+    session_.open(path, [&] {
         pixtarel::OpenedPicture opened = pixtarel::loadPictureWithSource(path);
         const pixtarel::PixelRows &picture = opened.rows;
         try {
@@ -71,16 +72,10 @@ void TForm1::openPicture(const QString &path)
             throw Exception(QStringLiteral("Cannot open \"%1\": there is not enough memory to show the picture.")
                                 .arg(QFileInfo(path).fileName()));
         }
+        leftShows_ = picture.owner();
         return opened;
     });
-    // Both views show the same picture, held once.
-    Image_Cur->Picture()->Bitmap()->Share(Image_Org->Picture()->Bitmap()->image());
-    Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
-    ProgressBar1->SetMax(document_.width() * document_.height());
     Views()->showNewPictures();
-    rightViewChanged();
-    loadedViewChanged();
-    documentChanged();
     rememberRecentFile(path);
     recentFilesChanged();
 }
@@ -136,32 +131,31 @@ QString TForm1::askSaveName(TSaveDialog &dialog, const QString &defaultSuffix)
 
 void TForm1::Save1Click(TObject *)
 {
-    if (document_.rightView().empty()) {
+    if (document().rightView().empty()) {
         TApplication::MessageBox(QStringLiteral("There is nothing to save yet: open a picture first."),
                                  QStringLiteral("Save"));
         return;
     }
     // Save writes what the right view shows: the difference while it is on
     // (then the result stays unsaved), the result otherwise. The title says which.
-    const bool difference = difference_.present();
-    if (!document_.path().isEmpty())
-        SaveDialog1->SetFileName(QFileInfo(document_.path()).completeBaseName()
+    const bool difference = session_.differenceShown();
+    if (!document().path().isEmpty())
+        SaveDialog1->SetFileName(QFileInfo(document().path()).completeBaseName()
                                  + (difference ? QStringLiteral("-difference") : QString()));
     SaveDialog1->SetTitle(!difference                       ? QStringLiteral("Save the Result")
-                          : StretchDifference1->isChecked() ? QStringLiteral("Save the Difference Shown (Stretched)")
+                          : session_.differenceStretched() ? QStringLiteral("Save the Difference Shown (Stretched)")
                                                             : QStringLiteral("Save the Difference Shown"));
     // A name in a format Qt writes is saved in it; any other becomes a bitmap.
     const QString path = askSaveName(*SaveDialog1, QStringLiteral("bmp"));
     if (path.isEmpty())
         return;
     if (difference) {
-        saveShown(path, shownDifference());
+        saveShown(path, session_.shownRight());
         showNote(QStringLiteral("Saved the difference shown to %1").arg(QFileInfo(path).fileName()));
         return;
     }
-    saveShown(path, document_.rightView());
-    document_.markSaved();
-    documentChanged();
+    saveShown(path, document().rightView());
+    session_.markSaved();
     showNote(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
 }
 
@@ -169,18 +163,18 @@ void TForm1::Save1Click(TObject *)
 // pixtarel-batch from the opened file (Edit, Copy as Command as a file).
 void TForm1::SaveSteps1Click(TObject *)
 {
-    if (!document_.loaded().present()) {
+    if (!document().loaded().present()) {
         TApplication::MessageBox(QStringLiteral("There are no steps to save yet: open a picture first."),
                                  QStringLiteral("Save Steps"));
         return;
     }
-    const QString base = QFileInfo(document_.path()).completeBaseName();
+    const QString base = QFileInfo(document().path()).completeBaseName();
     SaveStepsDialog1->SetFileName(base + QStringLiteral("-steps.sh"));
     const QString path = askSaveName(*SaveStepsDialog1, QStringLiteral("sh"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    const QByteArray script = batchScript(document_, base + QStringLiteral("-result.bmp")).toUtf8();
+    const QByteArray script = batchScript(document(), base + QStringLiteral("-result.bmp")).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit())
         throw Exception(QStringLiteral("Cannot save \"%1\": %2").arg(QFileInfo(path).fileName(), file.errorString()));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
@@ -270,6 +264,28 @@ void TForm1::saveShown(const QString &path, const pixtarel::PixelRows &shown)
 {
     pixtarel::setPngLevel(pixtarel::pngLevelSetting());
     pixtarel::saveTable(shown, path);
+}
+
+// File, Export Regions...: the regions the right view shows, as
+// comma-separated values.
+void TForm1::ExportRegions1Click(TObject *)
+{
+    if (!document().regions()) {
+        TApplication::MessageBox(QStringLiteral("There are no regions to export: run Binary Image Labeling first."),
+                                 QStringLiteral("Export Regions"));
+        return;
+    }
+    QString path;
+    if (chooseRegionsFile) {
+        path = chooseRegionsFile();
+    } else {
+        const QFileInfo picture(document().path());
+        const QString offered = picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral("-regions.csv"));
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Regions"), offered,
+                                            QStringLiteral("Comma-separated values (*.csv);;All files (*)"));
+    }
+    if (!path.isEmpty())
+        document().exportRegions(path);
 }
 
 void TForm1::CloseClick(TObject *)

@@ -1,6 +1,6 @@
 #include "shell/HistogramDock.h"
 
-#include "platform/TBitmap.h"
+#include "shell/DocumentSession.h"
 #include "shell/DockBody.h"
 #include "shell/PlotStyle.h"
 
@@ -102,15 +102,6 @@ double roundStep(double least)
     return 10 * power;
 }
 
-// The counts of a view's bitmap, nullopt for a bitmap without pixels. On
-// all cores: the dock counts both views after every command, and a large
-// picture would otherwise hold the window for a noticeable moment.
-std::optional<ChannelHistograms> countsOf(const TBitmap &bitmap)
-{
-    if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)
-        return std::nullopt;
-    return channelHistograms(bitmap.Width(), bitmap.Height(), [&](int y) { return bitmap.ScanLine(y); });
-}
 
 
 } // namespace
@@ -470,26 +461,57 @@ HistogramDock::HistogramDock(QWidget *parent)
     connect(this, &QDockWidget::dockLocationChanged, this, &HistogramDock::followArea);
 }
 
-void HistogramDock::showViews(const TBitmap &left, const TBitmap &right)
+void HistogramDock::showCounts(std::optional<ChannelHistograms> left, std::optional<ChannelHistograms> right)
 {
-    left_->setCounts(countsOf(left));
-    showRight(right);
+    left_->setCounts(std::move(left));
+    showRightCounts(std::move(right));
 }
 
-void HistogramDock::showLeft(const TBitmap &left)
+void HistogramDock::showLeftCounts(std::optional<ChannelHistograms> left)
 {
-    left_->setCounts(countsOf(left));
+    left_->setCounts(std::move(left));
     showStatistics();
     if (readoutPlot_)
         showReadout(*readoutPlot_, readoutValue_);
 }
 
-void HistogramDock::showRight(const TBitmap &right)
+void HistogramDock::showRightCounts(std::optional<ChannelHistograms> right)
 {
-    right_->setCounts(countsOf(right));
+    right_->setCounts(std::move(right));
     showStatistics();
     if (readoutPlot_)
         showReadout(*readoutPlot_, readoutValue_);
+}
+
+namespace {
+
+std::optional<ChannelHistograms> countsOrNone(const std::shared_ptr<const ChannelHistograms> &counts)
+{
+    return counts ? std::optional<ChannelHistograms>(*counts) : std::nullopt;
+}
+
+} // namespace
+
+// Counting is the one cost that grows with the picture: only while shown,
+// and each table once (the session keeps the counts with the table).
+void HistogramDock::follow(const DocumentSession &session)
+{
+    const auto left = [this, &session] {
+        if (isVisible())
+            showLeftCounts(countsOrNone(session.countsOf(session.document().loaded())));
+    };
+    const auto right = [this, &session] {
+        if (isVisible())
+            showRightCounts(countsOrNone(session.countsOf(session.shownRight())));
+    };
+    connect(&session, &DocumentSession::loadedChanged, this, left);
+    connect(&session, &DocumentSession::rightChanged, this, right);
+    connect(this, &QDockWidget::visibilityChanged, this, [left, right](bool visible) {
+        if (!visible)
+            return;
+        left();
+        right();
+    });
 }
 
 void HistogramDock::setThresholdMarker(std::optional<int> value)

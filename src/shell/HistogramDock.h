@@ -18,9 +18,10 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class TBitmap;
 
 namespace pixtarel {
+
+class DocumentSession;
 
 // "1 234 567": digits in groups of three, as the dock shows counts.
 QString groupedCount(std::uint64_t count);
@@ -109,12 +110,14 @@ class HistogramDock : public QDockWidget {
 public:
     explicit HistogramDock(QWidget *parent = nullptr);
 
-    // Recounts both views: left the picture as loaded, right the result. An
-    // empty bitmap shows no histogram.
-    void showViews(const TBitmap &left, const TBitmap &right);
-    // Recounts one view: the left one changes only when a picture is opened.
-    void showLeft(const TBitmap &left);
-    void showRight(const TBitmap &right);
+    // Shows the session's picture as loaded on the left and what the right
+    // view shows on the right, as they change.
+    void follow(const DocumentSession &session);
+    // The counts shown: left the picture as loaded, right the result; none:
+    // no histogram.
+    void showCounts(std::optional<ChannelHistograms> left, std::optional<ChannelHistograms> right);
+    void showLeftCounts(std::optional<ChannelHistograms> left);
+    void showRightCounts(std::optional<ChannelHistograms> right);
     // A vertical line at value in both plots; nullopt takes it away.
     void setThresholdMarker(std::optional<int> value);
 

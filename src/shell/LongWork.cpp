@@ -125,8 +125,8 @@ void TForm1::setBusy(bool busy)
     Edit1->setEnabled(!busy);
     Button1->setEnabled(!busy);
     escapeCancels_->setEnabled(busy); // otherwise Escape belongs to the prompt
-    Undo1->setEnabled(!busy && document_.canUndo());
-    Redo1->setEnabled(!busy && document_.canRedo());
+    Undo1->setEnabled(!busy && document().canUndo());
+    Redo1->setEnabled(!busy && document().canRedo());
     if (!busy && Edit1->Visible())
         Edit1->setFocus(Qt::OtherFocusReason);
 }

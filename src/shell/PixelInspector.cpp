@@ -32,14 +32,6 @@ std::optional<Rgb> tableValue(const PixelRows &table, QPoint p)
     return Rgb{pixel[2], pixel[1], pixel[0]};
 }
 
-std::optional<Rgb> viewValue(const TBitmap &bitmap, QPoint p)
-{
-    if (bitmap.Empty() || p.x() < 0 || p.y() < 0 || p.x() >= bitmap.Width() || p.y() >= bitmap.Height())
-        return std::nullopt;
-    const std::uint8_t *pixel = bitmap.ScanLine(p.y()) + 4 * static_cast<std::ptrdiff_t>(p.x());
-    return Rgb{pixel[2], pixel[1], pixel[0]};
-}
-
 // Red, green and blue, aligned so that columns of values line up.
 QString rgbText(std::optional<Rgb> value, const QString &separator = QStringLiteral(" "))
 {
@@ -60,9 +52,9 @@ QLabel *valueLabel(QWidget *parent, const char *name)
 
 } // namespace
 
-PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, const Document &document)
-    : QDockWidget(QStringLiteral("Pixel Inspector"), parent), left_(left), right_(right), document_(document),
-      loaded_(document.loaded()), working_(document.working())
+PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, DocumentSession &session)
+    : QDockWidget(QStringLiteral("Pixel Inspector"), parent), left_(left), right_(right), session_(session),
+      document_(session.document()), loaded_(document_.loaded()), working_(document_.working())
 {
     setObjectName(QStringLiteral("PixelInspector"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
@@ -90,6 +82,17 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
         values->addWidget(new QLabel(rows[i], body), i + 1, 0);
         values->addWidget(valueLabels[i], i + 1, 1);
     }
+    // Over the difference: the true difference, and the grey the view shows for it.
+    differenceCaption_ = new QLabel(QStringLiteral("Difference"), body);
+    differenceValue_ = valueLabel(body, "InspectorDifference");
+    shownCaption_ = new QLabel(QStringLiteral("Shown"), body);
+    shownValue_ = valueLabel(body, "InspectorShown");
+    values->addWidget(differenceCaption_, 4, 0);
+    values->addWidget(differenceValue_, 4, 1);
+    values->addWidget(shownCaption_, 5, 0);
+    values->addWidget(shownValue_, 5, 1);
+    for (QLabel *label : {differenceCaption_, differenceValue_, shownCaption_, shownValue_})
+        label->hide();
     layout->addLayout(values);
 
     neighbourhoodCaption_ = new QLabel(body);
@@ -128,7 +131,7 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
         if (!rightPixel_)
             return;
         const QPoint q = *rightPixel_;
-        const auto work = [this, q](Progress &progress) { return document_.explain(q.x(), q.y(), &progress); };
+        const auto work = [this, q](Progress &progress) { return session_.explain(q.x(), q.y(), &progress); };
         std::optional<Explanation> replayed;
         if (replay) {
             replayed = replay(work);
@@ -158,7 +161,12 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
         view->installEventFilter(this);
         view->setFocusPolicy(Qt::ClickFocus);
     }
-    refresh();
+    connect(&session_, &DocumentSession::rightChanged, this, [this] { follow(); });
+    connect(&session_, &DocumentSession::pinChanged, this, [this](std::optional<QPoint> pixel) {
+        if (pixel != pinned_)
+            pin(pixel);
+    });
+    follow();
 }
 
 // The dock keeps one width whatever it shows, so that the views beside it
@@ -167,7 +175,7 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, con
 void PixelInspector::keepWidth(QWidget *body)
 {
     const QString widest = rgbText(Rgb{255, 255, 255});
-    for (QLabel *label : {loadedValue_, workingValue_, rightValue_})
+    for (QLabel *label : {loadedValue_, workingValue_, rightValue_, differenceValue_, shownValue_})
         label->setText(widest);
     for (QLabel *label : neighbours_)
         label->setText(rgbText(Rgb{255, 255, 255}, QStringLiteral("\n")));
@@ -176,9 +184,9 @@ void PixelInspector::keepWidth(QWidget *body)
         label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
 }
 
-void PixelInspector::setState(RightViewState state)
+void PixelInspector::follow()
 {
-    state_ = std::move(state);
+    state_ = session_.rightState();
     // The same table pixel may now be shown elsewhere in the right view.
     if (pinned_)
         pinnedRight_ = rightPixelOf(*pinned_);
@@ -186,28 +194,6 @@ void PixelInspector::setState(RightViewState state)
         rightPixel_ = rightPixelOf(*pixel_);
     markPinned();
     refresh();
-}
-
-QPoint PixelInspector::rightPixelOf(QPoint pixel) const
-{
-    if (!state_.enlarged || state_.factor < 1)
-        return pixel;
-    const int a = state_.factor;
-    return {a * pixel.x() + a - 1, a * pixel.y() + a - 1};
-}
-
-std::optional<QPoint> PixelInspector::tablePixelOf(QPoint rightPixel) const
-{
-    QPoint p = rightPixel;
-    if (state_.enlarged && state_.factor >= 1) {
-        const int a = state_.factor;
-        if (p.x() < a - 1 || p.y() < a - 1)
-            return std::nullopt; // the margin before the first source row or column
-        p = {(p.x() - (a - 1)) / a, (p.y() - (a - 1)) / a};
-    }
-    if (p.x() < 0 || p.y() < 0 || p.x() >= working_.width() || p.y() >= working_.height())
-        return std::nullopt;
-    return p;
 }
 
 void PixelInspector::inspect(std::optional<QPoint> pixel)
@@ -230,14 +216,7 @@ void PixelInspector::pin(std::optional<QPoint> pixel)
     pinnedRight_ = pixel ? std::optional<QPoint>(rightPixelOf(*pixel)) : std::nullopt;
     markPinned();
     inspect(pixel);
-    if (onPinned)
-        onPinned(pixel);
-}
-
-void PixelInspector::setRightTable(const PixelRows *table)
-{
-    rightTable_ = table;
-    refresh();
+    session_.setPin(pixel);
 }
 
 void PixelInspector::pinRight(QPoint rightPixel)
@@ -246,8 +225,7 @@ void PixelInspector::pinRight(QPoint rightPixel)
     pinnedRight_ = rightPixel;
     markPinned();
     inspectRight(rightPixel);
-    if (onPinned)
-        onPinned(pinned_);
+    session_.setPin(pinned_);
 }
 
 void PixelInspector::markPinned()
@@ -339,6 +317,9 @@ bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
 
 void PixelInspector::refresh()
 {
+    const bool difference = session_.differenceShown();
+    for (QLabel *label : {differenceCaption_, differenceValue_, shownCaption_, shownValue_})
+        label->setVisible(difference);
     story_->setText(state_.story.isEmpty() ? QStringLiteral("Open a picture to inspect its pixels.")
                                            : QStringLiteral("Right view: ") + state_.story);
     const QString readName =
@@ -349,7 +330,7 @@ void PixelInspector::refresh()
                                                         "before it rewrote it:"));
     if (!pixel_ && !rightPixel_) {
         position_->setText(pinned_ || pinnedRight_ ? QString() : QStringLiteral("Point at a pixel; click to pin it."));
-        for (QLabel *label : {loadedValue_, workingValue_, rightValue_, centre_})
+        for (QLabel *label : {loadedValue_, workingValue_, rightValue_, differenceValue_, shownValue_, centre_})
             label->clear();
         for (QLabel *label : neighbours_)
             label->clear();
@@ -368,11 +349,12 @@ void PixelInspector::refresh()
     if (pinned_ || pinnedRight_)
         where += QStringLiteral("  pinned");
     position_->setText(where);
-    const TBitmap &rightView = *right_.Picture()->Bitmap();
     loadedValue_->setText(rgbText(tableValue(loaded_, p)));
     workingValue_->setText(rgbText(tableValue(working_, p)));
-    const std::optional<Rgb> shown = rightTable_ ? tableValue(*rightTable_, q) : viewValue(rightView, q);
-    rightValue_->setText(rgbText(shown));
+    rightValue_->setText(rgbText(tableValue(document_.rightView(), q)));
+    const std::optional<Rgb> shown = tableValue(session_.shownRight(), q);
+    differenceValue_->setText(rgbText(tableValue(session_.difference(), q)));
+    shownValue_->setText(rgbText(shown));
 
     const PixelRows &read = document_.lastRead().present() ? document_.lastRead() : loaded_;
     for (int i = 0; i < 9; ++i)
@@ -395,7 +377,7 @@ void PixelInspector::explainHere()
     if (!rightPixel_) {
         explanation_->setPlainText(document_.rightView().present()
                                        ? QString()
-                                       : QString::fromStdString(pixtarel::explanationText(document_.explain(0, 0))));
+                                       : QString::fromStdString(pixtarel::explanationText(session_.explain(0, 0))));
         return;
     }
     const QPoint q = *rightPixel_;
@@ -409,7 +391,7 @@ void PixelInspector::explainHere()
         replayButton_->show();
         return;
     }
-    explanation_->setPlainText(QString::fromStdString(pixtarel::explanationText(document_.explain(q.x(), q.y()))));
+    explanation_->setPlainText(QString::fromStdString(pixtarel::explanationText(session_.explain(q.x(), q.y()))));
 }
 
 QString PixelInspector::explanationText() const

@@ -7,6 +7,7 @@
 #include "core/PixelRows.h"
 #include "document/Commands.h"
 #include "document/Document.h"
+#include "shell/DocumentSession.h"
 
 #include <QDockWidget>
 #include <QPoint>
@@ -19,26 +20,16 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TBitmap;
 class TImage;
 
 namespace pixtarel {
 
-// What the right view shows, and what the command that put it there read.
-struct RightViewState {
-    QString story;                     // "Median filter of the image as loaded"
-    Reads read = Reads::LoadedImage;
-    bool readIsKept = true;            // false once the command rewrote the picture it read
-    bool enlarged = false;             // the right view is an enlargement of the table
-    int factor = 1;                    // the enlargement's: source pixels lie factor apart
-};
-
 class PixelInspector : public QDockWidget {
 public:
-    // The document's tables are read at every look, never copied.
-    PixelInspector(QWidget *parent, TImage &left, TImage &right, const Document &document);
+    // The document's tables are read at every look, never copied; the pin is
+    // the session's, so that whatever pins a pixel, the inspector follows.
+    PixelInspector(QWidget *parent, TImage &left, TImage &right, DocumentSession &session);
 
-    void setState(RightViewState state);
     // Replays the draws of a large noise command to explain the pixel
     // inspected, with a progress dialog that can cancel it.
     std::function<std::optional<Explanation>(const std::function<Explanation(Progress &)> &explain)> replay;
@@ -58,20 +49,9 @@ public:
     // move it and Escape lets it go.
     void pin(std::optional<QPoint> pixel);
     std::optional<QPoint> pinned() const { return pinned_; }
-    // Told whenever the pinned pixel changes (or is let go).
-    std::function<void(std::optional<QPoint>)> onPinned;
-    // The values the right view stands for, when its pixels show them
-    // altered (a stretched difference); null: the view's own pixels.
-    void setRightTable(const PixelRows *table);
 
-    // The right view's pixel that shows a pixel of the tables: over an
-    // enlargement, its block's top-left pixel, which is the source pixel's
-    // own place, past the margin of factor - 1 rows and columns.
-    QPoint rightPixelOf(QPoint pixel) const;
-    // Back: the source pixel an enlargement copied into a right view pixel
-    // (zero order), or the up-left one of those it blended (first order);
-    // none in the margin, or outside the tables.
-    std::optional<QPoint> tablePixelOf(QPoint rightPixel) const;
+    QPoint rightPixelOf(QPoint pixel) const { return session_.rightPixelOf(pixel); }
+    std::optional<QPoint> tablePixelOf(QPoint rightPixel) const { return session_.tablePixelOf(rightPixel); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,6 +59,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void follow(); // the session's right view changed
     void refresh();
     void markPinned();
     void pinRight(QPoint rightPixel);
@@ -88,6 +69,7 @@ private:
 
     TImage &left_;
     TImage &right_;
+    DocumentSession &session_;
     const Document &document_;
     const PixelRows &loaded_;
     const PixelRows &working_;
@@ -96,13 +78,16 @@ private:
     std::optional<QPoint> rightPixel_;
     std::optional<QPoint> pinned_;
     std::optional<QPoint> pinnedRight_; // where a pin on the right view was made
-    const PixelRows *rightTable_ = nullptr;
 
     QLabel *story_;
     QLabel *position_;
     QLabel *loadedValue_;
     QLabel *workingValue_;
     QLabel *rightValue_;
+    QLabel *differenceCaption_; // the difference rows, while the right view shows it
+    QLabel *differenceValue_;
+    QLabel *shownCaption_;
+    QLabel *shownValue_;
     QLabel *neighbourhoodCaption_;
     std::array<QLabel *, 9> neighbours_{};
     QLabel *centre_;

@@ -295,6 +295,22 @@ void ProfileDock::showTables(const PixelRows &left, const PixelRows &right, std:
     refresh();
 }
 
+void ProfileDock::follow(const DocumentSession &session)
+{
+    // Reading rows costs only when shown.
+    const auto tables = [this, &session] {
+        if (isVisible())
+            showTables(session.document().loaded(), session.rightValues(),
+                       [&session](QPoint p) { return session.rightPixelOf(p); });
+    };
+    connect(&session, &DocumentSession::rightChanged, this, tables);
+    connect(this, &QDockWidget::visibilityChanged, this, [tables](bool visible) {
+        if (visible)
+            tables();
+    });
+    connect(&session, &DocumentSession::pinChanged, this, [this](std::optional<QPoint> pixel) { follow(pixel); });
+}
+
 void ProfileDock::follow(std::optional<QPoint> pixel)
 {
     pixel_ = pixel;

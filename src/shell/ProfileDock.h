@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "shell/DocumentSession.h"
 #include "ops/measure/LineProfile.h"
 
 #include <QDockWidget>
@@ -73,6 +74,9 @@ class ProfileDock : public QDockWidget {
 public:
     explicit ProfileDock(QWidget *parent = nullptr);
 
+    // Follows the session: its picture as loaded, the values its right view
+    // stands for, and its pinned pixel.
+    void follow(const DocumentSession &session);
     // The tables the plots read: the picture as loaded and what the right
     // view shows (right pixels map through rightOf, for an enlargement).
     void showTables(const PixelRows &left, const PixelRows &right, std::function<QPoint(QPoint)> rightOf);

@@ -214,6 +214,23 @@ RegionsDock::RegionsDock(QWidget *parent)
     });
 }
 
+void RegionsDock::follow(DocumentSession &session)
+{
+    connect(&session, &DocumentSession::rightChanged, this, [this, &session] {
+        const std::span<const Step> steps = session.document().steps();
+        showRegions(steps.empty() ? nullptr : steps.back().regions);
+    });
+    // Shown, the dock wants each labeling's rows at once: made with the run,
+    // beside its progress, rather than on the window's thread afterwards.
+    connect(this, &QDockWidget::visibilityChanged, this,
+            [&session](bool visible) { session.setRegionTablesWanted(visible); });
+    onChosen = [this, &session](const Region &region) {
+        session.setPin(QPoint(region.firstX, region.firstY));
+        if (const LabeledRegions *regions = session.document().regions(); regions && right_)
+            right_->setOutline(regionOutline(regions->labels, region));
+    };
+}
+
 void RegionsDock::showRegions(std::shared_ptr<const LabeledRegions> regions)
 {
     // Hidden, the dock only remembers them: their rows are made when it shows.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/Document.h"
+#include "shell/DocumentSession.h"
 
 #include <QAbstractTableModel>
 #include <QDockWidget>
@@ -55,6 +56,9 @@ class RegionsDock : public QDockWidget {
 public:
     explicit RegionsDock(QWidget *parent = nullptr);
 
+    // Shows the regions of the labeling the session's right view shows, as
+    // it changes; a region chosen pins its first pixel and is outlined.
+    void follow(DocumentSession &session);
     // Shows the regions of the labeling the right view shows; null: none.
     // While the dock is hidden they wait until it shows.
     void showRegions(std::shared_ptr<const LabeledRegions> regions);

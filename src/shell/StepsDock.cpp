@@ -29,6 +29,12 @@ std::pair<std::size_t, std::size_t> pictureEntries(const Document &document)
 
 } // namespace
 
+void StepsDock::follow(const DocumentSession &session)
+{
+    connect(&session, &DocumentSession::historyChanged, this, [this, &session] { showHistory(session.document()); });
+    showHistory(session.document());
+}
+
 StepsDock::StepsDock(QWidget *parent) : QDockWidget(QStringLiteral("Steps"), parent)
 {
     setObjectName(QStringLiteral("StepsDock"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/Document.h"
+#include "shell/DocumentSession.h"
 
 #include <QDockWidget>
 
@@ -20,6 +21,8 @@ public:
     explicit StepsDock(QWidget *parent);
 
     void showHistory(const Document &document);
+    // Shows the session's history as it moves.
+    void follow(const DocumentSession &session);
 
     std::function<void()> onUndo;
     std::function<void()> onRedo;

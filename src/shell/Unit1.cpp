@@ -16,7 +16,7 @@ TForm1 *Form1 = nullptr;
 using namespace pixtarel;
 
 TForm1::TForm1(QWidget *Owner)
-    : TForm(Owner), noiseSeed(document_.noiseSeed), freeMemory(document_.freeMemory)
+    : TForm(Owner), noiseSeed(session_.noiseSeed()), freeMemory(session_.freeMemory())
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Pixtarel"));
@@ -73,6 +73,7 @@ TForm1::TForm1(QWidget *Owner)
     watchMenuBarEscape();
     buildEditMenu();
     buildViewMenu();
+    followSession();
     // F10 opens the first menu, as on other desktops; Qt itself only has Alt.
     connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this,
             [this] { menuBar()->setActiveAction(Nfile->menuAction()); });
@@ -194,7 +195,7 @@ void TForm1::armPrompt(const Command &command)
     // Ready for typing: the old text selected, so a new value replaces it.
     Edit1->setFocus(Qt::OtherFocusReason);
     Edit1->selectAll();
-    PromptMode = command.prompt->mode;
+    armed_ = &command;
     thresholdMarkerChanged();
 }
 
@@ -206,24 +207,35 @@ void TForm1::closePrompt()
     thresholdMarkerChanged();
 }
 
-// Start: the typed number goes to the worker of the armed mode.
+// Start: the typed number goes to the worker of the armed command.
 void TForm1::Button1Click(TObject *)
 {
     Image_Cur->SetVisible(true);
     const int n = StrToInt(Edit1->Text()); // a refused text leaves the prompt open
     PromptValue = static_cast<float>(n);
     typed_ = Typed::of(n, PromptValue);
-    if (n == 1 && promptedCommand(PromptMode).prompt->oneDoesNothing) {
+    if (!armed_)
+        return;
+    if (n == 1 && armed_->prompt->oneDoesNothing) {
         Edit1->Hide();
         Button1->Hide();
         return;
     }
-    switch (PromptMode) {
-    case 0: EnlargeZeroOrder(typed_.integer); break;
-    case 1: EnlargeFirstOrder(PromptValue); break;
-    case 2: ThresholdImage(typed_.integer); break;
-    case 3: AddImpulseNoise(n); break;
-    }
+    // Each prompted row's worker, with the value in the form it takes it.
+    struct Worker {
+        CommandId id;
+        void (*start)(TForm1 &form);
+    };
+    static constexpr Worker kWorkers[] = {
+        {CommandId::ZeroOrder, [](TForm1 &f) { f.EnlargeZeroOrder(f.typed_.integer); }},
+        {CommandId::FirstOrder, [](TForm1 &f) { f.EnlargeFirstOrder(f.PromptValue); }},
+        {CommandId::Threshold, [](TForm1 &f) { f.ThresholdImage(f.typed_.integer); }},
+        {CommandId::AddNoise, [](TForm1 &f) { f.AddImpulseNoise(f.typed_.whole); }},
+    };
+    const auto worker = std::find_if(std::begin(kWorkers), std::end(kWorkers),
+                                     [this](const Worker &w) { return w.id == armed_->id; });
+    if (worker != std::end(kWorkers))
+        worker->start(*this);
 }
 
 // Handlers: the four prompted commands arm the prompt, the others run.

@@ -15,6 +15,7 @@
 #include "platform/TMenu.h"
 #include "platform/TStatusBar.h"
 #include "platform/ViewArea.h"
+#include "shell/DocumentSession.h"
 #include "shell/PixelInspector.h"
 
 #include <array>
@@ -33,7 +34,13 @@ class RegionsDock;
 class StepsDock;
 }
 
-class TForm1 : public TForm {
+// The session is made before the form's widgets and let go after them, so
+// that no view or dock ever outlives what it follows.
+struct SessionOwner {
+    pixtarel::DocumentSession session_;
+};
+
+class TForm1 : private SessionOwner, public TForm {
 public:
     explicit TForm1(QWidget *Owner);
     ~TForm1() override;
@@ -132,8 +139,9 @@ public:
     // what Open would show (start-up, dropped files).
     void openPicture(const QString &path);
 
-    // What the window shows.
-    const pixtarel::Document &document() const { return document_; }
+    // What the window shows, and the session every view follows.
+    const pixtarel::Document &document() const { return session_.document(); }
+    pixtarel::DocumentSession &session() { return session_; }
 
     // Seams for tests and the command line: the noise seed (the time in
     // whole seconds by default), the memory the system can still give, and
@@ -173,26 +181,20 @@ private:
     void openRecent(const QString &path);
     void buildViewMenu();
     void buildEditMenu();
-    void buildRegionsDock();
-    void buildProfileDock();
+    // Each dock follows the session; the View menu shows or hides it.
+    void buildDocks();
+    QAction *addDock(QDockWidget *dock, Qt::DockWidgetArea area, const char *actionName);
     void buildDifferenceItems();
-    // The right view shows the difference while it is on, and the docks
-    // that read it follow; off, the document's right view comes back.
-    void showDifference();
-    // The difference as the right view shows it: stretched or true.
-    pixtarel::PixelRows shownDifference() const;
-    void profileChanged();
-    void regionsChanged(); // the Regions dock follows the right view
-    // Shows the document whole: both views, the count, the docks (after undo and redo).
-    void showDocument();
-    // The title, the Edit menu and the Steps dock, after every change.
-    void documentChanged();
+    // The window's own followers of the session: the views, the count, the
+    // title and the actions.
+    void followSession();
+    void showLoadedView();
+    void showRightView();
+    void showCount();
+    // The title, the Edit menu and the hint, after a change or a zoom.
+    void updateTitleAndActions();
     void zoomChanged();
     void thresholdMarkerChanged();
-    // Shows what the document's right view now holds, and tells the docks.
-    void showRightView();
-    void rightViewChanged(); // tells the docks what the right view shows
-    void loadedViewChanged(); // after Open
     QMenu *menuFor(const pixtarel::Menu &menu);
     // What a menu item does: arms the prompt, or runs its command at once.
     void perform(const pixtarel::Command &command);
@@ -220,9 +222,8 @@ private:
     void saveShown(const QString &path, const pixtarel::PixelRows &shown);
 
     TColor LabelPalette[17];
-    pixtarel::Document document_;
     float PromptValue = 0;                   // the last value typed at the prompt
-    int PromptMode = 0;                      // what Start runs: the armed prompt's mode
+    const pixtarel::Command *armed_ = nullptr; // what Start runs: the command whose prompt is open
     pixtarel::Typed typed_;                  // the last value Start read, as typed
     std::array<TMenuItem *, pixtarel::kCommandCount> menuItems_{}; // each row's item
     bool noteShown_ = false;                 // panel 2 holds a note
@@ -230,7 +231,7 @@ private:
     pixtarel::Progress *work_ = nullptr;     // the operation running, if any
     QShortcut *escapeCancels_ = nullptr;
     QLabel *emptyHint_ = nullptr;            // where the left view sits, until a picture is open
-    pixtarel::PixelRows difference_;         // the true differences, while the view shows them
+    std::weak_ptr<const void> leftShows_;     // the table the left view shows from its memory
 
     friend struct FormInspector; // read access for the tests
 };

@@ -3,6 +3,8 @@
 
 #include "platform/StrToInt.h"
 #include "shell/HistogramDock.h"
+#include "shell/ProfileDock.h"
+#include "shell/RegionsDock.h"
 #include "shell/StepsDock.h"
 
 #include <QKeySequence>
@@ -30,7 +32,26 @@ void TForm1::buildViewMenu()
                       [this] { Views()->setZoom(Views()->fittingZoom()); });
     View1->addSeparator();
 
-    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, document_);
+    buildDocks();
+    View1->addSeparator();
+    buildDifferenceItems();
+    QObject::connect(Edit1, &QLineEdit::textChanged, this, [this] { thresholdMarkerChanged(); });
+
+    Views()->onZoomChanged = [this] { zoomChanged(); };
+    zoomChanged();
+}
+
+// Each dock is made, follows the session by itself and is listed in the
+// View menu; nothing else in the window tells it of changes.
+void TForm1::buildDocks()
+{
+    Steps = new StepsDock(this);
+    Steps->follow(session_);
+    Steps->onUndo = [this] { Undo1->trigger(); };
+    Steps->onRedo = [this] { Redo1->trigger(); };
+    QAction *steps = addDock(Steps, Qt::RightDockWidgetArea, "Steps1");
+
+    Inspector = new PixelInspector(this, *Image_Org, *Image_Cur, session_);
     // A replay runs as a command does: nothing else starts until it ends.
     Inspector->replay = [this](const std::function<Explanation(Progress &)> &explain) -> std::optional<Explanation> {
         if (busy_)
@@ -42,36 +63,32 @@ void TForm1::buildViewMenu()
             return std::nullopt;
         return explained;
     };
-    addDockWidget(Qt::RightDockWidgetArea, Inspector);
-    Inspector->hide();
-    QAction *inspector = Inspector->toggleViewAction();
-    inspector->setObjectName(QStringLiteral("PixelInspector1"));
-    View1->addAction(inspector);
+    QAction *inspector = addDock(Inspector, Qt::RightDockWidgetArea, "PixelInspector1");
 
-    buildRegionsDock();
-    buildProfileDock();
+    Regions = new RegionsDock(this);
+    Regions->watchViews(*Image_Org, *Image_Cur);
+    Regions->follow(session_);
+    QAction *regions = addDock(Regions, Qt::BottomDockWidgetArea, "Regions1");
 
-    QAction *steps = Steps->toggleViewAction();
-    steps->setObjectName(QStringLiteral("Steps1"));
-    View1->addAction(steps);
+    Profile = new ProfileDock(this);
+    Profile->watchViews(*Image_Org, *Image_Cur, [this](QPoint p) { return session_.tablePixelOf(p); });
+    Profile->follow(session_);
+    QAction *profile = addDock(Profile, Qt::BottomDockWidgetArea, "Profile1");
 
     Histograms = new HistogramDock(this);
-    addDockWidget(Qt::BottomDockWidgetArea, Histograms);
-    Histograms->hide();
-    QAction *histogram = Histograms->toggleViewAction();
-    histogram->setObjectName(QStringLiteral("Histogram1"));
-    View1->addAction(histogram);
-    View1->addSeparator();
-    buildDifferenceItems();
-    // Counting is the one cost that grows with the picture: only when shown.
-    QObject::connect(Histograms, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible)
-            Histograms->showViews(*Image_Org->Picture()->Bitmap(), *Image_Cur->Picture()->Bitmap());
-    });
-    QObject::connect(Edit1, &QLineEdit::textChanged, this, [this] { thresholdMarkerChanged(); });
+    Histograms->follow(session_);
+    QAction *histogram = addDock(Histograms, Qt::BottomDockWidgetArea, "Histogram1");
 
-    Views()->onZoomChanged = [this] { zoomChanged(); };
-    zoomChanged();
+    View1->addActions({inspector, regions, profile, steps, histogram});
+}
+
+QAction *TForm1::addDock(QDockWidget *dock, Qt::DockWidgetArea area, const char *actionName)
+{
+    addDockWidget(area, dock);
+    dock->hide();
+    QAction *toggle = dock->toggleViewAction();
+    toggle->setObjectName(QString::fromLatin1(actionName));
+    return toggle;
 }
 
 // The zoom shows in the title; the items that cannot go further are greyed.
@@ -80,13 +97,7 @@ void TForm1::zoomChanged()
     const Zoom zoom = Views()->zoom();
     ZoomIn1->setEnabled(zoom.step < Zoom::kMaxStep);
     ZoomOut1->setEnabled(zoom.step > Zoom::kMinStep);
-    documentChanged();
-}
-
-void TForm1::loadedViewChanged()
-{
-    if (Histograms->isVisible())
-        Histograms->showLeft(*Image_Org->Picture()->Bitmap());
+    updateTitleAndActions();
 }
 
 // While the threshold prompt is open, the value typed so far is marked in
@@ -94,7 +105,7 @@ void TForm1::loadedViewChanged()
 void TForm1::thresholdMarkerChanged()
 {
     std::optional<int> marker;
-    if (promptedCommand(PromptMode).prompt->isThreshold && Edit1->isVisibleTo(StatusBar1)) {
+    if (armed_ && armed_->prompt->isThreshold && Edit1->isVisibleTo(StatusBar1)) {
         try {
             marker = StrToInt(Edit1->Text());
         } catch (const std::exception &) {

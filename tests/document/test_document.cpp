@@ -376,7 +376,7 @@ TEST(History, UndoAndRedoEveryCommand)
         ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
         ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
         const Seen before = seen(document);
-        ASSERT_TRUE(document.run(c, Typed::of(c.prompt && c.prompt->mode == 2 ? 300 : 3), runHere));
+        ASSERT_TRUE(document.run(c, Typed::of(c.prompt && c.prompt->isThreshold ? 300 : 3), runHere));
         const Seen after = seen(document);
 
         ASSERT_TRUE(document.canUndo());

@@ -46,6 +46,20 @@ QPoint pointAt(const HistogramPlot &plot, int value)
 
 // A mouse move over plot, given straight to it: at twice the scale the
 // offscreen screen is smaller than the dock, and moves beyond it get lost.
+// The counts of a bitmap as the dock is given them; none for a bitmap
+// without pixels.
+std::optional<ChannelHistograms> countsOf(const TBitmap &bitmap)
+{
+    if (bitmap.Empty() || bitmap.Width() <= 0 || bitmap.Height() <= 0)
+        return std::nullopt;
+    return pixtarel::channelHistograms(bitmap.Width(), bitmap.Height(), [&](int y) { return bitmap.ScanLine(y); });
+}
+
+void showBitmaps(HistogramDock &dock, const TBitmap &left, const TBitmap &right)
+{
+    dock.showCounts(countsOf(left), countsOf(right));
+}
+
 void moveTo(HistogramPlot &plot, QPoint point)
 {
     QMouseEvent move(QEvent::MouseMove, point, plot.mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -109,7 +123,7 @@ private slots:
             return {static_cast<std::uint8_t>(y), 0, 255, 0};
         });
         HistogramDock dock;
-        dock.showViews(left, right);
+        showBitmaps(dock, left, right);
 
         ChannelHistograms expected;
         expected.blue[200] = 1100, expected.green[10] = 550, expected.green[11] = 550, expected.red[7] = 1100;
@@ -146,7 +160,7 @@ private slots:
         });
         fill(right, 2, 1, [](int, int) -> std::array<std::uint8_t, 4> { return {0, 0, 128, 0}; });
         Shown s;
-        s.dock.showViews(left, right);
+        showBitmaps(s.dock, left, right);
 
         moveTo(s.left(), pointAt(s.left(), 128));
         QCOMPARE(s.dock.readout(), QStringLiteral("As loaded, value 128: R 16  G 16  B 0  mean 10.7"));
@@ -156,7 +170,7 @@ private slots:
         QCOMPARE(s.dock.readout(), QStringLiteral("Result, value 128: R 2  G 0  B 0  mean 0.7"));
 
         // A recount shows the new counts of the value still pointed at.
-        s.dock.showViews(right, left);
+        showBitmaps(s.dock, right, left);
         QCOMPARE(s.dock.readout(), QStringLiteral("Result, value 128: R 16  G 16  B 0  mean 10.7"));
 
         // Beside the chart, over the scale's label, nothing is read.
@@ -185,7 +199,7 @@ private slots:
             return {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 90, 0};
         });
         Shown s;
-        s.dock.showViews(picture, TBitmap());
+        showBitmaps(s.dock, picture, TBitmap());
         const int tall = static_cast<int>(s.left().chartArea().height() * s.left().grab().devicePixelRatio());
         for (HistogramPlot *plot : {&s.left(), &s.right()})
             QCOMPARE(markerPixels(*plot, 100), 0);
@@ -239,7 +253,7 @@ private slots:
             return {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 8), 40, 0};
         });
         Shown s;
-        s.dock.showViews(picture, picture);
+        showBitmaps(s.dock, picture, picture);
         const QImage plain = s.right().grab().toImage();
         auto *option = s.dock.findChild<QCheckBox *>(QStringLiteral("HistogramCumulative"));
         option->click();
@@ -255,7 +269,7 @@ private slots:
         TBitmap picture, none;
         fill(picture, 3, 1, [](int, int) -> std::array<std::uint8_t, 4> { return {1, 2, 3, 4}; });
         Shown s;
-        s.dock.showViews(picture, none);
+        showBitmaps(s.dock, picture, none);
         QVERIFY(s.left().counts().has_value());
         QVERIFY(!s.right().counts().has_value());
 
@@ -265,7 +279,7 @@ private slots:
         // A picture taken away again, and a bitmap sized to nothing.
         TBitmap sizedToNothing;
         sizedToNothing.SetSize(0, 0);
-        s.dock.showViews(none, sizedToNothing);
+        showBitmaps(s.dock, none, sizedToNothing);
         QVERIFY(!s.left().counts() && !s.right().counts());
         moveTo(s.left(), pointAt(s.left(), 50));
         QCOMPARE(s.dock.readout(), QStringLiteral("As loaded: no picture"));
@@ -282,7 +296,7 @@ private slots:
             return {0, 0, static_cast<std::uint8_t>(x == 42 && y == 7 ? 200 : 0), 0};
         });
         Shown s;
-        s.dock.showViews(picture, picture);
+        showBitmaps(s.dock, picture, picture);
         HistogramPlot &plot = s.left();
         const auto redAbove = [&](double share) {
             const QImage image = plot.grab().toImage();
@@ -316,7 +330,7 @@ private slots:
         TBitmap picture;
         fill(picture, 1000, 7, [](int, int) -> std::array<std::uint8_t, 4> { return {5, 5, 5, 0}; });
         HistogramDock dock;
-        dock.showViews(picture, picture);
+        showBitmaps(dock, picture, picture);
         QStringList labels;
         for (const auto &tick : dock.leftPlot()->countTicks())
             labels << tick.second;
@@ -333,7 +347,7 @@ private slots:
         };
         fill(picture, 37, 5, paint);
         Shown s;
-        s.dock.showViews(picture, picture);
+        showBitmaps(s.dock, picture, picture);
         for (int value : {0, 39, 160, 255}) {
             std::uint64_t at[3] = {}; // red, green, blue at or below value
             for (int y = 0; y < 5; ++y)
@@ -362,7 +376,7 @@ private slots:
             return {static_cast<std::uint8_t>(10 * x), static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - y), 9};
         });
         HistogramDock dock;
-        dock.showViews(left, right);
+        showBitmaps(dock, left, right);
         // Red: 255 255 255 254 254 254; green 0 1 2 1 2 3; blue 0 10 20 0 10 20.
         QCOMPARE(dock.statisticsText(), QStringLiteral("As loaded\n"
                                                        "R  min 254  max 255  mean 254.50  sd   0.50  median 254.5\n"
@@ -378,7 +392,7 @@ private slots:
             return {static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 30), 60, 0};
         });
         Shown s;
-        s.dock.showViews(picture, picture);
+        showBitmaps(s.dock, picture, picture);
         QGuiApplication::clipboard()->clear();
         s.dock.findChild<QPushButton *>(QStringLiteral("HistogramCopy"))->click();
         const QImage both = QGuiApplication::clipboard()->image();

@@ -30,14 +30,24 @@ struct FormInspector {
     static float promptValue(const TForm1 &form) { return form.PromptValue; }
     // The armed command by the number the prompt's modes go by: 0 zero order,
     // 1 first order, 2 threshold, 3 noise (0 also before any arming).
-    static int promptMode(const TForm1 &form) { return form.PromptMode; }
+    static int promptMode(const TForm1 &form)
+    {
+        if (!form.armed_)
+            return 0;
+        switch (form.armed_->id) {
+        case pixtarel::CommandId::FirstOrder: return 1;
+        case pixtarel::CommandId::Threshold: return 2;
+        case pixtarel::CommandId::AddNoise: return 3;
+        default: return 0;
+        }
+    }
     static const TColor *palette(const TForm1 &form) { return form.LabelPalette; }
     // Puts a picture in the right view as a command would leave it there
     // (an enlargement's, say), in the document and on the screen.
     static void plantRightView(TForm1 &form, PixelRows &&picture)
     {
         const_cast<PixelRows &>(form.document().rightView()) = std::move(picture);
-        form.showRightView();
+        form.session_.changed(false);
     }
     static void showPixels(TForm1 &form, const PixelRows &table, int width, int height)
     {

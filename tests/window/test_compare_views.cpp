@@ -189,7 +189,7 @@ private slots:
         QVERIFY(largest > 0 && largest < 255);
 
         // Stretched, the largest difference turns white; the inspector still
-        // reads the true one.
+        // reads the true one in its Difference row.
         w.trigger("StretchDifference1");
         const PixelRows stretched = kit::viewPixels(w->Image_Cur);
         int brightest = 0;
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(brightest, 255);
         w->Inspector->inspect(where);
         const std::uint8_t *truth = shown[where.y()] + 4 * where.x();
-        QCOMPARE(w->Inspector->findChild<QLabel *>(QStringLiteral("InspectorRight"))->text(),
+        QCOMPARE(w->Inspector->findChild<QLabel *>(QStringLiteral("InspectorDifference"))->text(),
                  QStringLiteral("%1 %2 %3").arg(truth[2], 3).arg(truth[1], 3).arg(truth[0], 3));
 
         // Only shown: the document is as the filter left it.

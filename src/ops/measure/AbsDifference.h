@@ -3,7 +3,10 @@
 // pictures of different sizes.
 #pragma once
 
+#include "core/Explanation.h"
 #include "core/PixelRows.h"
+
+#include <optional>
 
 namespace pixtarel {
 
@@ -16,5 +19,17 @@ PixelRows absDifference(const PixelRows &a, const PixelRows &b);
 // largest channel value of the picture, rounded to nearest; unchanged when
 // that is 0 or already 255.
 void stretchContrast(PixelRows &difference);
+// The same, given the picture's largest channel value.
+void stretchContrast(PixelRows &difference, int largest);
+// The largest channel value of a picture: what the stretch takes to 255.
+int largestChannel(const PixelRows &difference);
+// A channel value v as the stretch shows it, when largest is the picture's largest.
+int stretchedValue(int v, int largest);
+
+// Why the difference of right and loaded shows its value at (x, y): per
+// channel |right - loaded| from both values, then, when the view stretches
+// it (stretchLargest: the largest channel value), the scaling and the value shown.
+Explanation explainDifference(const PixelRows &right, const PixelRows &loaded, int x, int y,
+                              std::optional<int> stretchLargest);
 
 } // namespace pixtarel

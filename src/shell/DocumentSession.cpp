@@ -1,0 +1,215 @@
+#include "shell/DocumentSession.h"
+
+#include "ops/measure/AbsDifference.h"
+
+#include <algorithm>
+
+namespace pixtarel {
+
+DocumentSession::DocumentSession(QObject *parent) : QObject(parent) {}
+
+void DocumentSession::open(const QString &path, const std::function<OpenedPicture()> &read)
+{
+    // A refused file changes nothing shown, but the document now knows a
+    // picture was chosen: the history says so.
+    try {
+        document_.open(path, read);
+    } catch (...) {
+        emit historyChanged();
+        throw;
+    }
+    changed(true);
+}
+
+bool DocumentSession::run(const Command &command, Typed typed, const Runner &runner)
+{
+    if (!document_.run(command, typed, runner))
+        return false;
+    changed(true);
+    return true;
+}
+
+void DocumentSession::undo()
+{
+    if (!document_.canUndo())
+        return;
+    document_.undo();
+    changed(true);
+}
+
+void DocumentSession::redo()
+{
+    if (!document_.canRedo())
+        return;
+    document_.redo();
+    changed(true);
+}
+
+void DocumentSession::markSaved()
+{
+    document_.markSaved();
+    emit historyChanged();
+}
+
+void DocumentSession::setDifference(bool on, bool stretched)
+{
+    differenceOn_ = on;
+    stretched_ = stretched;
+    makeDifference();
+    emit rightChanged();
+}
+
+void DocumentSession::changed(bool historyMoved)
+{
+    const std::shared_ptr<const void> loaded = document_.loaded().owner();
+    if (loaded != loadedShown_ || !loaded) {
+        loadedShown_ = loaded;
+        emit loadedChanged();
+    }
+    makeDifference();
+    emit rightChanged();
+    if (historyMoved)
+        emit historyChanged();
+    const auto &count = document_.count();
+    const bool sameCount = count.has_value() == countShown_.has_value()
+                           && (!count || (count->labelCount == countShown_->labelCount
+                                          && count->mergedCount == countShown_->mergedCount));
+    if (!sameCount || countCurrent_ != document_.countIsCurrent() || countOrigin_ != document_.countOrigin()) {
+        countShown_ = count;
+        countCurrent_ = document_.countIsCurrent();
+        countOrigin_ = document_.countOrigin();
+        emit countChanged();
+    }
+}
+
+void DocumentSession::makeDifference()
+{
+    difference_ = PixelRows();
+    differenceShown_ = PixelRows();
+    largest_ = 0;
+    const PixelRows &loaded = document_.loaded();
+    const PixelRows &right = document_.rightView();
+    if (!differenceOn_ || !loaded.present() || !right.present())
+        return;
+    if (loaded.width() != right.width() || loaded.height() != right.height()) {
+        differenceOn_ = false;
+        emit differenceRefused(QStringLiteral("The difference needs two pictures of one size: the right view is "
+                                              "%1 × %2, the picture as loaded %3 × %4.")
+                                   .arg(right.width())
+                                   .arg(right.height())
+                                   .arg(loaded.width())
+                                   .arg(loaded.height()));
+        return;
+    }
+    difference_ = absDifference(right, loaded);
+    largest_ = largestChannel(difference_);
+    differenceShown_ = difference_.share();
+    if (stretched_)
+        stretchContrast(differenceShown_, largest_); // writes a copy of its own
+}
+
+const PixelRows &DocumentSession::shownRight() const
+{
+    return differenceShown_.present() ? differenceShown_ : document_.rightView();
+}
+
+const PixelRows &DocumentSession::rightValues() const
+{
+    return difference_.present() ? difference_ : document_.rightView();
+}
+
+RightViewState DocumentSession::rightState() const
+{
+    const std::span<const Step> steps = document_.steps();
+    const Step *last = steps.empty() ? nullptr : &steps.back();
+    const Command *command = last ? last->command : nullptr;
+    const bool sized = command && command->goes == Goes::SizedView;
+    QString story = document_.rightStory();
+    if (difference_.present())
+        story = QStringLiteral("|%1 − the image as loaded|, per channel%2")
+                    .arg(story, stretched_ ? QStringLiteral(", stretched") : QString());
+    return {.story = story,
+            .read = command ? command->reads : Reads::LoadedImage,
+            .readIsKept = !command || !(command->goes == Goes::WorkingImage && command->reads == Reads::WorkingImage),
+            .enlarged = sized,
+            .factor = sized ? last->typed.integer : 1};
+}
+
+Explanation DocumentSession::explain(int x, int y, Progress *progress) const
+{
+    Explanation computed = document_.explain(x, y, progress);
+    if (!difference_.present() || x < 0 || y < 0 || x >= difference_.width() || y >= difference_.height())
+        return computed;
+    // What is on screen first, then how the right view's value came about.
+    Explanation shown = explainDifference(document_.rightView(), document_.loaded(), x, y,
+                                          stretched_ ? std::optional<int>(largest_) : std::nullopt);
+    for (ExplainPart &part : shown.parts)
+        part.title += " shown";
+    shown.parts.push_back({"How the right view's value was computed", {}});
+    for (const std::string &note : computed.notes)
+        shown.parts.back().steps.push_back({note, {}});
+    for (ExplainPart &part : computed.parts)
+        shown.parts.push_back(std::move(part));
+    shown.value = computed.value;
+    return shown;
+}
+
+int DocumentSession::enlargement() const
+{
+    const std::span<const Step> steps = document_.steps();
+    if (steps.empty() || steps.back().command->goes != Goes::SizedView)
+        return 1;
+    return std::max(steps.back().typed.integer, 1);
+}
+
+QPoint DocumentSession::rightPixelOf(QPoint pixel) const
+{
+    const int a = enlargement();
+    return {a * pixel.x() + a - 1, a * pixel.y() + a - 1};
+}
+
+std::optional<QPoint> DocumentSession::tablePixelOf(QPoint rightPixel) const
+{
+    QPoint p = rightPixel;
+    if (const int a = enlargement(); a > 1) {
+        if (p.x() < a - 1 || p.y() < a - 1)
+            return std::nullopt; // the margin before the first source row or column
+        p = {(p.x() - (a - 1)) / a, (p.y() - (a - 1)) / a};
+    }
+    const PixelRows &working = document_.working();
+    if (p.x() < 0 || p.y() < 0 || p.x() >= working.width() || p.y() >= working.height())
+        return std::nullopt;
+    return p;
+}
+
+void DocumentSession::setPin(std::optional<QPoint> pixel)
+{
+    if (pixel == pin_)
+        return;
+    pin_ = pixel;
+    emit pinChanged(pixel);
+}
+
+std::shared_ptr<const ChannelHistograms> DocumentSession::countsOf(const PixelRows &table) const
+{
+    if (table.empty())
+        return nullptr;
+    const std::shared_ptr<const void> owner = table.owner();
+    const auto same = [&](const Counted &c) {
+        return !c.table.expired() && !c.table.owner_before(owner) && !owner.owner_before(c.table)
+               && c.width == table.width() && c.height == table.height();
+    };
+    std::erase_if(counted_, [](const Counted &c) { return c.table.expired(); });
+    const auto found = std::find_if(counted_.begin(), counted_.end(), same);
+    if (found != counted_.end())
+        return found->counts;
+    // The picture as loaded, the right view and what each was a moment ago.
+    constexpr std::size_t kKept = 4;
+    if (counted_.size() >= kKept)
+        counted_.erase(counted_.begin());
+    counted_.push_back({owner, table.width(), table.height(),
+                        std::make_shared<const ChannelHistograms>(channelHistograms(table))});
+    return counted_.back().counts;
+}
+
+} // namespace pixtarel

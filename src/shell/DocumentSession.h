@@ -1,0 +1,135 @@
+// The document as the window shows it: the document itself, what the right
+// view shows (the result, or its difference from the picture as loaded), the
+// pinned pixel, and the histograms counted from its tables. Every change goes
+// through here and is announced; the views, the docks, the status bar, the
+// title and the Edit menu follow the announcements and read what they show
+// from the document, never from one another.
+#pragma once
+
+#include "core/PixelRows.h"
+#include "document/Document.h"
+#include "ops/histogram/ChannelHistogram.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct FormInspector; // the window tests' access
+
+namespace pixtarel {
+
+// What the right view shows, and what the command that put it there read.
+struct RightViewState {
+    QString story;                     // "Median filter of the image as loaded"
+    Reads read = Reads::LoadedImage;
+    bool readIsKept = true;            // false once the command rewrote the picture it read
+    bool enlarged = false;             // the right view is an enlargement of the table
+    int factor = 1;                    // the enlargement's: source pixels lie factor apart
+};
+
+class DocumentSession : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DocumentSession(QObject *parent = nullptr);
+
+    const Document &document() const { return document_; }
+
+    // The document's changes, each announced as it lands.
+    void open(const QString &path, const std::function<OpenedPicture()> &read);
+    bool run(const Command &command, Typed typed, const Runner &runner);
+    void undo();
+    void redo();
+    void markSaved();
+    void setRegionTablesWanted(bool wanted) { document_.setRegionTablesWanted(wanted); }
+    void setHistoryLimit(std::uint64_t bytes) { document_.setHistoryLimit(bytes); }
+    // The document's seams (noise seed, free memory), for tests and the command line.
+    std::function<std::uint32_t()> &noiseSeed() { return document_.noiseSeed; }
+    std::function<std::uint64_t()> &freeMemory() { return document_.freeMemory; }
+
+    // The Difference view: |right view - picture as loaded| per channel,
+    // stretched (its largest value shown as 255) or as it is. It needs two
+    // pictures of one size; otherwise it turns itself off and says why
+    // (differenceRefused).
+    void setDifference(bool on, bool stretched);
+    bool differenceShown() const { return difference_.present(); }
+    bool differenceWanted() const { return differenceOn_; }
+    bool differenceStretched() const { return stretched_; }
+    // The true differences while they are shown; absent otherwise.
+    const PixelRows &difference() const { return difference_; }
+    // The largest channel value of the difference, what the stretch scales by.
+    int differenceLargest() const { return largest_; }
+
+    // The table the right view shows: the stretched (or true) difference
+    // while it is on, the document's right view otherwise.
+    const PixelRows &shownRight() const;
+    // The values the right view stands for: the true difference, or the right view.
+    const PixelRows &rightValues() const;
+    RightViewState rightState() const;
+    // Why the right view shows its value at (x, y): over the difference, how
+    // the difference was formed, then how the right view's value was computed.
+    Explanation explain(int x, int y, Progress *progress = nullptr) const;
+
+    // The right view's pixel that shows a pixel of the tables: over an
+    // enlargement, its block's top-left pixel, which is the source pixel's
+    // own place, past the margin of factor - 1 rows and columns.
+    QPoint rightPixelOf(QPoint pixel) const;
+    // Back: the source pixel an enlargement copied into a right view pixel
+    // (zero order), or the up-left one of those it blended (first order);
+    // none in the margin, or outside the tables.
+    std::optional<QPoint> tablePixelOf(QPoint rightPixel) const;
+
+    // The pixel pinned in the inspector, in table coordinates; none: let go.
+    void setPin(std::optional<QPoint> pixel);
+    std::optional<QPoint> pinned() const { return pin_; }
+
+    // The counts of a table the session shows (the picture as loaded, or
+    // shownRight()); each table is counted once while it is kept.
+    std::shared_ptr<const ChannelHistograms> countsOf(const PixelRows &table) const;
+
+signals:
+    void loadedChanged();  // the picture as loaded (Open, or Undo or Redo across one)
+    void rightChanged();   // what the right view shows
+    void historyChanged(); // the steps, Undo and Redo, what is saved
+    void countChanged();   // the status bar's count, or whose picture it counts
+    void pinChanged(std::optional<QPoint> pixel);
+    void differenceRefused(const QString &why);
+
+private:
+    // After any change to the document: what changed is announced.
+    void changed(bool historyMoved);
+    void makeDifference();
+    int enlargement() const; // the right view's factor over the tables; 1 when it is not enlarged
+
+    Document document_;
+    bool differenceOn_ = false;
+    bool stretched_ = true;
+    PixelRows difference_;        // true values
+    PixelRows differenceShown_;   // as the view shows them
+    int largest_ = 0;
+    std::optional<QPoint> pin_;
+
+    // What the announcements compare with.
+    std::shared_ptr<const void> loadedShown_;
+    std::optional<LabelCounts> countShown_;
+    bool countCurrent_ = false;
+    QString countOrigin_;
+
+    struct Counted {
+        std::weak_ptr<const void> table;
+        int width = 0;
+        int height = 0;
+        std::shared_ptr<const ChannelHistograms> counts;
+    };
+    mutable std::vector<Counted> counted_; // the last few tables counted
+
+    friend struct ::FormInspector; // tests plant tables as a command would leave them
+};
+
+} // namespace pixtarel
