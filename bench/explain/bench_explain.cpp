@@ -8,7 +8,7 @@
 #include "document/Document.h"
 #include "fileio/ImageFile.h"
 #include "fileio/TableImage.h"
-#include "platform/TImage.h"
+#include "shell/view/PictureView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -67,8 +67,8 @@ void explainPixel(benchmark::State &state)
 
 void repaintView(benchmark::State &state)
 {
-    static TImage *view = [] {
-        auto *v = new TImage(nullptr, "Bench", QRect(0, 0, 1600, 1000));
+    static PictureView *view = [] {
+        auto *v = new PictureView(nullptr, "Bench", QRect(0, 0, 1600, 1000));
         const PixelRows &picture = bench::photoLikePicture();
         v->Picture()->Bitmap()->Share(QImage(picture[0], picture.width(), picture.height(),
                                              static_cast<qsizetype>(picture.rowBytes()), QImage::Format_RGB32));

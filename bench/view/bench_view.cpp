@@ -17,7 +17,7 @@
 // argument only to give every zoom's ratio a plain time to pair with.
 #include "BenchRatios.h"
 #include "core/PixelRows.h"
-#include "platform/TImage.h"
+#include "shell/view/PictureView.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -59,10 +59,10 @@ QImage imageOverPicture()
     return QImage(picture()[0], kSide, kSide, static_cast<qsizetype>(picture().rowBytes()), QImage::Format_RGB32);
 }
 
-TImage &bigView()
+PictureView &bigView()
 {
-    static TImage *view = [] {
-        auto *v = new TImage(nullptr, "Bench", QRect(QPoint(0, 0), kViewport));
+    static PictureView *view = [] {
+        auto *v = new PictureView(nullptr, "Bench", QRect(QPoint(0, 0), kViewport));
         v->Picture()->Bitmap()->Share(imageOverPicture());
         v->resize(kViewport);
         return v;
@@ -135,7 +135,7 @@ void paintPlain(benchmark::State &state, Situation situation)
 // Argument: the zoom step, 2^step times.
 void paintZoomed(benchmark::State &state, Situation situation)
 {
-    TImage &view = bigView();
+    PictureView &view = bigView();
     view.setZoom(Zoom{static_cast<int>(state.range(0))});
     const QSize extent = view.zoomedSize();
     const QPoint centre(std::max(0, extent.width() / 2 - kViewport.width() / 2),

@@ -321,9 +321,9 @@ PixelRows readUncompressed(std::istream &in, const Header &hd, std::uint64_t fil
 }
 
 // The compressed data, a buffer at a time, never past the file's end.
-class Source {
+class CompressedBytes {
 public:
-    Source(std::istream &in, std::uint64_t bytes) : in_(in), left_(bytes) {}
+    CompressedBytes(std::istream &in, std::uint64_t bytes) : in_(in), left_(bytes) {}
     // False when the data ends first.
     bool get(unsigned char *to, std::size_t count)
     {
@@ -363,12 +363,12 @@ void walkRuns(std::istream &in, const Header &hd, std::uint64_t fileSize, const 
     const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
     const unsigned bits = hd.bits;
     seek(in, hd.pixelOffset);
-    Source source(in, fileSize - hd.pixelOffset);
+    CompressedBytes data(in, fileSize - hd.pixelOffset);
     auto row = [&](std::int64_t line) { return (*rows)[static_cast<int>(hd.height < 0 ? line : height - 1 - line)]; };
     std::int64_t x = 0;
     std::int64_t y = 0; // lines in file order
     auto need = [&](unsigned char *to, std::size_t count) {
-        if (!source.get(to, count))
+        if (!data.get(to, count))
             fail(kTruncated);
     };
     // Encoders may run lines on into their padding; what lies past the
@@ -380,7 +380,7 @@ void walkRuns(std::istream &in, const Header &hd, std::uint64_t fileSize, const 
     };
     for (;;) {
         unsigned char pair[2];
-        if (!source.get(pair, 2)) {
+        if (!data.get(pair, 2)) {
             if (y >= height) // every line ended; only the end mark is missing
                 return;
             fail(kTruncated);

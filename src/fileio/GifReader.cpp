@@ -18,9 +18,9 @@ constexpr std::int64_t kLargestScreen = std::int64_t{16384} * 16384;
 constexpr int kMaxCodes = 4096;
 
 // The file's bytes in order, read in pieces.
-class ByteSource {
+class FileBytes {
 public:
-    explicit ByteSource(QIODevice &file) : file_(file), piece_(std::size_t{1} << 16) {}
+    explicit FileBytes(QIODevice &file) : file_(file), piece_(std::size_t{1} << 16) {}
 
     bool next(std::uint8_t &byte)
     {
@@ -291,7 +291,7 @@ private:
 
 int littleEndian16(const std::uint8_t *b) { return b[0] | b[1] << 8; }
 
-bool readColourTable(ByteSource &in, int count, std::array<std::uint32_t, 256> &colours)
+bool readColourTable(FileBytes &in, int count, std::array<std::uint32_t, 256> &colours)
 {
     std::array<std::uint8_t, 3 * 256> bytes;
     if (!in.read(bytes.data(), 3 * count))
@@ -313,7 +313,7 @@ struct Screen {
 // The extensions before the first picture, up to its descriptor's mark:
 // the transparent index, or -1. False on anything else or a block too short
 // to read as Qt's reader reads it.
-bool readExtensions(ByteSource &in, int &transparent)
+bool readExtensions(FileBytes &in, int &transparent)
 {
     for (std::uint8_t introducer; in.next(introducer);) {
         if (introducer == 0x2C)
@@ -356,7 +356,7 @@ std::array<std::uint32_t, 256> shadesOf(const std::array<std::uint32_t, 256> &ta
     return shades;
 }
 
-std::optional<PixelRows> decode(ByteSource &in)
+std::optional<PixelRows> decode(FileBytes &in)
 {
     std::array<std::uint8_t, 13> head;
     if (!in.read(head.data(), 13)
@@ -432,7 +432,7 @@ std::optional<PixelRows> readGif(QIODevice &file)
 {
     if (!file.seek(0))
         return std::nullopt;
-    ByteSource in(file);
+    FileBytes in(file);
     std::optional<PixelRows> rows = decode(in);
     file.seek(0);
     return rows;

@@ -7,6 +7,9 @@
 
 namespace pixtarel {
 
+namespace {
+
+// The writer reads the table's own memory, kept alive while it writes.
 QImage imageOver(const PixelRows &table)
 {
     using Owner = std::shared_ptr<const void>;
@@ -14,6 +17,8 @@ QImage imageOver(const PixelRows &table)
                   QImage::Format_RGB32, [](void *owner) { delete static_cast<Owner *>(owner); },
                   new Owner(table.owner()));
 }
+
+} // namespace
 
 void saveTable(const PixelRows &table, const QString &path, const std::function<bool()> &abandon)
 {

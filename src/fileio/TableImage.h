@@ -1,5 +1,4 @@
-// Pixel tables as Qt images, to show and to save them without a copy where
-// the table's fourth bytes are already opaque.
+// Saving a pixel table, without a copy where its fourth bytes are already opaque.
 #pragma once
 
 #include "core/PixelRows.h"
@@ -10,11 +9,6 @@
 #include <functional>
 
 namespace pixtarel {
-
-// An RGB32 image over the table's memory, which it keeps alive; read-only,
-// so that Qt copies it before any write. The table's fourth bytes must all
-// be 0xFF, as RGB32 requires.
-QImage imageOver(const PixelRows &table);
 
 // Writes the table's colours in the format the name's extension selects,
 // as savePicture does (abandon included); the fourth bytes are not written.

@@ -1,7 +1,5 @@
 #include "platform/TForm.h"
 
-#include "platform/ViewArea.h"
-
 #include <QVBoxLayout>
 
 TForm::TForm(QWidget *owner) : QMainWindow(owner)
@@ -10,14 +8,14 @@ TForm::TForm(QWidget *owner) : QMainWindow(owner)
     auto *layout = new QVBoxLayout(frame_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    views_ = new ViewArea(frame_);
-    layout->addWidget(views_, 1);
     setCentralWidget(frame_);
 }
 
-QWidget *TForm::ClientArea() const
+void TForm::SetClientArea(QWidget *area, QWidget *client)
 {
-    return views_->client();
+    area->setParent(frame_);
+    static_cast<QVBoxLayout *>(frame_->layout())->insertWidget(0, area, 1);
+    client_ = client;
 }
 
 void TForm::SetBottomBar(QWidget *bar)

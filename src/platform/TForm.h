@@ -1,23 +1,22 @@
-// The base of the program's window: a main window whose client area holds
-// the two views, zoomed together and scrolled in step.
+// The base of the program's window: a main window with a client area over a
+// bar along the bottom edge.
 #pragma once
 
 #include <QMainWindow>
-
-class ViewArea;
 
 class TForm : public QMainWindow {
 public:
     explicit TForm(QWidget *owner);
 
-    // Where the views and controls are placed, in client coordinates.
-    QWidget *ClientArea() const;
-    ViewArea *Views() const { return views_; }
+    // Where the views and controls are placed, in client coordinates: the
+    // widget given here, which area (the one placed in the window) holds.
+    QWidget *ClientArea() const { return client_; }
+    void SetClientArea(QWidget *area, QWidget *client);
     // Places a bar along the bottom edge, over the full width.
     void SetBottomBar(QWidget *bar);
     void Close() { close(); }
 
 private:
     QWidget *frame_;
-    ViewArea *views_;
+    QWidget *client_ = nullptr;
 };

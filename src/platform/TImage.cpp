@@ -3,8 +3,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <algorithm>
-
 TImage::TImage(QWidget *parent, const char *name, QRect bounds) : QWidget(parent), bounds_(bounds)
 {
     setObjectName(QString::fromLatin1(name));
@@ -25,97 +23,11 @@ void TImage::pictureChanged()
         if (onResized)
             onResized();
         else
-            resize(zoomedSize());
+            resize(shownSize());
     }
 }
 
-QSize TImage::zoomedSize() const
-{
-    return {static_cast<int>(zoom_.toView(Width())), static_cast<int>(zoom_.toView(Height()))};
-}
-
-void TImage::setZoom(Zoom zoom)
-{
-    if (zoom == zoom_)
-        return;
-    zoom_ = zoom;
-    update();
-}
-
-void TImage::setPan(QPoint pan)
-{
-    if (pan == pan_)
-        return;
-    pan_ = pan;
-    update();
-}
-
-std::optional<QPoint> TImage::pixelAt(QPoint point) const
-{
-    if (picture_.Bitmap()->Empty() || !rect().contains(point))
-        return std::nullopt;
-    const QPoint view = point + pan_;
-    const QPoint pixel(static_cast<int>(zoom_.toPicture(view.x())), static_cast<int>(zoom_.toPicture(view.y())));
-    if (pixel.x() >= picture_.Bitmap()->Width() || pixel.y() >= picture_.Bitmap()->Height())
-        return std::nullopt;
-    return pixel;
-}
-
-QRect TImage::cellOf(QPoint pixel) const
-{
-    const int side = zoom_.step >= 0 ? 1 << zoom_.step : 1;
-    const QPoint topLeft(static_cast<int>(zoom_.toView(pixel.x())), static_cast<int>(zoom_.toView(pixel.y())));
-    const QPoint reducedTopLeft(pixel.x() >> std::max(0, -zoom_.step), pixel.y() >> std::max(0, -zoom_.step));
-    return QRect(zoom_.step >= 0 ? topLeft : reducedTopLeft, QSize(side, side)).translated(-pan_);
-}
-
-void TImage::setMarkedPixel(std::optional<QPoint> pixel)
-{
-    if (pixel == marked_)
-        return;
-    if (marked_)
-        update(cellOf(*marked_).adjusted(-4, -4, 4, 4));
-    marked_ = pixel;
-    if (marked_)
-        update(cellOf(*marked_).adjusted(-4, -4, 4, 4));
-}
-
-// Red, green and blue, one line each, centred in each cell in sight, as the
-// enlarged part prints them, in the screen's own pixels.
-void TImage::printValues(QPainter &painter, QRect exposed)
-{
-    const QImage &image = picture_.Bitmap()->image();
-    const int cell = 1 << zoom_.step;
-    const int line = cell / 3;
-    QFont small = font();
-    small.setPixelSize(cell * 9 / 32);
-    small.setStyleHint(QFont::Monospace);
-    painter.setFont(small);
-    const QRect area = exposed.translated(pan_);
-    const int lastX = std::min(area.right() >> zoom_.step, image.width() - 1);
-    const int lastY = std::min(area.bottom() >> zoom_.step, image.height() - 1);
-    for (int y = area.top() >> zoom_.step; y <= lastY; ++y) {
-        const std::uint8_t *row = image.constScanLine(y);
-        for (int x = area.left() >> zoom_.step; x <= lastX; ++x) {
-            const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
-            const int values[3] = {p[2], p[1], p[0]};
-            painter.setPen(ZoomedPart::inkIsBlack(p[2], p[1], p[0]) ? Qt::black : Qt::white);
-            for (int i = 0; i < 3; ++i)
-                painter.drawText(QRect(x * cell - pan_.x(), y * cell + i * line - pan_.y(), cell, line),
-                                 Qt::AlignCenter, QString::number(values[i]));
-        }
-    }
-}
-
-void TImage::setOutline(const QPainterPath &outline)
-{
-    outline_ = outline;
-    update();
-}
-
-// Only the exposed part is painted, straight from the bitmap: at 1:1 by
-// Qt's blit; enlarged or reduced from the part in sight, made once and kept
-// until the picture, the zoom or the font changes.
+// A plain view shows its picture at 1:1, from its top-left corner.
 void TImage::paintEvent(QPaintEvent *event)
 {
     TBitmap *bitmap = picture_.Bitmap();
@@ -125,41 +37,5 @@ void TImage::paintEvent(QPaintEvent *event)
         painter.fillRect(event->rect(), palette().window());
         return;
     }
-    const QRect shown = rect() & QRect(-pan_, zoomedSize());
-    const QRect exposed = event->rect() & shown;
-    if (exposed.isEmpty())
-        return;
-    if (zoom_.step == 0) {
-        painter.drawImage(exposed.topLeft(), bitmap->image(), exposed.translated(pan_));
-    } else {
-        // On a screen of more pixels than logical ones, values baked into
-        // the enlarged part would be enlarged with it: they are printed here.
-        const bool sharpValues = devicePixelRatioF() != 1.0;
-        zoomed_.cover(bitmap->image(), zoom_, shown.translated(pan_), font(), !sharpValues);
-        painter.drawImage(exposed.topLeft(), zoomed_.image(), exposed.translated(pan_ - zoomed_.area().topLeft()));
-        if (sharpValues && zoom_.step >= 5)
-            printValues(painter, exposed);
-    }
-    if (!outline_.isEmpty()) {
-        // Black under white, as the marked pixel, so that it shows on any colour.
-        painter.save();
-        painter.translate(-pan_);
-        painter.scale(zoom_.scale(), zoom_.scale());
-        for (const auto &[colour, width] : {std::pair{Qt::black, 3}, std::pair{Qt::white, 1}}) {
-            QPen pen(QColor(colour), width);
-            pen.setCosmetic(true);
-            painter.setPen(pen);
-            painter.drawPath(outline_);
-        }
-        painter.restore();
-    }
-    if (marked_) {
-        const QRect cell = cellOf(*marked_);
-        const QRect ring = cell.adjusted(-2, -2, 1, 1);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawRect(ring.adjusted(-1, -1, 1, 1));
-        painter.setPen(QPen(Qt::white, 1));
-        painter.drawRect(ring);
-    }
+    painter.drawImage(event->rect().topLeft(), bitmap->image(), event->rect());
 }

@@ -1,16 +1,10 @@
-// An image view: shows its picture's bitmap at a zoom, from a scroll offset,
-// sized by the area that lays the views out.
+// An image view: shows its picture's bitmap and takes its size (AutoSize).
 #pragma once
 
 #include "platform/TBitmap.h"
-#include "platform/Zoom.h"
-#include "platform/ZoomedPart.h"
 
 #include <QImage>
-#include <QPainterPath>
 #include <QWidget>
-
-class QPainter;
 
 #include <functional>
 #include <optional>
@@ -29,6 +23,7 @@ public:
     TImage(QWidget *parent, const char *name, QRect bounds);
 
     TPicture *Picture() { return &picture_; }
+    const TPicture *Picture() const { return &picture_; }
 
     // The geometry the form works with: where it placed the view, and the
     // size of its picture (AutoSize). Where it appears on screen, zoomed and
@@ -41,40 +36,17 @@ public:
     bool Visible() const { return isVisibleTo(parentWidget()); }
     void SetVisible(bool visible) { setVisible(visible); }
 
-    // The picture's size on screen at the view's zoom.
-    QSize zoomedSize() const;
-    Zoom zoom() const { return zoom_; }
-    void setZoom(Zoom zoom);
-    // The screen offset of the picture's top-left corner from the view's.
-    QPoint pan() const { return pan_; }
-    void setPan(QPoint pan);
-    // The picture pixel under a point of the view, if the picture has one there.
-    std::optional<QPoint> pixelAt(QPoint point) const;
-    // Where a picture pixel appears in the view's coordinates.
-    QRect cellOf(QPoint pixel) const;
-    // A pixel outlined in the view (the one being inspected), or none.
-    void setMarkedPixel(std::optional<QPoint> pixel);
-    std::optional<QPoint> markedPixel() const { return marked_; }
-    // An outline over the picture (a region's border) in picture
-    // coordinates, drawn at any zoom; an empty path takes it away.
-    void setOutline(const QPainterPath &outline);
-    const QPainterPath &outline() const { return outline_; }
-
     // Called when the picture's size changes, so the views are laid out again.
     std::function<void()> onResized;
 
 protected:
+    // The size the view takes on screen for its picture.
+    virtual QSize shownSize() const { return bounds_.size(); }
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void pictureChanged();
-    void printValues(QPainter &painter, QRect exposed);
 
     TPicture picture_;
     QRect bounds_;
-    Zoom zoom_;
-    QPoint pan_;
-    std::optional<QPoint> marked_;
-    QPainterPath outline_;
-    ZoomedPart zoomed_;
 };

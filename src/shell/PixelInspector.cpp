@@ -1,6 +1,6 @@
 #include "shell/PixelInspector.h"
 
-#include "platform/TImage.h"
+#include "shell/view/PictureView.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -52,7 +52,7 @@ QLabel *valueLabel(QWidget *parent, const char *name)
 
 } // namespace
 
-PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, DocumentSession &session)
+PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &right, DocumentSession &session)
     : QDockWidget(QStringLiteral("Pixel Inspector"), parent), left_(left), right_(right), session_(session),
       document_(session.document()), loaded_(document_.loaded()), working_(document_.working())
 {
@@ -157,7 +157,7 @@ PixelInspector::PixelInspector(QWidget *parent, TImage &left, TImage &right, Doc
     keepWidth(body);
     scroll->setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
 
-    for (TImage *view : {&left_, &right_}) {
+    for (PictureView *view : {&left_, &right_}) {
         view->installEventFilter(this);
         view->setFocusPolicy(Qt::ClickFocus);
     }

@@ -20,7 +20,8 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TImage;
+
+class PictureView;
 
 namespace pixtarel {
 
@@ -28,7 +29,7 @@ class PixelInspector : public QDockWidget {
 public:
     // The document's tables are read at every look, never copied; the pin is
     // the session's, so that whatever pins a pixel, the inspector follows.
-    PixelInspector(QWidget *parent, TImage &left, TImage &right, DocumentSession &session);
+    PixelInspector(QWidget *parent, PictureView &left, PictureView &right, DocumentSession &session);
 
     // Replays the draws of a large noise command to explain the pixel
     // inspected, with a progress dialog that can cancel it.
@@ -67,8 +68,8 @@ private:
     void copyExplanation();
     void keepWidth(QWidget *body);
 
-    TImage &left_;
-    TImage &right_;
+    PictureView &left_;
+    PictureView &right_;
     DocumentSession &session_;
     const Document &document_;
     const PixelRows &loaded_;

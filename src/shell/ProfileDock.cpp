@@ -1,6 +1,6 @@
 #include "shell/ProfileDock.h"
 
-#include "platform/TImage.h"
+#include "shell/view/PictureView.h"
 #include "shell/DockBody.h"
 #include "shell/PlotStyle.h"
 
@@ -362,12 +362,12 @@ void ProfileDock::showLine()
     right_->setProfile(segmentProfile(rightTable_, rightPixels_), std::nullopt, distancesAlong(rightPixels_));
 }
 
-void ProfileDock::watchViews(TImage &left, TImage &right, std::function<std::optional<QPoint>(QPoint)> tableOf)
+void ProfileDock::watchViews(PictureView &left, PictureView &right, std::function<std::optional<QPoint>(QPoint)> tableOf)
 {
     leftView_ = &left;
     rightView_ = &right;
     tableOf_ = std::move(tableOf);
-    for (TImage *view : {leftView_, rightView_})
+    for (PictureView *view : {leftView_, rightView_})
         view->installEventFilter(this);
 }
 
@@ -385,7 +385,7 @@ bool ProfileDock::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (type != QEvent::MouseButtonPress && !dragFrom_)
         return false;
-    TImage *view = watched == leftView_ ? leftView_ : rightView_;
+    PictureView *view = watched == leftView_ ? leftView_ : rightView_;
     std::optional<QPoint> pixel = view->pixelAt(mouse->position().toPoint());
     if (pixel && view == rightView_)
         pixel = tableOf_ ? tableOf_(*pixel) : pixel;

@@ -21,7 +21,8 @@
 class QBoxLayout;
 class QComboBox;
 class QLabel;
-class TImage;
+
+class PictureView;
 
 namespace pixtarel {
 
@@ -91,7 +92,7 @@ public:
     std::optional<std::pair<QPoint, QPoint>> line() const { return line_; }
     // Shift and a drag across either view draws the line, shown on the
     // left view; a right view pixel stands for the table pixel tableOf gives.
-    void watchViews(TImage &left, TImage &right, std::function<std::optional<QPoint>(QPoint)> tableOf);
+    void watchViews(PictureView &left, PictureView &right, std::function<std::optional<QPoint>(QPoint)> tableOf);
 
     ProfilePlot *leftPlot() const { return left_; }
     ProfilePlot *rightPlot() const { return right_; }
@@ -112,8 +113,8 @@ private:
     std::optional<QPoint> pixel_;
     std::optional<std::pair<QPoint, QPoint>> line_;
     std::vector<LinePixel> leftPixels_, rightPixels_; // of the line shown
-    TImage *leftView_ = nullptr;
-    TImage *rightView_ = nullptr;
+    PictureView *leftView_ = nullptr;
+    PictureView *rightView_ = nullptr;
     std::function<std::optional<QPoint>(QPoint)> tableOf_;
     std::optional<QPoint> dragFrom_;
     QComboBox *lineChoice_;

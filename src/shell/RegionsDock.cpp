@@ -1,7 +1,7 @@
 #include "shell/RegionsDock.h"
 
 #include "ops/segment/LabelColours.h"
-#include "platform/TImage.h"
+#include "shell/view/PictureView.h"
 #include "shell/DockBody.h"
 
 #include <QHeaderView>
@@ -255,11 +255,11 @@ void RegionsDock::fill()
                           : QStringLiteral("Label a picture (Segmentation, Binary Image Labeling) to list its regions."));
 }
 
-void RegionsDock::watchViews(TImage &left, TImage &right)
+void RegionsDock::watchViews(PictureView &left, PictureView &right)
 {
     left_ = &left;
     right_ = &right;
-    for (TImage *view : {left_, right_})
+    for (PictureView *view : {left_, right_})
         view->installEventFilter(this);
 }
 
@@ -277,7 +277,7 @@ bool RegionsDock::eventFilter(QObject *watched, QEvent *event)
 {
     // Compared, never cast: events also arrive while a view is being destroyed.
     if (event->type() == QEvent::MouseMove && isVisible() && (watched == left_ || watched == right_)) {
-        TImage *view = watched == left_ ? left_ : right_;
+        PictureView *view = watched == left_ ? left_ : right_;
         if (const std::optional<QPoint> pixel = view->pixelAt(static_cast<QMouseEvent *>(event)->position().toPoint()))
             selectAt(*pixel);
     }

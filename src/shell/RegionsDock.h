@@ -19,7 +19,8 @@
 
 class QLabel;
 class QTableView;
-class TImage;
+
+class PictureView;
 
 namespace pixtarel {
 
@@ -63,7 +64,7 @@ public:
     // While the dock is hidden they wait until it shows.
     void showRegions(std::shared_ptr<const LabeledRegions> regions);
     // Pointing at a pixel of these views selects its region's row.
-    void watchViews(TImage &left, TImage &right);
+    void watchViews(PictureView &left, PictureView &right);
     // Selects the row of the region at pixel, and scrolls it into sight.
     void selectAt(QPoint pixel);
 
@@ -83,8 +84,8 @@ private:
     RegionModel *model_;
     QTableView *table_;
     QLabel *summary_;
-    TImage *left_ = nullptr;
-    TImage *right_ = nullptr;
+    PictureView *left_ = nullptr;
+    PictureView *right_ = nullptr;
 };
 
 } // namespace pixtarel

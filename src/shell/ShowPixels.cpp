@@ -1,7 +1,7 @@
 #include "shell/ShowPixels.h"
 
 #include "core/OpaqueCopy.h"
-#include "fileio/TableImage.h"
+#include "shell/view/TableImage.h"
 
 #include <algorithm>
 #include <memory>

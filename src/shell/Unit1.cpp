@@ -23,9 +23,11 @@ TForm1::TForm1(QWidget *Owner)
     setGeometry(186, 182, 614, 464);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
+    views_ = new ViewArea(this);
+    SetClientArea(views_, views_->client());
     QWidget *client = ClientArea();
-    Image_Org = new TImage(client, "Image_Org", QRect(0, 0, 137, 105));
-    Image_Cur = new TImage(client, "Image_Cur", QRect(288, 0, 105, 105));
+    Image_Org = new PictureView(client, "Image_Org", QRect(0, 0, 137, 105));
+    Image_Cur = new PictureView(client, "Image_Cur", QRect(288, 0, 105, 105));
     Views()->setViews(Image_Org, Image_Cur);
     OpenDialog1 = std::make_unique<TOpenDialog>(this, TFileDialog::Kind::Open,
                                                 TFileDialog::PictureFilter(TFileDialog::Kind::Open));

@@ -14,9 +14,10 @@
 #include "platform/TImage.h"
 #include "platform/TMenu.h"
 #include "platform/TStatusBar.h"
-#include "platform/ViewArea.h"
 #include "shell/DocumentSession.h"
 #include "shell/PixelInspector.h"
+#include "shell/view/PictureView.h"
+#include "shell/view/ViewArea.h"
 
 #include <array>
 #include <chrono>
@@ -46,8 +47,8 @@ public:
     ~TForm1() override;
 
     // Components, each reachable by its object name.
-    TImage *Image_Org;
-    TImage *Image_Cur;
+    PictureView *Image_Org;
+    PictureView *Image_Cur;
     std::unique_ptr<TMainMenu> MainMenu1;
     QMenu *Nfile = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
@@ -138,6 +139,9 @@ public:
     // Loads the file as File, Open does once its dialog is confirmed; throws
     // what Open would show (start-up, dropped files).
     void openPicture(const QString &path);
+
+    // The area both views sit in, zoomed together and scrolled in step.
+    ViewArea *Views() const { return views_; }
 
     // What the window shows, and the session every view follows.
     const pixtarel::Document &document() const { return session_.document(); }
@@ -230,6 +234,7 @@ private:
     bool busy_ = false;                      // a command is running
     pixtarel::Progress *work_ = nullptr;     // the operation running, if any
     QShortcut *escapeCancels_ = nullptr;
+    ViewArea *views_ = nullptr;
     QLabel *emptyHint_ = nullptr;            // where the left view sits, until a picture is open
     std::weak_ptr<const void> leftShows_;     // the table the left view shows from its memory
 

@@ -53,6 +53,18 @@ QImage wholeImageOf(const QString &path)
 }
 
 // The first row and column where the table and the image differ, or "".
+// The table's colours as an image, for comparing with what a reader gives.
+QImage imageOf(const PixelRows &table)
+{
+    QImage image(table.width(), table.height(), QImage::Format_RGB32);
+    for (int y = 0; y < table.height(); ++y)
+        for (int x = 0; x < table.width(); ++x) {
+            const std::uint8_t *p = table[y] + 4 * x;
+            reinterpret_cast<QRgb *>(image.scanLine(y))[x] = qRgb(p[2], p[1], p[0]);
+        }
+    return image;
+}
+
 std::string firstDifference(const PixelRows &rows, const QImage &image)
 {
     if (rows.width() != image.width() || rows.height() != image.height())
@@ -198,9 +210,9 @@ TEST(PngSave, EveryLevelRoundTripsAndHigherLevelsPackTighter)
         pixtarel::setPngLevel(level);
         const QString path = dir.filePath(QStringLiteral("level%1.png").arg(level));
         pixtarel::saveTable(table, path);
-        EXPECT_EQ(firstDifference(loadPicture(path), pixtarel::imageOver(table)), "");
+        EXPECT_EQ(firstDifference(loadPicture(path), imageOf(table)), "");
         pixtarel::saveTable(patterned, path);
-        EXPECT_EQ(firstDifference(loadPicture(path), pixtarel::imageOver(patterned)), "");
+        EXPECT_EQ(firstDifference(loadPicture(path), imageOf(patterned)), "");
         sizes.push_back(contents(path).size());
         // A picture with alpha keeps it, each byte as it was.
         pixtarel::savePicture(translucent, path);
@@ -557,7 +569,7 @@ TEST(TiffAndWebp, SavedTablesOpenAgain)
     const PixelRows table = opaqueTable();
     const QString tiff = dir.filePath("saved.tif");
     pixtarel::saveTable(table, tiff);
-    EXPECT_EQ(firstDifference(loadPicture(tiff), pixtarel::imageOver(table)), "");
+    EXPECT_EQ(firstDifference(loadPicture(tiff), imageOf(table)), "");
 
     // WebP is saved lossy: the colours come back close, never far.
     const QString webp = dir.filePath("saved.webp");

@@ -158,7 +158,7 @@ private slots:
         QFETCH(int, number);
         Labelled l;
         l.dock->table()->sortByColumn(RegionModel::Area, Qt::AscendingOrder);
-        for (TImage *view : {l.w->Image_Org, l.w->Image_Cur}) {
+        for (PictureView *view : {l.w->Image_Org, l.w->Image_Cur}) {
             l.dock->table()->clearSelection();
             const QPoint at = view->cellOf(pixel).center();
             QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);

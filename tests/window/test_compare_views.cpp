@@ -130,7 +130,7 @@ private slots:
         w.open(w.write("in.bmp", kit::makePicture(9, 6, ramp)));
         w.trigger("Complement1");
         pixtarel::ProfileDock *dock = w->Profile;
-        TImage *left = w->Image_Org;
+        PictureView *left = w->Image_Org;
         QTest::mousePress(left, Qt::LeftButton, Qt::ShiftModifier, left->cellOf(QPoint(1, 4)).center());
         QTest::mouseMove(left, left->cellOf(QPoint(5, 2)).center());
         QTest::mouseRelease(left, Qt::LeftButton, Qt::ShiftModifier, left->cellOf(QPoint(7, 1)).center());
@@ -153,7 +153,7 @@ private slots:
                                       .arg(QString::number((p[0] + p[1] + p[2]) / 3.0, 'f', 1)));
 
         // Dragged across the right view, the ends are the tables' pixels it shows.
-        TImage *right = w->Image_Cur;
+        PictureView *right = w->Image_Cur;
         QTest::mousePress(right, Qt::LeftButton, Qt::ShiftModifier, right->cellOf(QPoint(8, 0)).center());
         QTest::mouseRelease(right, Qt::LeftButton, Qt::ShiftModifier, right->cellOf(QPoint(0, 5)).center());
         QCOMPARE(dock->line(), std::optional(std::pair(QPoint(8, 0), QPoint(0, 5))));

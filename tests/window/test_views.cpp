@@ -5,7 +5,7 @@
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/segment/LabelRegions.h"
 #include "shell/HistogramDock.h"
-#include "platform/ViewArea.h"
+#include "shell/view/ViewArea.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -44,7 +44,7 @@ QRgb tableColour(const PixelRows &table, QPoint p)
     return pictureColour(table, p.x(), p.y());
 }
 
-QRgb viewColour(TImage *view, QPoint p)
+QRgb viewColour(PictureView *view, QPoint p)
 {
     const TColor c = kit::Canvas(view).Pixel(p.x(), p.y());
     return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -77,7 +77,7 @@ QString labelText(const QWidget &form, const char *label)
 void checkInSight(kit::Window &w, const char *when)
 {
     const QRect client = w->ClientArea()->rect();
-    for (TImage *view : {w->Image_Org, w->Image_Cur}) {
+    for (PictureView *view : {w->Image_Org, w->Image_Cur}) {
         QVERIFY2(view->isVisible(), when);
         QVERIFY2(!view->geometry().isEmpty(), when);
         QVERIFY2(client.contains(view->geometry()), when);
@@ -145,7 +145,7 @@ private slots:
         w.trigger("ZeroOrder1");
         w.typeAndStart(QStringLiteral("4"));
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 2);
-        const auto centreFraction = [](TImage *view) {
+        const auto centreFraction = [](PictureView *view) {
             return (view->pan().x() + view->width() / 2.0) / view->zoomedSize().width();
         };
         QVERIFY(std::abs(centreFraction(w->Image_Org) - centreFraction(w->Image_Cur)) < 0.01);
@@ -164,7 +164,7 @@ private slots:
             area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 3);
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 3);
             const int block = step < 0 ? 1 << -step : 1;
-            for (TImage *view : {w->Image_Org, w->Image_Cur}) {
+            for (PictureView *view : {w->Image_Org, w->Image_Cur}) {
                 for (QPoint p : {QPoint(0, 0), QPoint(17, 9), QPoint(48, 28), QPoint(49, 29)}) {
                     const QPoint shown(p.x() / block * block, p.y() / block * block);
                     const QRect cell = view->cellOf(shown);
@@ -241,9 +241,9 @@ private slots:
         ViewArea *area = w->Views();
         w.open(w.write(QStringLiteral("wide.bmp"), pattern(700, 300)));
         const auto checkFresh = [&](const char *when) {
-            TImage *view = w->Image_Cur;
+            PictureView *view = w->Image_Cur;
             const QImage shot = view->grab().toImage();
-            TImage fresh(nullptr, "Fresh", QRect());
+            PictureView fresh(nullptr, "Fresh", QRect());
             fresh.Picture()->Bitmap()->Share(view->Picture()->Bitmap()->image());
             fresh.setFont(view->font());
             fresh.setZoom(view->zoom());
@@ -564,7 +564,7 @@ private slots:
         w.open(w.write(QStringLiteral("p.bmp"), picture));
         w.trigger("Histogram1");
         QVERIFY(w->Histograms->isVisible());
-        const auto counted = [](TImage *view) {
+        const auto counted = [](PictureView *view) {
             return pixtarel::channelHistograms(kit::viewPixels(view)).red;
         };
         QCOMPARE(w->Histograms->leftPlot()->counts()->red, counted(w->Image_Org));
@@ -606,7 +606,7 @@ private slots:
         QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(4, 3)));
         QVERIFY(labelText(w.form(), "InspectorPosition").startsWith(QStringLiteral("x 4, y 3")));
         // The mark: a white ring around the pinned cell in both views.
-        for (TImage *view : {w->Image_Org, w->Image_Cur}) {
+        for (PictureView *view : {w->Image_Org, w->Image_Cur}) {
             const QImage shot = view->grab().toImage();
             const QRect cell = view->cellOf(QPoint(4, 3));
             QCOMPARE(shot.pixel(cell.left() - 2, cell.center().y()) | 0xFF000000, qRgb(255, 255, 255));

@@ -1,6 +1,6 @@
-#include "platform/ViewArea.h"
+#include "shell/view/ViewArea.h"
 
-#include "platform/TImage.h"
+#include "shell/view/PictureView.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -38,11 +38,11 @@ ViewArea::ViewArea(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void ViewArea::setViews(TImage *left, TImage *right)
+void ViewArea::setViews(PictureView *left, PictureView *right)
 {
     left_ = left;
     right_ = right;
-    for (TImage *view : {left_, right_}) {
+    for (PictureView *view : {left_, right_}) {
         view->setParent(viewport());
         view->onResized = [this] {
             choosing_ = false; // a command sized a view: the zoom is the student's now
@@ -52,7 +52,7 @@ void ViewArea::setViews(TImage *left, TImage *right)
     layoutViews();
 }
 
-ViewArea::Placement ViewArea::placement(const TImage &view, bool left) const
+ViewArea::Placement ViewArea::placement(const PictureView &view, bool left) const
 {
     const QSize size = view.zoomedSize();
     const int width = viewport()->width();
@@ -155,7 +155,7 @@ void ViewArea::changeZoom(Zoom zoom, std::optional<QPoint> anchor)
     zoom = Zoom::clamped(std::min(zoom.step, largestZoomShown().step));
     if (zoom == zoom_)
         return;
-    TImage *view = left_;
+    PictureView *view = left_;
     QPoint at = anchor.value_or(left_->geometry().center());
     if (anchor && right_->geometry().contains(*anchor))
         view = right_;

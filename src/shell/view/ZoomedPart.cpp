@@ -1,4 +1,4 @@
-#include "platform/ZoomedPart.h"
+#include "shell/view/ZoomedPart.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -4,14 +4,14 @@
 // pictures stays in sight together. Both views always share one zoom.
 #pragma once
 
-#include "platform/Zoom.h"
+#include "shell/view/Zoom.h"
 
 #include <QAbstractScrollArea>
 
 #include <functional>
 #include <optional>
 
-class TImage;
+class PictureView;
 
 class ViewArea : public QAbstractScrollArea {
 public:
@@ -21,7 +21,7 @@ public:
 
     // The widget the views are children of.
     QWidget *client() const { return viewport(); }
-    void setViews(TImage *left, TImage *right);
+    void setViews(PictureView *left, PictureView *right);
 
     Zoom zoom() const { return zoom_; }
     // Keeps the picture point under `anchor` (client coordinates) where it
@@ -57,15 +57,15 @@ private:
     struct Placement {
         Span x, y;
     };
-    Placement placement(const TImage &view, bool left) const;
+    Placement placement(const PictureView &view, bool left) const;
     void changeZoom(Zoom zoom, std::optional<QPoint> anchor);
     Zoom newPictureZoom() const { return {std::min(fittingZoom().step, 0)}; }
     void applyScroll();
     int scrollFor(bool left, bool horizontal, int pan) const;
     Zoom largestZoomShown() const;
 
-    TImage *left_ = nullptr;
-    TImage *right_ = nullptr;
+    PictureView *left_ = nullptr;
+    PictureView *right_ = nullptr;
     Zoom zoom_;
     bool sideBySide_ = true;
     int wheelSteps_ = 0; // eighths of a degree not yet turned into a zoom step

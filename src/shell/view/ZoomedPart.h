@@ -4,7 +4,7 @@
 // 8 times a grid, from 32 times each pixel's values printed in its cell.
 #pragma once
 
-#include "platform/Zoom.h"
+#include "shell/view/Zoom.h"
 
 #include <QFont>
 #include <QImage>

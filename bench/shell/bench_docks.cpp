@@ -1,0 +1,109 @@
+// The window after a command and after an Undo, with every dock open or with
+// every dock hidden: from triggering the menu item until the window is idle
+// again (the command, the views, the counts, the plots and the repaint of an
+// offscreen window). Both sides reuse: the form, its picture and the heap stay
+// between runs, so fresh pages are touched only by the first.
+#include "shell/Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+const QString &pictureFile(int side)
+{
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    QString &file = files[side];
+    if (file.isEmpty()) {
+        file = dir.filePath(QStringLiteral("docks%1.bmp").arg(side));
+        QImage image(side, side, QImage::Format_RGB32);
+        std::mt19937 random(1);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                reinterpret_cast<QRgb *>(image.scanLine(y))[x] = (random() & 0x7F7F7F7F) | 0xFF000000u;
+        image.save(file, "BMP");
+    }
+    return file;
+}
+
+void idle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void trigger(TForm1 &form, const char *name)
+{
+    form.findChild<QAction *>(QString::fromLatin1(name))->trigger();
+    idle();
+}
+
+// A shown form with the picture open, its docks shown or not.
+std::unique_ptr<TForm1> openForm(int side, bool docks)
+{
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->resize(1600, 1000);
+    form->show();
+    const QString file = pictureFile(side);
+    form->openPicture(file);
+    if (docks)
+        for (const char *dock : {"PixelInspector1", "Histogram1", "Profile1", "Regions1", "Steps1"})
+            form->findChild<QAction *>(QString::fromLatin1(dock))->trigger();
+    idle();
+    return form;
+}
+
+// Complement, timed to idle; then Undo, untimed.
+void Window_Command(benchmark::State &state)
+{
+    const auto form = openForm(static_cast<int>(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        trigger(*form, "Complement1");
+        state.PauseTiming();
+        trigger(*form, "Undo1");
+        state.ResumeTiming();
+    }
+    state.SetLabel(state.range(1) ? "every dock open" : "docks hidden");
+}
+BENCHMARK(Window_Command)->ArgsProduct({{4096, 16384}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+// Undo of a Complement, timed to idle; Redo untimed.
+void Window_Undo(benchmark::State &state)
+{
+    const auto form = openForm(static_cast<int>(state.range(0)), state.range(1) != 0);
+    trigger(*form, "Complement1");
+    for (auto _ : state) {
+        trigger(*form, "Undo1");
+        state.PauseTiming();
+        trigger(*form, "Redo1");
+        state.ResumeTiming();
+    }
+    state.SetLabel(state.range(1) ? "every dock open" : "docks hidden");
+}
+BENCHMARK(Window_Undo)->ArgsProduct({{4096, 16384}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
