@@ -438,10 +438,15 @@ TEST(DeepTiff, SeparatePlanesOpenAsContiguousSamplesDo)
     for (const DeepTiffLayout &c : cases) {
         SCOPED_TRACE(c.why);
         writeDeepTiff(together, c);
-        DeepTiffLayout planes = c;
-        planes.separatePlanes = true;
-        writeDeepTiff(apart, planes);
-        EXPECT_EQ(firstDifference(loadPicture(apart), pixtarel::imageOver(loadPicture(together))), "");
+        DeepTiffLayout separate = c;
+        separate.separatePlanes = true;
+        writeDeepTiff(apart, separate);
+        const PixelRows planes = loadPicture(apart);
+        const PixelRows contiguous = loadPicture(together);
+        ASSERT_EQ(planes.width(), contiguous.width());
+        ASSERT_EQ(planes.height(), contiguous.height());
+        for (int y = 0; y < contiguous.height(); ++y)
+            ASSERT_EQ(std::memcmp(planes[y], contiguous[y], contiguous.rowBytes()), 0) << "row " << y;
     }
 }
 
