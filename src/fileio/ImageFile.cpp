@@ -259,7 +259,8 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
         if (std::optional<PixelRows> read = readGif(device))
             return std::move(*read);
     }
-    if (named == "tiff" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
+    // Qt's reader refuses 8-bit RGB in tiles (RGB32 in its words).
+    if (named == "tiff" && !declared.isEmpty() && (!fitsInTableRows(decodedAs) || decodedAs == QImage::Format_RGB32)) {
         const DeepTiff read = readDeepTiff(device, decodedAs, rows);
         const QString damage = notes.damage(); // libtiff's word, as on Qt's reading of it
         if (!damage.isEmpty())

@@ -57,9 +57,13 @@ struct CloseTiff {
 };
 
 // How a row of the file lies in the row of Qt's image before Qt widens it.
+// Separate planes are first gathered into that row, sample by sample.
 struct Layout {
     int fileBytesPerPixel = 0;
     enum Widening { None, Rgb16, Rgb32 } widening = None;
+    int planes = 1; // the samples of a pixel, when each lies in a plane of its own
+    QImage::Format band = QImage::Format_Invalid; // the rows as read, before Qt converts them
+    int planeBytesPerPixel() const { return fileBytesPerPixel / planes; }
 };
 
 template<typename T>
@@ -69,26 +73,31 @@ T field(TIFF *tiff, ttag_t tag, T otherwise)
     return TIFFGetField(tiff, tag, &value) ? value : otherwise;
 }
 
-// The layouts Qt's reader reads raw into `format`: three or four contiguous
-// channels of RGB. Others are left to it.
+// The layouts Qt's reader reads raw into `format`: three or four channels
+// of RGB, contiguous or in separate planes (which Qt's reader would take as
+// contiguous); and 8-bit RGB in tiles, which it refuses. Others are left
+// to it.
 std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
 {
     const auto photometric = field<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0xFFFF);
     const auto samples = field<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
     const auto planar = field<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    if (planar != PLANARCONFIG_CONTIG)
-        return std::nullopt;
+    const int planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
     const bool rgb = photometric == PHOTOMETRIC_RGB;
     const int bytes = QImage::toPixelFormat(format).bitsPerPixel() / 8;
     switch (format) {
+    case QImage::Format_RGB32:
+        if (rgb && samples == 3 && field<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1) == 8 && TIFFIsTiled(tiff))
+            return Layout{3, Layout::None, planes, QImage::Format_RGB888};
+        break;
     case QImage::Format_RGBX64:
         if (rgb && samples == 3)
-            return Layout{6, Layout::Rgb16};
+            return Layout{6, Layout::Rgb16, planes, format};
         break;
     case QImage::Format_RGBX16FPx4:
     case QImage::Format_RGBX32FPx4:
         if (rgb && samples == 3)
-            return Layout{bytes / 4 * 3, bytes == 8 ? Layout::Rgb16 : Layout::Rgb32};
+            return Layout{bytes / 4 * 3, bytes == 8 ? Layout::Rgb16 : Layout::Rgb32, planes, format};
         break;
     case QImage::Format_RGBA64:
     case QImage::Format_RGBA64_Premultiplied:
@@ -97,7 +106,7 @@ std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
     case QImage::Format_RGBA32FPx4:
     case QImage::Format_RGBA32FPx4_Premultiplied:
         if (rgb && samples == 4)
-            return Layout{bytes};
+            return Layout{bytes, Layout::None, planes, format};
         break;
     default:
         break;
@@ -146,20 +155,90 @@ void widenRow(uchar *row, int width, Layout::Widening widening, bool floatingPoi
     }
 }
 
+// Where the band's rows come from: scanlines or tiles, contiguous or one
+// plane at a time.
+struct Source {
+    TIFF *tiff;
+    Layout layout;
+    std::uint32_t tileWidth = 0; // 0: strips
+    std::vector<uchar> tile;
+    // A separate plane's strip is decoded whole, once: read a scanline at a
+    // time, libtiff would decode it again from its start after each row of
+    // another plane.
+    struct PlaneStrip {
+        std::uint32_t number = UINT32_MAX;
+        std::vector<uchar> bytes;
+    };
+    std::vector<PlaneStrip> strips;
+    std::uint32_t rowsPerStrip = 0;
+};
+
+// Puts a run of plane p's samples in their places among the row's pixels.
+void gather(uchar *row, const uchar *samples, int pixels, int p, const Layout &layout)
+{
+    const int sampleBytes = layout.planeBytesPerPixel();
+    uchar *to = row + p * sampleBytes;
+    for (int x = 0; x < pixels; ++x)
+        std::memcpy(to + static_cast<std::ptrdiff_t>(x) * layout.fileBytesPerPixel,
+                    samples + static_cast<std::ptrdiff_t>(x) * sampleBytes, static_cast<std::size_t>(sampleBytes));
+}
+
+bool readPlanarStrips(Source &source, QImage &band, int y, int n)
+{
+    TIFF *tiff = source.tiff;
+    const auto planeRowBytes = static_cast<std::uint64_t>(TIFFScanlineSize64(tiff));
+    for (int s = 0; s < source.layout.planes; ++s) {
+        Source::PlaneStrip &strip = source.strips[static_cast<std::size_t>(s)];
+        for (int i = 0; i < n; ++i) {
+            const auto row = static_cast<std::uint32_t>(y + i);
+            const std::uint32_t number = TIFFComputeStrip(tiff, row, static_cast<std::uint16_t>(s));
+            if (number != strip.number) {
+                strip.bytes.resize(static_cast<std::size_t>(TIFFStripSize64(tiff)));
+                const tmsize_t got = TIFFReadEncodedStrip(tiff, number, strip.bytes.data(), static_cast<tmsize_t>(strip.bytes.size()));
+                if (got < 0)
+                    return false;
+                strip.bytes.resize(static_cast<std::size_t>(got));
+                strip.number = number;
+            }
+            const std::uint64_t at = std::uint64_t{row % source.rowsPerStrip} * planeRowBytes;
+            if (at + planeRowBytes > strip.bytes.size())
+                return false;
+            gather(band.scanLine(i), strip.bytes.data() + at, band.width(), s, source.layout);
+        }
+    }
+    return true;
+}
+
 // Reads the band of rows that starts at row y: scanline by scanline, or a
 // row of tiles of tileLength rows.
-bool readBand(TIFF *tiff, QImage &band, int y, int n, const Layout &layout, std::uint32_t tileWidth,
-              std::vector<uchar> &tile)
+bool readBand(Source &source, QImage &band, int y, int n)
 {
-    if (tileWidth == 0) {
+    TIFF *tiff = source.tiff;
+    const Layout &layout = source.layout;
+    if (source.tileWidth == 0) {
+        if (layout.planes > 1)
+            return readPlanarStrips(source, band, y, n);
         for (int i = 0; i < n; ++i)
             if (TIFFReadScanline(tiff, band.scanLine(i), static_cast<std::uint32_t>(y + i), 0) < 0)
                 return false;
         return true;
     }
+    const std::uint32_t tileWidth = source.tileWidth;
+    std::vector<uchar> &tile = source.tile;
     const auto byteWidth = static_cast<std::uint64_t>(band.width()) * static_cast<unsigned>(layout.fileBytesPerPixel);
-    const std::uint64_t byteTileWidth = std::uint64_t{tileWidth} * static_cast<unsigned>(layout.fileBytesPerPixel);
+    const std::uint64_t byteTileWidth = std::uint64_t{tileWidth} * static_cast<unsigned>(layout.planeBytesPerPixel());
     for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(band.width()); x += tileWidth) {
+        if (layout.planes > 1) {
+            const int pixels = static_cast<int>(std::min(tileWidth, static_cast<std::uint32_t>(band.width()) - x));
+            const std::uint64_t at = std::uint64_t{x} * static_cast<unsigned>(layout.fileBytesPerPixel);
+            for (int s = 0; s < layout.planes; ++s) {
+                if (TIFFReadTile(tiff, tile.data(), x, static_cast<std::uint32_t>(y), 0, static_cast<std::uint16_t>(s)) < 0)
+                    return false;
+                for (int i = 0; i < n; ++i)
+                    gather(band.scanLine(i) + at, tile.data() + static_cast<std::size_t>(i) * byteTileWidth, pixels, s, layout);
+            }
+            continue;
+        }
         if (TIFFReadTile(tiff, tile.data(), x, static_cast<std::uint32_t>(y), 0, 0) < 0)
             return false;
         const std::uint64_t at = std::uint64_t{x} * static_cast<unsigned>(layout.fileBytesPerPixel);
@@ -195,32 +274,37 @@ DeepTiff readDeepTiff(QIODevice &file, QImage::Format format, PixelRows &rows)
 
     // Qt's reader refuses tiles of no multiple of 16, and tiles larger than
     // its whole image, as damaged.
-    std::uint32_t tileWidth = 0;
+    Source source{tiff.get(), *layout};
     std::uint32_t bandRows = 16;
-    std::vector<uchar> tile;
     if (TIFFIsTiled(tiff.get())) {
-        tileWidth = field<std::uint32_t>(tiff.get(), TIFFTAG_TILEWIDTH, 0);
+        const std::uint32_t tileWidth = field<std::uint32_t>(tiff.get(), TIFFTAG_TILEWIDTH, 0);
         bandRows = field<std::uint32_t>(tiff.get(), TIFFTAG_TILELENGTH, 0);
         const std::uint64_t tileBytes = TIFFTileSize64(tiff.get());
         if (tileWidth == 0 || bandRows == 0 || tileWidth % 16 || bandRows % 16 || tileBytes > wholeBytes
-            || tileBytes / bandRows < std::uint64_t{tileWidth} * static_cast<unsigned>(layout->fileBytesPerPixel))
+            || tileBytes / bandRows < std::uint64_t{tileWidth} * static_cast<unsigned>(layout->planeBytesPerPixel()))
             return DeepTiff::Failed;
-        tile.resize(tileBytes);
+        source.tileWidth = tileWidth;
+        source.tile.resize(tileBytes);
     } else if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) > rowBytes) {
         return DeepTiff::Failed;
+    } else if (layout->planes > 1) {
+        source.rowsPerStrip = std::min(field<std::uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, height), height);
+        if (source.rowsPerStrip == 0)
+            return DeepTiff::Failed;
+        source.strips.resize(static_cast<std::size_t>(layout->planes));
     }
     rows = PixelRows(static_cast<int>(width), static_cast<int>(height));
     const int bandHeight = static_cast<int>(std::min<std::uint32_t>(bandRows, height));
-    QImage band(static_cast<int>(width), bandHeight, format);
+    QImage band(static_cast<int>(width), bandHeight, layout->band);
     if (band.isNull())
         throw std::bad_alloc();
     for (int y = 0; y < rows.height(); y += bandHeight) {
         const int n = std::min(bandHeight, rows.height() - y);
-        if (!readBand(tiff.get(), band, y, n, *layout, tileWidth, tile))
+        if (!readBand(source, band, y, n))
             return DeepTiff::Failed;
         for (int i = 0; i < n; ++i)
             widenRow(band.scanLine(i), band.width(), layout->widening, floatingPoint);
-        const QImage part(band.constBits(), band.width(), n, band.bytesPerLine(), format);
+        const QImage part(band.constBits(), band.width(), n, band.bytesPerLine(), layout->band);
         const QImage converted = part.convertToFormat(QImage::Format_ARGB32);
         if (converted.isNull())
             throw std::bad_alloc();

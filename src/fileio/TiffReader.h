@@ -1,10 +1,12 @@
 // RGB and RGBA TIFF of more than 8 bits a channel (16-bit integers, 16- or
-// 32-bit floats) decoded by libtiff a band of rows at a time into a table
-// (16-bit grey Qt decodes into the table's own rows). Each band is laid out
-// as Qt's own image of the file and converted to the table's bytes by Qt's
-// conversion, so the table is the one Qt's whole image of 8 or 16 bytes a
-// pixel would give (16-bit channels become round(v / 257)), without that
-// image in between.
+// 32-bit floats), contiguous or in separate planes, and 8-bit RGB in tiles,
+// decoded by libtiff a band of rows at a time into a table (16-bit grey and
+// the other 8-bit layouts Qt decodes into the table's own rows). Each band
+// is laid out as Qt's own image of the file and converted to the table's
+// bytes by Qt's conversion, so the table is the one Qt's whole image of 8 or
+// 16 bytes a pixel would give (16-bit channels become round(v / 257)),
+// without that image in between; separate planes are first gathered into
+// that image's rows, which Qt's reader would fill from the first plane alone.
 #pragma once
 
 #include "core/PixelRows.h"

@@ -38,7 +38,7 @@ enum class Route {
 struct TiffLayout {
     std::uint32_t width = 0, height = 0;
     std::uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE;
-    bool bigEndian = false, floating = false, tiled = false;
+    bool bigEndian = false, floating = false, tiled = false, separate = false;
     std::uint32_t tileWidth = 0, tileLength = 0, rowsPerStrip = 0;
     Route route = Route::Decoded;
     bool operator==(const TiffLayout &) const = default;
@@ -87,8 +87,9 @@ bool alphaApart(TIFF *tiff, bool readRaw)
 
 Route routeOf(TIFF *tiff, const TiffLayout &l)
 {
-    const auto planar = tag<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    if (planar != PLANARCONFIG_CONTIG && l.samples > 1)
+    // Separate planes of RGB the reader gathers itself, or reads through
+    // libtiff's RGBA image (8 bits in strips): each sample where it lies.
+    if (l.separate && l.samples != 3)
         return Route::Decoded;
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     if (l.samples == 1) {
@@ -132,6 +133,7 @@ std::optional<TiffLayout> tiffLayout(TIFF *tiff)
     l.floating = tag<std::uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_VOID) == SAMPLEFORMAT_IEEEFP;
     l.bigEndian = TIFFIsBigEndian(tiff) != 0;
     l.tiled = TIFFIsTiled(tiff) != 0;
+    l.separate = tag<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE && l.samples > 1;
     if (l.tiled) {
         l.tileWidth = tag<std::uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0);
         l.tileLength = tag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH, 0);
@@ -244,9 +246,9 @@ public:
 private:
     std::string describe() const override
     {
-        const std::string stored = l_.tiled
+        const std::string stored = std::string(l_.separate ? "in separate planes, " : "") + (l_.tiled
             ? "in tiles of " + intText(l_.tileWidth) + " × " + intText(l_.tileLength)
-            : "in strips of " + intText(l_.rowsPerStrip) + (l_.rowsPerStrip == 1 ? " row" : " rows");
+            : "in strips of " + intText(l_.rowsPerStrip) + (l_.rowsPerStrip == 1 ? " row" : " rows"));
         return "\"" + fileName(path()) + "\" is a " + (l_.bigEndian ? "big-endian" : "little-endian") + " TIFF of "
             + intText(l_.width) + " × " + intText(l_.height) + " " + colourName(l_) + ", " + compressionName(l_.compression)
             + ", " + stored + ": libtiff decodes the " + (l_.tiled ? "tile" : "strip") + " that holds the pixel.";
@@ -268,6 +270,8 @@ private:
         }
         TIFF *tiff = chunks_->tiff();
         const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
+        if (l_.separate)
+            return explainPlanes(e, ux, uy);
         const unsigned pixelBits = unsigned{l_.bits} * l_.samples;
         ExplainPart where{"In the file", {}};
         std::uint32_t number = 0, fileChunk = 0;
@@ -329,6 +333,59 @@ private:
         const int sampleBytes = l_.bits / 8;
         for (int c = 0; c < l_.samples; ++c)
             samples += (c ? " " : "") + sampleText(pixel + c * sampleBytes, sample[static_cast<std::size_t>(c)]);
+        where.steps.push_back({"Its samples (" + sampleNames(l_) + ")" + (l_.floating ? "" : ", in hex"), samples});
+        e.parts.push_back(std::move(where));
+        return colourOf(e, sample);
+    }
+
+    // Each sample of a pixel in separate planes: in its plane's strip or tile,
+    // at the pixel's place there.
+    Rgb explainPlanes(Explanation &e, std::uint32_t ux, std::uint32_t uy) const
+    {
+        TIFF *tiff = chunks_->tiff();
+        const unsigned sampleBytes = l_.bits / 8u;
+        const std::string chunkName = l_.tiled ? "tile" : "strip";
+        const std::uint32_t left = l_.tiled ? ux / l_.tileWidth * l_.tileWidth : 0;
+        const std::uint32_t top = uy / (l_.tiled ? l_.tileLength : l_.rowsPerStrip) * (l_.tiled ? l_.tileLength : l_.rowsPerStrip);
+        const auto rowBytes = static_cast<std::uint64_t>(l_.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff));
+        const std::uint64_t at = rowBytes * (uy - top) + std::uint64_t{ux - left} * sampleBytes;
+        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(uy - top) + " + "
+            + intText(ux - left) + " × " + intText(sampleBytes);
+        ExplainPart where{"In the file", {}};
+        if (l_.tiled)
+            where.steps.push_back({"Each sample lies in a plane of its own. Pixel " + placeText(static_cast<int>(ux), static_cast<int>(uy))
+                                       + " lies in each plane's tile whose top left is "
+                                       + placeText(static_cast<int>(left), static_cast<int>(top)) + ", as its pixel",
+                                   placeText(static_cast<int>(ux - left), static_cast<int>(uy - top))});
+        else
+            where.steps.push_back({"Each sample lies in a plane of its own. Row " + intText(uy) + " lies in each plane's strip of rows "
+                                       + intText(top) + " to " + intText(std::min(top + l_.rowsPerStrip, l_.height) - 1) + ", as its row",
+                                   intText(uy - top)});
+        std::ifstream in;
+        if (l_.compression == COMPRESSION_NONE)
+            in.open(QFile::encodeName(path()).toStdString(), std::ios::binary);
+        std::array<double, 4> sample{};
+        std::string samples;
+        for (std::uint16_t c = 0; c < l_.samples; ++c) {
+            const std::uint32_t number = l_.tiled ? TIFFComputeTile(tiff, ux, uy, 0, c) : TIFFComputeStrip(tiff, uy, c);
+            const std::vector<unsigned char> &chunk = chunks_->chunk(number, l_.tiled);
+            if (at + sampleBytes > chunk.size())
+                throw Unreadable("its " + chunkName + " " + intText(number) + " is shorter than its rows");
+            samples += (c ? " " : "") + sampleText(chunk.data() + at, sample[c]);
+            const std::string which = "The " + std::string(c < 3 ? std::array{"red", "green", "blue"}[c] : "alpha")
+                + " sample, in plane " + intText(c) + ", " + chunkName + " " + intText(number);
+            if (l_.compression == COMPRESSION_NONE) {
+                const std::uint64_t start = TIFFGetStrileOffset(tiff, number);
+                where.steps.push_back({which + ": the " + chunkName + " starts at byte " + intText(static_cast<std::int64_t>(start))
+                                           + ", + " + within,
+                                       intText(static_cast<std::int64_t>(start + at))});
+                where.steps.push_back({std::string("Its bytes there, in hex") + (l_.bits > 8 ? (l_.bigEndian ? ", high byte first" : ", low byte first") : ""),
+                                       hexBytes(bytesAt(in, start + at, sampleBytes))});
+            } else {
+                where.steps.push_back({which + ": libtiff decompresses the " + chunkName + "; the sample's first byte in it: " + within,
+                                       intText(static_cast<std::int64_t>(at))});
+            }
+        }
         where.steps.push_back({"Its samples (" + sampleNames(l_) + ")" + (l_.floating ? "" : ", in hex"), samples});
         e.parts.push_back(std::move(where));
         return colourOf(e, sample);

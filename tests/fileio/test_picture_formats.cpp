@@ -275,6 +275,7 @@ struct DeepTiffLayout {
     std::uint32_t tile = 0; // square tiles of this side, or strips of 5 rows
     std::uint16_t compression = COMPRESSION_NONE;
     bool bigEndian = false;
+    bool separatePlanes = false; // each sample in a plane of its own
 };
 
 // One sample of channel c at x, y: integers over their whole range, 0 and
@@ -299,7 +300,7 @@ void writeDeepTiff(const QString &path, const DeepTiffLayout &t)
     TIFFSetField(f, TIFFTAG_SAMPLESPERPIXEL, t.samples);
     TIFFSetField(f, TIFFTAG_BITSPERSAMPLE, t.bits);
     TIFFSetField(f, TIFFTAG_SAMPLEFORMAT, t.sampleFormat);
-    TIFFSetField(f, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(f, TIFFTAG_PLANARCONFIG, t.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(f, TIFFTAG_COMPRESSION, t.compression);
     if (t.compression != COMPRESSION_NONE && t.sampleFormat == SAMPLEFORMAT_UINT)
         TIFFSetField(f, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
@@ -322,6 +323,8 @@ void writeDeepTiff(const QString &path, const DeepTiffLayout &t)
         } else if (t.sampleFormat == SAMPLEFORMAT_IEEEFP) {
             const qfloat16 f16(static_cast<float>(v));
             std::memcpy(at, &f16, 2);
+        } else if (t.bits == 8) {
+            *at = static_cast<unsigned char>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
         } else {
             const auto u16 = static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
             std::memcpy(at, &u16, 2);
@@ -335,22 +338,37 @@ void writeDeepTiff(const QString &path, const DeepTiffLayout &t)
         for (int x = 0; x < kWidth; ++x)
             for (int c = 0; c < t.samples; ++c)
                 put(&picture[static_cast<std::size_t>(((y * kWidth + x) * t.samples + c) * sampleBytes)], sampleAt(x, y, c, random));
+    // Separate planes are written plane after plane, each sample of the
+    // picture's pixels picked out in turn.
+    const int planes = t.separatePlanes ? t.samples : 1;
+    const int unitBytes = pixelBytes / planes; // what a plane holds of a pixel
+    const auto pick = [&](unsigned char *to, int x, int y, int n, int plane) {
+        for (int i = 0; i < n; ++i)
+            std::memcpy(to + static_cast<std::size_t>(i * unitBytes),
+                        &picture[static_cast<std::size_t>((y * kWidth + x + i) * pixelBytes + plane * unitBytes)],
+                        static_cast<std::size_t>(unitBytes));
+    };
     if (!t.tile) {
-        for (int y = 0; y < kHeight; ++y)
-            ASSERT_EQ(TIFFWriteScanline(f, &picture[static_cast<std::size_t>(y * kWidth * pixelBytes)], y, 0), 1);
+        std::vector<unsigned char> row(static_cast<std::size_t>(kWidth * unitBytes));
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < kHeight; ++y) {
+                pick(row.data(), 0, y, kWidth, plane);
+                ASSERT_EQ(TIFFWriteScanline(f, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)), 1);
+            }
         return;
     }
     const int side = static_cast<int>(t.tile);
-    std::vector<unsigned char> tile(static_cast<std::size_t>(side * side * pixelBytes));
-    for (int y = 0; y < kHeight; y += side)
-        for (int x = 0; x < kWidth; x += side) {
-            std::fill(tile.begin(), tile.end(), 0);
-            for (int i = 0; i < side && y + i < kHeight; ++i)
-                std::memcpy(&tile[static_cast<std::size_t>(i * side * pixelBytes)],
-                            &picture[static_cast<std::size_t>(((y + i) * kWidth + x) * pixelBytes)],
-                            static_cast<std::size_t>(std::min(side, kWidth - x) * pixelBytes));
-            ASSERT_GE(TIFFWriteTile(f, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0), 0);
-        }
+    std::vector<unsigned char> tile(static_cast<std::size_t>(side * side * unitBytes));
+    for (int plane = 0; plane < planes; ++plane)
+        for (int y = 0; y < kHeight; y += side)
+            for (int x = 0; x < kWidth; x += side) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (int i = 0; i < side && y + i < kHeight; ++i)
+                    pick(&tile[static_cast<std::size_t>(i * side * unitBytes)], x, y + i, std::min(side, kWidth - x), plane);
+                ASSERT_GE(TIFFWriteTile(f, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0,
+                                        static_cast<std::uint16_t>(plane)),
+                          0);
+            }
 }
 
 // Qt's image of the file converted to 32-bit ARGB by a copy, as the program
@@ -395,6 +413,141 @@ TEST(DeepTiff, GivesTheTableOfTheWholeDecodedImage)
         const QImage whole = copiedImageOf(path);
         ASSERT_FALSE(whole.isNull());
         EXPECT_EQ(firstDifference(loadPicture(path), whole), "");
+    }
+}
+
+// A picture in separate planes opens as the same picture with its samples
+// together does, in the deep layouts: alpha, floats, compression, tiles.
+TEST(DeepTiff, SeparatePlanesOpenAsContiguousSamplesDo)
+{
+    const std::uint16_t rgb = PHOTOMETRIC_RGB;
+    const std::uint16_t fp = SAMPLEFORMAT_IEEEFP;
+    const std::uint16_t uint = SAMPLEFORMAT_UINT;
+    const DeepTiffLayout cases[] = {
+        {"RGBA, separate alpha", rgb, 4, 16, uint, EXTRASAMPLE_UNASSALPHA},
+        {"RGBA, premultiplied, Deflate tiles", rgb, 4, 16, uint, EXTRASAMPLE_ASSOCALPHA, 16, COMPRESSION_ADOBE_DEFLATE},
+        {"RGB, LZW, big-endian", rgb, 3, 16, uint, -1, 0, COMPRESSION_LZW, true},
+        {"half-float RGB", rgb, 3, 16, fp},
+        {"half-float RGBA, premultiplied, in tiles", rgb, 4, 16, fp, EXTRASAMPLE_ASSOCALPHA, 16},
+        {"float RGB, big-endian", rgb, 3, 32, fp, -1, 0, COMPRESSION_NONE, true},
+        {"float RGBA in tiles", rgb, 4, 32, fp, EXTRASAMPLE_UNASSALPHA, 16},
+    };
+    QTemporaryDir dir;
+    const QString together = dir.filePath("together.tif");
+    const QString apart = dir.filePath("apart.tif");
+    for (const DeepTiffLayout &c : cases) {
+        SCOPED_TRACE(c.why);
+        writeDeepTiff(together, c);
+        DeepTiffLayout separate = c;
+        separate.separatePlanes = true;
+        writeDeepTiff(apart, separate);
+        const PixelRows planes = loadPicture(apart);
+        const PixelRows contiguous = loadPicture(together);
+        ASSERT_EQ(planes.width(), contiguous.width());
+        ASSERT_EQ(planes.height(), contiguous.height());
+        for (int y = 0; y < contiguous.height(); ++y)
+            ASSERT_EQ(std::memcmp(planes[y], contiguous[y], contiguous.rowBytes()), 0) << "row " << y;
+    }
+}
+
+// The file's samples as libtiff reads them, scanline by scanline or tile by
+// tile, plane by plane: [(y × kWidth + x) × samples + c].
+std::vector<unsigned> libtiffSamples(const QString &path)
+{
+    std::unique_ptr<TIFF, void (*)(TIFF *)> file(TIFFOpen(QFile::encodeName(path).constData(), "r"), TIFFClose);
+    if (!file)
+        return {};
+    TIFF *tiff = file.get();
+    std::uint16_t bits = 0, samples = 0, planar = 0;
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    const bool separate = planar == PLANARCONFIG_SEPARATE;
+    const int planes = separate ? samples : 1;
+    const int perPixel = separate ? 1 : samples; // samples of a pixel in one plane
+    const auto sampleIn = [&](const std::vector<unsigned char> &from, std::size_t i) {
+        if (bits == 8)
+            return unsigned{from[i]};
+        std::uint16_t v = 0;
+        std::memcpy(&v, &from[2 * i], 2);
+        return unsigned{v};
+    };
+    std::vector<unsigned> out(static_cast<std::size_t>(kWidth * kHeight * samples));
+    const auto put = [&](const std::vector<unsigned char> &from, std::size_t at, int x, int y, int plane) {
+        for (int c = 0; c < perPixel; ++c)
+            out[static_cast<std::size_t>((y * kWidth + x) * samples + plane + c)] = sampleIn(from, at * perPixel + c);
+    };
+    std::uint32_t tileWidth = 0, tileLength = 0;
+    if (!TIFFIsTiled(tiff)) {
+        std::vector<unsigned char> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+        for (int plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < kHeight; ++y) {
+                if (TIFFReadScanline(tiff, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0)
+                    return {};
+                for (int x = 0; x < kWidth; ++x)
+                    put(row, static_cast<std::size_t>(x), x, y, plane);
+            }
+        return out;
+    }
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileLength);
+    std::vector<unsigned char> tile(static_cast<std::size_t>(TIFFTileSize64(tiff)));
+    for (int plane = 0; plane < planes; ++plane)
+        for (std::uint32_t top = 0; top < kHeight; top += tileLength)
+            for (std::uint32_t left = 0; left < kWidth; left += tileWidth) {
+                if (TIFFReadTile(tiff, tile.data(), left, top, 0, static_cast<std::uint16_t>(plane)) < 0)
+                    return {};
+                for (std::uint32_t i = 0; i < tileLength && top + i < kHeight; ++i)
+                    for (std::uint32_t j = 0; j < tileWidth && left + j < kWidth; ++j)
+                        put(tile, std::size_t{i} * tileWidth + j, static_cast<int>(left + j), static_cast<int>(top + i), plane);
+            }
+    return out;
+}
+
+// Every layout of 8- and 16-bit RGB opens as libtiff reads its samples
+// (16 bits narrowed to round(v / 257)): contiguous or in separate planes,
+// whose samples differ, in strips or tiles, in either byte order.
+TEST(TiffLayouts, OpenAsLibtiffReadsTheirSamples)
+{
+    std::vector<DeepTiffLayout> cases;
+    std::vector<std::string> names;
+    for (const std::uint16_t bits : {8, 16})
+        for (const bool separate : {false, true})
+            for (const std::uint32_t tile : {0u, 16u})
+                for (const bool big : {false, true}) {
+                    names.push_back(std::to_string(bits) + "-bit, " + (separate ? "separate planes, " : "contiguous, ")
+                                    + (tile ? "tiles, " : "strips, ") + (big ? "big-endian" : "little-endian"));
+                    cases.push_back({"", PHOTOMETRIC_RGB, 3, bits, SAMPLEFORMAT_UINT, -1, tile, COMPRESSION_NONE, big, separate});
+                }
+    // Compressed planes, with the horizontal predictor.
+    names.insert(names.end(), {"8-bit separate planes, LZW", "16-bit separate planes, Deflate tiles, big-endian"});
+    cases.push_back({"", PHOTOMETRIC_RGB, 3, 8, SAMPLEFORMAT_UINT, -1, 0, COMPRESSION_LZW, false, true});
+    cases.push_back({"", PHOTOMETRIC_RGB, 3, 16, SAMPLEFORMAT_UINT, -1, 16, COMPRESSION_ADOBE_DEFLATE, true, true});
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layout.tif");
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const DeepTiffLayout &c = cases[k];
+        writeDeepTiff(path, c);
+        const std::vector<unsigned> samples = libtiffSamples(path);
+        ASSERT_EQ(samples.size(), std::size_t{kWidth * kHeight * 3});
+        PixelRows table;
+        ASSERT_NO_THROW(table = loadPicture(path));
+        ASSERT_EQ(table.width(), kWidth);
+        ASSERT_EQ(table.height(), kHeight);
+        const auto byte = [&](unsigned v) { return c.bits == 8 ? v : (v + 128) / 257; };
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned *s = &samples[static_cast<std::size_t>((y * kWidth + x) * 3)];
+                const unsigned char *p = table[y] + 4 * x;
+                const bool right = p[2] == byte(s[0]) && p[1] == byte(s[1]) && p[0] == byte(s[2]) && p[3] == 255;
+                if (!right && wrong++ == 0)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << int{p[2]} << ", " << int{p[1]} << ", "
+                                  << int{p[0]} << ", " << int{p[3]} << "; its samples " << s[0] << ", " << s[1] << ", " << s[2];
+            }
+        EXPECT_EQ(wrong, 0) << "pixels wrong";
     }
 }
 

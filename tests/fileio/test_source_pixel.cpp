@@ -556,6 +556,7 @@ struct TiffCase {
     bool tiled;       // 16 x 16 tiles, else strips of 4 rows
     int extra;        // the kind of its fourth sample, -1 for none
     bool everyValue;  // 16-bit samples 0 to 65535 along the picture
+    bool separate = false; // each sample in a plane of its own
 };
 
 constexpr std::uint16_t kUint = SAMPLEFORMAT_UINT;
@@ -582,6 +583,13 @@ const TiffCase kTiffCases[] = {
     {"RGB 32-bit floats", PHOTOMETRIC_RGB, 32, 3, kFloat, COMPRESSION_NONE, false, false, -1, false},
     {"RGB 16-bit floats, big-endian, LZW", PHOTOMETRIC_RGB, 16, 3, kFloat, COMPRESSION_LZW, true, false, -1, false},
     {"RGB 32-bit floats, deflate, tiled", PHOTOMETRIC_RGB, 32, 3, kFloat, COMPRESSION_ADOBE_DEFLATE, false, true, -1, false},
+    {"RGB 8-bit, separate planes", PHOTOMETRIC_RGB, 8, 3, kUint, COMPRESSION_NONE, false, false, -1, false, true},
+    {"RGB 8-bit, separate planes, LZW, tiled", PHOTOMETRIC_RGB, 8, 3, kUint, COMPRESSION_LZW, true, true, -1, false, true},
+    {"RGB 16-bit, separate planes, big-endian", PHOTOMETRIC_RGB, 16, 3, kUint, COMPRESSION_NONE, true, false, -1, false, true},
+    {"RGB 16-bit, separate planes, deflate, tiled", PHOTOMETRIC_RGB, 16, 3, kUint, COMPRESSION_ADOBE_DEFLATE, false, true, -1,
+     false, true},
+    {"RGB 32-bit floats, separate planes, uncompressed tiles", PHOTOMETRIC_RGB, 32, 3, kFloat, COMPRESSION_NONE, false, true, -1,
+     false, true},
 };
 
 // A sample of the case: random, or the pixel's place for every value;
@@ -614,7 +622,7 @@ void writeTiff(const QString &path, const TiffCase &c, int width, int height, st
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samples);
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, c.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, c.compression);
     if (c.extra >= 0) {
         const std::uint16_t kind = static_cast<std::uint16_t>(c.extra);
@@ -629,28 +637,31 @@ void writeTiff(const QString &path, const TiffCase &c, int width, int height, st
         }
         TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
-    const std::size_t pixelBits = std::size_t{c.bits} * c.samples;
+    const std::uint16_t planes = c.separate ? c.samples : 1;
+    const std::size_t pixelBits = std::size_t{c.bits} * c.samples / planes; // of a pixel in one plane
     const std::size_t sampleBytes = std::max<std::size_t>(1, c.bits / 8);
     if (c.tiled) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16u);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16u);
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
         std::size_t i = 0;
-        for (int y = 0; y < height; y += 16)
-            for (int x = 0; x < width; x += 16) {
-                for (std::size_t k = 0; k < tile.size() / sampleBytes; ++k)
-                    putSample(c, tile.data() + k * sampleBytes, i++, random);
-                ASSERT_GE(TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0), 0);
-            }
+        for (std::uint16_t plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < height; y += 16)
+                for (int x = 0; x < width; x += 16) {
+                    for (std::size_t k = 0; k < tile.size() / sampleBytes; ++k)
+                        putSample(c, tile.data() + k * sampleBytes, i++, random);
+                    ASSERT_GE(TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, plane), 0);
+                }
     } else {
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4u);
         std::vector<std::uint8_t> row((static_cast<std::size_t>(width) * pixelBits + 7) / 8);
         std::size_t i = 0;
-        for (int y = 0; y < height; ++y) {
-            for (std::size_t k = 0; k < row.size() / sampleBytes; ++k)
-                putSample(c, row.data() + k * sampleBytes, i++, random);
-            ASSERT_GE(TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0), 0);
-        }
+        for (std::uint16_t plane = 0; plane < planes; ++plane)
+            for (int y = 0; y < height; ++y) {
+                for (std::size_t k = 0; k < row.size() / sampleBytes; ++k)
+                    putSample(c, row.data() + k * sampleBytes, i++, random);
+                ASSERT_GE(TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), plane), 0);
+            }
     }
     TIFFClose(tiff);
 }
@@ -718,6 +729,42 @@ TEST(SourcePixel, TiffStepsShowTheSamplesAndTheirNarrowing)
     EXPECT_NE(text.find("high byte first = 7F FF 80 80 FF FF"), std::string::npos) << text;
     EXPECT_NE(text.find("32767 / 257 ≈ 127.498054"), std::string::npos) << text;
     EXPECT_NE(text.find("Result: R 127, G 128, B 255"), std::string::npos) << text;
+}
+
+// Each sample of an uncompressed picture in separate planes is shown where
+// it lies in the file: its plane, its strip and its byte offset.
+TEST(SourcePixel, SeparatePlaneSamplesAreShownInTheirPlanes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("planes.tif"));
+    std::mt19937 random(12);
+    writeTiff(path, {"", PHOTOMETRIC_RGB, 16, 3, kUint, COMPRESSION_NONE, true, false, -1, false, true}, 3, 6, random);
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    const Explanation e = opened.source->explain(opened.rows, 2, 5);
+    const std::string text = explanationText(e);
+    EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 2, 5)) << text;
+    EXPECT_NE(allNotes(e).find("big-endian TIFF of 3 × 6 16-bit RGB, uncompressed, in separate planes, in strips of 4 rows"),
+              std::string::npos)
+        << text;
+    // Strips of 4 rows: row 5 is in each plane's second strip, the file's
+    // strips 1, 3 and 5, at 6 × 1 + 2 × 2 bytes into it.
+    const QByteArray file = filekit::contents(path);
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    const char *names[] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(names[c]);
+        const std::uint32_t strip = static_cast<std::uint32_t>(1 + 2 * c);
+        const auto offset = static_cast<qsizetype>(TIFFGetStrileOffset(tiff, strip) + 10);
+        const std::string where = "The " + std::string(names[c]) + " sample, in plane " + std::to_string(c) + ", strip "
+            + std::to_string(strip) + ": the strip starts at byte " + std::to_string(offset - 10) + ", + 6 × 1 + 2 × 2 = "
+            + std::to_string(offset);
+        EXPECT_NE(text.find(where), std::string::npos) << text;
+        const std::string hex = QByteArray(file.constData() + offset, 2).toHex(' ').toUpper().toStdString();
+        EXPECT_NE(text.find(where + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("high byte first = " + hex), std::string::npos) << text;
+    }
+    TIFFClose(tiff);
 }
 
 // What the reader gets through conversions of many kinds gets a plain note:
