@@ -64,7 +64,7 @@ std::optional<std::array<int, 2>> parsePixel(const QString &text)
 }
 
 // A step, or what is wrong with it.
-std::variant<Step, QString> parseStep(const QString &text)
+std::variant<CommandLineStep, QString> parseStep(const QString &text)
 {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     const QString word = equals < 0 ? text : text.left(equals);
@@ -73,13 +73,13 @@ std::variant<Step, QString> parseStep(const QString &text)
         const std::optional<std::array<int, 2>> pixel = parsePixel(value);
         if (!pixel)
             return QStringLiteral("explain= needs X,Y, two whole numbers, not '%1'").arg(value);
-        return Step{nullptr, text, value, std::nullopt, pixel};
+        return CommandLineStep{nullptr, text, value, std::nullopt, pixel};
     }
     if (word == QLatin1String("seed")) { // not a command: seeds the noise after it
         const std::optional<std::uint32_t> seed = parseSeed(value);
         if (!seed)
             return QStringLiteral("seed= needs %1, not '%2'").arg(kSeedRange, value);
-        return Step{.command = nullptr, .word = text, .value = value, .seed = seed};
+        return CommandLineStep{.command = nullptr, .word = text, .value = value, .seed = seed};
     }
     const Command *command = commandByWord(word);
     if (!command)
@@ -90,7 +90,7 @@ std::variant<Step, QString> parseStep(const QString &text)
     // A typed value may be anything (the prompt refuses it); a file may not be empty.
     if (!needs.isEmpty() && (equals < 0 || (!command->prompt && value.isEmpty())))
         return QStringLiteral("%1= needs %2").arg(word, command->prompt ? QStringLiteral("a whole number N") : QStringLiteral("a file name"));
-    return Step{.command = command, .word = text, .value = value};
+    return CommandLineStep{.command = command, .word = text, .value = value};
 }
 
 // A step's summary, with the picture it reads and where its result goes.
@@ -217,10 +217,10 @@ Parsed parse(const QStringList &arguments)
     if (i == arguments.size())
         return misuse(QStringLiteral("no step to run"));
     for (; i < arguments.size(); ++i) {
-        std::variant<Step, QString> step = parseStep(arguments[i]);
+        std::variant<CommandLineStep, QString> step = parseStep(arguments[i]);
         if (const QString *problem = std::get_if<QString>(&step))
             return misuse(*problem);
-        parsed.invocation.steps.push_back(std::get<Step>(std::move(step)));
+        parsed.invocation.steps.push_back(std::get<CommandLineStep>(std::move(step)));
     }
     return parsed;
 }
@@ -236,8 +236,8 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     if (invocation.seed)
         document.noiseSeed = [seed = *invocation.seed] { return seed; };
 
-    std::vector<Step> steps = invocation.steps;
-    steps.insert(steps.begin(), Step{.command = commandByWord(QStringLiteral("open")),
+    std::vector<CommandLineStep> steps = invocation.steps;
+    steps.insert(steps.begin(), CommandLineStep{.command = commandByWord(QStringLiteral("open")),
                                      .word = QStringLiteral("open=") + invocation.input,
                                      .value = invocation.input});
     std::size_t current = 0;
@@ -255,7 +255,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     };
     std::optional<LabelCounts> counted;
     // Each step as its menu command and Start would run it.
-    const auto perform = [&](const Step &step) {
+    const auto perform = [&](const CommandLineStep &step) {
         if (step.explainAt) {
             const int x = (*step.explainAt)[0], y = (*step.explainAt)[1];
             const PixelRows &right = document.rightView();

@@ -16,7 +16,8 @@
 
 namespace pixtarel::batch {
 
-struct Step {
+// One word of the command line after the picture: a step, or seed=/explain=.
+struct CommandLineStep {
     const Command *command = nullptr; // null for seed=N and explain=X,Y, which are no commands
     QString word;  // as given on the command line
     QString value; // typed text, or a file name
@@ -29,7 +30,7 @@ struct Invocation {
     bool json = false; // explanations as JSON
     std::optional<int> pngLevel; // zlib's level for PNG saves
     QString input;
-    std::vector<Step> steps;
+    std::vector<CommandLineStep> steps;
 };
 
 struct Parsed {
