@@ -65,6 +65,10 @@ void DocumentSession::changed(bool historyMoved)
     if (loaded != loadedShown_ || !loaded) {
         loadedShown_ = loaded;
         emit loadedChanged();
+        // A pin beyond another picture marks nothing there.
+        const PixelRows &picture = document_.loaded();
+        if (pin_ && (pin_->x() >= picture.width() || pin_->y() >= picture.height()))
+            setPin(std::nullopt);
     }
     makeDifference();
     emit rightChanged();

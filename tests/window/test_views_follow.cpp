@@ -112,6 +112,7 @@ void expectViewsFollow(kit::Window &w, const QString &after)
     if (!pin)
         return;
     const QPoint p = *pin;
+    QVERIFY2(p.x() < std::max(document.loaded().width(), 1) && p.y() < std::max(document.loaded().height(), 1), why);
     const QPoint q = session.rightPixelOf(p);
     QVERIFY2(sameProfile(w->Profile->leftPlot()->profile(), rowProfile(document.loaded(), p.y())), why);
     QVERIFY2(sameProfile(w->Profile->rightPlot()->profile(), rowProfile(session.rightValues(), q.y())), why);
@@ -191,7 +192,7 @@ private slots:
             {"Complement after labeling", trigger("Complement1")},
             {"Undo to the labeling", trigger("Undo1")},
             {"Open B after labeling", [&] { w.open(b); }},
-            {"pin (2, 5)", [&] { w->Inspector->pin(QPoint(2, 5)); }},
+            {"pin (10, 6), beyond A", [&] { w->Inspector->pin(QPoint(10, 6)); }},
             {"Histogram equalization of B", trigger("Histogramequalization1")},
             {"Difference on over B", difference},
             {"Undo the equalization under the difference", trigger("Undo1")},
