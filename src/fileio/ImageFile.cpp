@@ -8,7 +8,7 @@
 #include "fileio/GifReader.h"
 #include "fileio/PngReader.h"
 #include "fileio/PngWriter.h"
-#include "fileio/SourcePixel.h"
+#include "fileio/PictureSources.h"
 #include "fileio/TiffReader.h"
 #include "fileio/WebpReader.h"
 

@@ -1,4 +1,4 @@
-#include "fileio/SourcePixel.h"
+#include "fileio/PictureSources.h"
 
 #include "fileio/FileNames.h"
 #include "fileio/FileSource.h"
