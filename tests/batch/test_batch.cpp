@@ -111,6 +111,27 @@ QStringList everyCommand()
     return steps;
 }
 
+// Copy as Command's line and the script Save Steps wrote to steps.sh, each run
+// by a POSIX shell from the window's folder with the batch tool first on the
+// path: each writes result (a file name's bytes) as the window shows it.
+void expectTheShellRedoesTheWork(kit::Window &w, const QByteArray &result)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(PIXTAREL_BATCH)).absolutePath()
+                                                   + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    for (const QStringList &arguments : {QStringList{QStringLiteral("-c"), w->batchCommand()}, QStringList{w.path("steps.sh")}}) {
+        ::unlink(result.constData());
+        QProcess shell;
+        shell.setProcessEnvironment(environment);
+        shell.setWorkingDirectory(w.path(QString()));
+        shell.start(QStringLiteral("/bin/sh"), arguments);
+        QVERIFY(shell.waitForFinished(120000));
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
+        QCOMPARE(shell.exitCode(), 0);
+        QVERIFY(kit::sameColours(pixtarel::loadPicture(pixtarel::decodedName(result)), kit::viewPixels(w->Image_Cur)));
+    }
+}
+
 } // namespace
 
 class BatchTest : public QObject {
@@ -351,23 +372,7 @@ private slots:
         w.trigger("SaveSteps1");
         QVERIFY(w.takeMessages().isEmpty());
 
-        const QString result = w.path("it's a picture-result.bmp");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(PIXTAREL_BATCH)).absolutePath()
-                                                       + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-        const auto runShell = [&](const QStringList &arguments) {
-            QFile::remove(result);
-            QProcess shell;
-            shell.setProcessEnvironment(environment);
-            shell.setWorkingDirectory(w.path(QString()));
-            shell.start(QStringLiteral("/bin/sh"), arguments);
-            QVERIFY(shell.waitForFinished(120000));
-            QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
-            QCOMPARE(shell.exitCode(), 0);
-            QVERIFY(kit::sameColours(pixtarel::loadPicture(result), kit::viewPixels(w->Image_Cur)));
-        };
-        runShell({QStringLiteral("-c"), w->batchCommand()});
-        runShell({w.path("steps.sh")});
+        expectTheShellRedoesTheWork(w, QFile::encodeName(w.path("it's a picture-result.bmp")));
     }
 
     // explain=X,Y prints what the window's inspector shows for the right
@@ -508,20 +513,7 @@ private slots:
         w.trigger("SaveSteps1");
         QCOMPARE(w.takeMessages(), QStringList());
         const QByteArray result = QFile::encodeName(w.path(QString())) + "/bad\xff\xfe-result.bmp";
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(PIXTAREL_BATCH)).absolutePath()
-                                                       + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-        for (const QStringList &arguments : {QStringList{QStringLiteral("-c"), w->batchCommand()}, QStringList{w.path("steps.sh")}}) {
-            ::unlink(result.constData());
-            QProcess shell;
-            shell.setProcessEnvironment(environment);
-            shell.setWorkingDirectory(w.path(QString()));
-            shell.start(QStringLiteral("/bin/sh"), arguments);
-            QVERIFY(shell.waitForFinished(120000));
-            QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
-            QCOMPARE(shell.exitCode(), 0);
-            QVERIFY(kit::sameColours(pixtarel::loadPicture(pixtarel::decodedName(result)), kit::viewPixels(w->Image_Cur)));
-        }
+        expectTheShellRedoesTheWork(w, result);
         // The test folder cannot name these files to remove them.
         for (const QByteArray &made : {bytes, result, QFile::encodeName(w.path(QString())) + "/out\xff.png"})
             ::unlink(made.constData());
