@@ -219,6 +219,7 @@ void TForm1::buildFileMenu()
     Nfile->insertSeparator(N3);
     SaveStepsDialog1 = std::make_unique<TSaveDialog>(this, TFileDialog::Kind::Save,
                                                      QStringLiteral("Shell scripts (*.sh);;All files (*)"));
+    SaveStepsDialog1->SetTitle(QStringLiteral("Save Steps"));
     recentFilesChanged();
 }
 

@@ -126,6 +126,12 @@ const QColor &HistogramPlot::markerColour()
     return orange;
 }
 
+void HistogramPlot::setTitle(const QString &title)
+{
+    title_ = title;
+    update();
+}
+
 void HistogramPlot::setCounts(std::optional<ChannelHistograms> counts)
 {
     counts_ = std::move(counts);
@@ -501,8 +507,11 @@ void HistogramDock::follow(const DocumentSession &session)
             showLeftCounts(countsOrNone(session.countsOf(session.document().loaded())));
     };
     const auto right = [this, &session] {
-        if (isVisible())
-            showRightCounts(countsOrNone(session.countsOf(session.shownRight())));
+        if (!isVisible())
+            return;
+        // Over the difference, the plot counts the grey shown, and says so.
+        right_->setTitle(session.differenceShown() ? QStringLiteral("Difference shown") : QStringLiteral("Result"));
+        showRightCounts(countsOrNone(session.countsOf(session.shownRight())));
     };
     connect(&session, &DocumentSession::loadedChanged, this, left);
     connect(&session, &DocumentSession::rightChanged, this, right);

@@ -51,6 +51,7 @@ public:
     HistogramPlot(const QString &title, QWidget *parent = nullptr);
 
     const QString &title() const { return title_; }
+    void setTitle(const QString &title);
     // nullopt: no picture, nothing drawn.
     void setCounts(std::optional<ChannelHistograms> counts);
     const std::optional<ChannelHistograms> &counts() const { return counts_; }

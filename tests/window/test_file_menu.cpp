@@ -173,6 +173,7 @@ private slots:
         w.trigger("Meanfilter1");
         w.answerNextSave(w.path("steps")); // no extension: the script's is added
         w.trigger("SaveSteps1");
+        QCOMPARE(w->SaveStepsDialog1->Title(), QStringLiteral("Save Steps")); // not the picture's "Save As"
         QFile file(w.path("steps.sh"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString script = QString::fromUtf8(file.readAll());

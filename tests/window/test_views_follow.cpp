@@ -99,6 +99,8 @@ void expectViewsFollow(kit::Window &w, const QString &after)
     };
     QVERIFY2(w->Histograms->leftPlot()->counts() == countsOf(document.loaded()), why);
     QVERIFY2(w->Histograms->rightPlot()->counts() == countsOf(session.shownRight()), why);
+    QCOMPARE(w->Histograms->rightPlot()->title(),
+             session.differenceShown() ? QStringLiteral("Difference shown") : QStringLiteral("Result"));
 
     // The regions: the labeling's the right view shows, or none.
     const std::span<const Step> steps = document.steps();
