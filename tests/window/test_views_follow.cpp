@@ -137,7 +137,7 @@ void expectViewsFollow(kit::Window &w, const QString &after)
         const std::array<int, 3> d = rgbAt(session.difference(), q.x(), q.y());
         const std::array<int, 3> r = rgbAt(document.rightView(), q.x(), q.y());
         const std::array<int, 3> l = rgbAt(document.loaded(), q.x(), q.y());
-        QVERIFY2(explained.contains(QStringLiteral("|%1 - %2| (right view, as loaded) = %3").arg(r[0]).arg(l[0]).arg(d[0])),
+        QVERIFY2(explained.contains(QStringLiteral("|%1 − %2| (right view, as loaded) = %3").arg(r[0]).arg(l[0]).arg(d[0])),
                  qPrintable(explained));
         QVERIFY2(explained.contains(QStringLiteral("How the right view's value was computed")), qPrintable(explained));
     }

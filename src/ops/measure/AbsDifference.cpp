@@ -93,19 +93,19 @@ Explanation explainDifference(const PixelRows &right, const PixelRows &loaded, i
     Explanation explained;
     const bool stretched = stretchLargest && *stretchLargest != 0 && *stretchLargest != 255;
     if (!stretchLargest)
-        explained.notes.push_back("The difference view shows |right view - image as loaded| per channel, as it is.");
+        explained.notes.push_back("The difference view shows |right view − image as loaded| per channel, as it is.");
     else if (stretched)
-        explained.notes.push_back("The difference view shows |right view - image as loaded| per channel, stretched: "
+        explained.notes.push_back("The difference view shows |right view − image as loaded| per channel, stretched: "
                                   "the largest difference in the picture, " + intText(*stretchLargest)
                                   + ", shows as 255, every other as round(d × 255 / " + intText(*stretchLargest) + ").");
     else
-        explained.notes.push_back("The difference view shows |right view - image as loaded| per channel; the stretch "
+        explained.notes.push_back("The difference view shows |right view − image as loaded| per channel; the stretch "
                                   "leaves it as it is, since the largest difference is " + intText(*stretchLargest) + ".");
     std::array<int, 3> shown{};
     for (std::size_t i = 0; i < 3; ++i) {
         const int d = std::abs(r[i] - l[i]);
         ExplainPart part{channelName(kExplainedChannels[i]), {}};
-        part.steps.push_back({"|" + intText(r[i]) + " - " + intText(l[i]) + "| (right view, as loaded)", intText(d)});
+        part.steps.push_back({"|" + intText(r[i]) + " − " + intText(l[i]) + "| (right view, as loaded)", intText(d)});
         shown[i] = d;
         if (stretched) {
             shown[i] = stretchedValue(d, *stretchLargest);
