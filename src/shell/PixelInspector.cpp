@@ -1,6 +1,12 @@
 #include "shell/PixelInspector.h"
 
+#include "shell/KernelGrid.h"
 #include "shell/view/PictureView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDialog>
+#include <QTextDocument>
+#include <QHBoxLayout>
 
 #include <QClipboard>
 #include <QEvent>
@@ -112,18 +118,32 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     centre_ = valueLabel(body, "InspectorCentre");
     centre_->setWordWrap(true);
     layout->addWidget(centre_);
+    grid_ = new KernelGrid(body);
+    layout->addWidget(grid_);
 
+    // The explanation grows with its text: the dock's one scroll area
+    // scrolls it with the rest, or it opens in a window of its own.
+    auto *caption = new QHBoxLayout;
     explanationCaption_ = new QLabel(QStringLiteral("How it was computed:"), body);
     explanationCaption_->setObjectName(QStringLiteral("InspectorHowCaption"));
-    layout->addWidget(explanationCaption_);
+    caption->addWidget(explanationCaption_, 1);
+    popOutButton_ = new QPushButton(QStringLiteral("Open in a Window"), body);
+    popOutButton_->setObjectName(QStringLiteral("InspectorPopOut"));
+    popOutButton_->setToolTip(QStringLiteral("Shows the explanation in a window of its own, which follows the pixel"));
+    connect(popOutButton_, &QPushButton::clicked, this, [this] { popOut(); });
+    caption->addWidget(popOutButton_);
+    layout->addLayout(caption);
     explanation_ = new QPlainTextEdit(body);
     explanation_->setObjectName(QStringLiteral("InspectorExplanation"));
     explanation_->setReadOnly(true);
     explanation_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     explanation_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    explanation_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    explanation_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     explanation_->setToolTip(QStringLiteral("Select to copy a part; Ctrl+C with nothing selected copies it all"));
     explanation_->installEventFilter(this);
-    layout->addWidget(explanation_, 1);
+    connect(explanation_, &QPlainTextEdit::textChanged, this, [this] { fitExplanation(); });
+    layout->addWidget(explanation_);
     replayButton_ = new QPushButton(QStringLiteral("Replay the draws"), body);
     replayButton_->setObjectName(QStringLiteral("InspectorReplay"));
     replayButton_->hide();
@@ -139,11 +159,14 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
             Progress progress;
             replayed = work(progress);
         }
-        explanation_->setPlainText(replayed ? QString::fromStdString(pixtarel::explanationText(*replayed))
-                                            : QStringLiteral("The replay was cancelled: no value is explained."));
+        if (replayed)
+            showExplanation(QString::fromStdString(pixtarel::explanationText(*replayed)), &*replayed);
+        else
+            showExplanation(QStringLiteral("The replay was cancelled: no value is explained."), nullptr);
         replayButton_->setVisible(!replayed);
     });
     layout->addWidget(replayButton_);
+    layout->addStretch(1);
     body->setFocusProxy(explanation_);
     // Its contents scroll rather than make the window taller: long texts
     // wrap to more lines, most of all at a large scale.
@@ -151,7 +174,7 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     scroll->setObjectName(QStringLiteral("InspectorScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // a wide grid
     scroll->setWidget(body);
     setWidget(scroll);
     keepWidth(body);
@@ -245,6 +268,7 @@ void PixelInspector::showEvent(QShowEvent *event)
 void PixelInspector::hideEvent(QHideEvent *event)
 {
     QDockWidget::hideEvent(event);
+    left_.setReadArea(std::nullopt);
     markPinned();
 }
 
@@ -254,6 +278,8 @@ bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
 {
     // Ctrl+C here copies the explanation, not the window's picture.
     if (watched == explanation_) {
+        if (event->type() == QEvent::Resize)
+            fitExplanation();
         const bool copyKey = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
                              && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy);
         if (!copyKey)
@@ -375,23 +401,92 @@ void PixelInspector::explainHere()
 {
     replayButton_->hide();
     if (!rightPixel_) {
-        explanation_->setPlainText(document_.rightView().present()
-                                       ? QString()
-                                       : QString::fromStdString(pixtarel::explanationText(session_.explain(0, 0))));
+        showExplanation(document_.rightView().present()
+                            ? QString()
+                            : QString::fromStdString(pixtarel::explanationText(session_.explain(0, 0))),
+                        nullptr);
         return;
     }
     const QPoint q = *rightPixel_;
     const std::span<const Step> steps = document_.steps();
     if (!steps.empty() && steps.back().command->id == CommandId::AddNoise && steps.back().typed.whole > kDrawsAtOnce
         && q.x() < steps.back().width && q.y() < steps.back().height && !document_.lastCancelled()) {
-        explanation_->setPlainText(
-            QStringLiteral("Explaining this pixel replays the %1 draws of the noise from its seed: "
-                           "press Replay the draws.")
-                .arg(steps.back().typed.whole));
+        showExplanation(QStringLiteral("Explaining this pixel replays the %1 draws of the noise from its seed: "
+                                       "press Replay the draws.")
+                            .arg(steps.back().typed.whole),
+                        nullptr);
         replayButton_->show();
         return;
     }
-    explanation_->setPlainText(QString::fromStdString(pixtarel::explanationText(session_.explain(q.x(), q.y()))));
+    const Explanation explained = session_.explain(q.x(), q.y());
+    showExplanation(QString::fromStdString(pixtarel::explanationText(explained)), &explained);
+}
+
+// The text, the grid of what was read, and the frame around it on the
+// picture read where a view shows that picture (the left view, while the
+// command read the picture as loaded).
+void PixelInspector::showExplanation(const QString &text, const Explanation *explained)
+{
+    explanation_->setPlainText(text);
+    if (poppedText_)
+        poppedText_->setPlainText(text);
+    grid_->setGrids(explained ? explained->grids : std::vector<ExplainGrid>{});
+    const bool gridShown = !grid_->empty();
+    for (QLabel *label : neighbours_)
+        label->setVisible(!gridShown);
+    centre_->setVisible(!gridShown);
+    std::optional<QRect> area;
+    if (explained && explained->area)
+        area = QRect(explained->area->x, explained->area->y, explained->area->width, explained->area->height);
+    const bool readShown = document_.lastRead().present() && document_.lastRead().sharesWith(loaded_);
+    left_.setReadArea(area && readShown && isVisible() ? area : std::nullopt);
+    if (gridShown && area) {
+        const QString readName = state_.read == Reads::LoadedImage ? QStringLiteral("the image as loaded")
+                                                                   : QStringLiteral("the working image");
+        neighbourhoodCaption_->setText(
+            QStringLiteral("What the last command read: %1 × %2 of %3 from (%4, %5)%6:")
+                .arg(area->width())
+                .arg(area->height())
+                .arg(readName)
+                .arg(area->x())
+                .arg(area->y())
+                .arg(readShown ? QStringLiteral(", framed in the left view")
+                               : QStringLiteral(" (no view shows it now)")));
+    }
+}
+
+void PixelInspector::fitExplanation()
+{
+    // Wrapped lines at the box's width, and the box that tall.
+    const int lines = std::max(3, static_cast<int>(explanation_->document()->documentLayout()->documentSize().height()));
+    const QMargins margins = explanation_->contentsMargins();
+    const int height = lines * explanation_->fontMetrics().lineSpacing() + margins.top() + margins.bottom()
+        + 2 * static_cast<int>(explanation_->document()->documentMargin()) + 2;
+    if (explanation_->height() != height)
+        explanation_->setFixedHeight(height);
+}
+
+void PixelInspector::popOut()
+{
+    if (!poppedOut_) {
+        poppedOut_ = new QDialog(this);
+        poppedOut_->setObjectName(QStringLiteral("ExplanationWindow"));
+        poppedOut_->setWindowTitle(QStringLiteral("How it was computed"));
+        auto *layout = new QVBoxLayout(poppedOut_);
+        poppedText_ = new QPlainTextEdit(poppedOut_);
+        poppedText_->setReadOnly(true);
+        poppedText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        layout->addWidget(poppedText_);
+        poppedOut_->resize(640, 480);
+    }
+    poppedText_->setPlainText(explanation_->toPlainText());
+    poppedOut_->show();
+    poppedOut_->raise();
+}
+
+QString PixelInspector::gridText() const
+{
+    return grid_->text();
 }
 
 QString PixelInspector::explanationText() const

@@ -35,6 +35,10 @@ public:
     // coordinates, drawn at any zoom; an empty path takes it away.
     void setOutline(const QPainterPath &outline);
     const QPainterPath &outline() const { return outline_; }
+    // The window or block a command read for the pixel inspected, framed
+    // dashed in picture coordinates; none takes it away.
+    void setReadArea(std::optional<QRect> area);
+    std::optional<QRect> readArea() const { return readArea_; }
 
 protected:
     QSize shownSize() const override { return zoomedSize(); }
@@ -47,5 +51,6 @@ private:
     QPoint pan_;
     std::optional<QPoint> marked_;
     QPainterPath outline_;
+    std::optional<QRect> readArea_;
     ZoomedPart zoomed_;
 };
