@@ -14,16 +14,43 @@ namespace pixtarel {
 
 namespace {
 
-// A cell's lines: its value, "× weight", "= product" (a product may carry
-// its truncation on a line of its own), and the mark.
-QStringList cellLines(const GridCell &cell)
+// The weight every cell of a grid shares ("0.11"); empty when they differ.
+std::string sharedWeight(const ExplainGrid &grid)
+{
+    if (grid.cells.empty())
+        return {};
+    for (const GridCell &cell : grid.cells)
+        if (cell.weight != grid.cells.front().weight)
+            return {};
+    return grid.cells.front().weight;
+}
+
+// The grid's title, with how to read its cells: "Red: value × 0.11 = product".
+QString gridTitle(const ExplainGrid &grid)
+{
+    QString title = QString::fromStdString(grid.title);
+    const bool products = !grid.cells.empty() && !grid.cells.front().product.empty();
+    const std::string shared = sharedWeight(grid);
+    if (products && !shared.empty())
+        title += QStringLiteral(": value × %1 =").arg(QString::fromStdString(shared));
+    else if (products)
+        title += QStringLiteral(": value, × weight =");
+    return title;
+}
+
+// A cell's lines: its value, its weight where the cells' weights differ,
+// the product (and its truncation, on a line of its own), and the mark.
+QStringList cellLines(const GridCell &cell, bool ownWeight)
 {
     QStringList lines{QString::number(cell.value)};
-    if (!cell.weight.empty())
-        lines << QStringLiteral("× ") + QString::fromStdString(cell.weight);
-    if (!cell.product.empty())
-        for (const QString &part : QString::fromStdString(cell.product).split(QStringLiteral(" → ")))
-            lines << (lines.size() == 2 ? QStringLiteral("= ") : QStringLiteral("→ ")) + part;
+    if (ownWeight && !cell.weight.empty())
+        lines << QStringLiteral("×") + QString::fromStdString(cell.weight);
+    if (!cell.product.empty()) {
+        const QStringList parts = QString::fromStdString(cell.product).split(QStringLiteral(" → "));
+        lines << parts.front();
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            lines << QStringLiteral("→ ") + parts[i];
+    }
     if (!cell.mark.empty())
         lines << QString::fromStdString(cell.mark);
     return lines;
@@ -36,8 +63,9 @@ public:
     {
         setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         const QFontMetrics metrics(font());
+        ownWeight_ = sharedWeight(grid_).empty();
         for (const GridCell &cell : grid_.cells) {
-            const QStringList lines = cellLines(cell);
+            const QStringList lines = cellLines(cell, ownWeight_);
             lines_ = std::max(lines_, static_cast<int>(lines.size()));
             for (const QString &line : lines)
                 cellWidth_ = std::max(cellWidth_, metrics.horizontalAdvance(line) + 8);
@@ -61,7 +89,7 @@ protected:
             painter.setPen(palette().color(QPalette::Mid));
             painter.drawRect(box);
             painter.setPen(palette().color(marked ? QPalette::HighlightedText : QPalette::Text));
-            const QStringList lines = cellLines(cell);
+            const QStringList lines = cellLines(cell, ownWeight_);
             for (int k = 0; k < lines.size(); ++k) {
                 QFont face = font();
                 face.setBold(k == 0);
@@ -75,6 +103,7 @@ protected:
 
 private:
     ExplainGrid grid_;
+    bool ownWeight_ = true;
     int lines_ = 1;
     int cellWidth_ = 0;
     int cellHeight_ = 0;
@@ -82,9 +111,10 @@ private:
 
 QString gridText(const ExplainGrid &grid)
 {
-    QString text = QString::fromStdString(grid.title) + QStringLiteral(":\n");
+    QString text = gridTitle(grid) + QStringLiteral("\n");
+    const bool ownWeight = sharedWeight(grid).empty();
     for (const GridCell &cell : grid.cells)
-        text += QStringLiteral("  (%1, %2) ").arg(cell.x).arg(cell.y) + cellLines(cell).join(QLatin1Char(' '))
+        text += QStringLiteral("  (%1, %2) ").arg(cell.x).arg(cell.y) + cellLines(cell, ownWeight).join(QLatin1Char(' '))
             + QLatin1Char('\n');
     for (const ExplainStep &result : grid.results)
         text += QStringLiteral("  %1: %2\n").arg(QString::fromStdString(result.words), QString::fromStdString(result.value));
@@ -143,6 +173,33 @@ QString KernelGrid::text() const
     return text;
 }
 
+int KernelGrid::widestWidth()
+{
+    const auto window = [](std::string title, std::string weight, std::string product) {
+        ExplainGrid grid{std::move(title), 3, 3, {}, {{"running sum", "999.999939"}}};
+        for (int i = 0; i < 9; ++i)
+            grid.cells.push_back({i % 3, i / 3, 255, weight, product, {}});
+        return grid;
+    };
+    ExplainGrid blend{"Red", 2, 2, {}, {{"running sum, modulo 256", "255"}}};
+    for (int i = 0; i < 4; ++i)
+        blend.cells.push_back({i % 2, i / 2, 255, "0.666666687", "170", {}});
+    // The title and results wrap: only the cells set the width.
+    const std::vector<std::vector<ExplainGrid>> widest = {
+        {window("Red", "0.11", "28.0499992")},
+        {window("Red, a: below − above", "−1", "−255"), window("Red, b: right − left", "−1", "−255")},
+        {blend},
+    };
+    const std::vector<ExplainGrid> kept = std::move(grids_);
+    int width = 0;
+    for (const std::vector<ExplainGrid> &grids : widest) {
+        setGrids(grids);
+        width = std::max(width, minimumSizeHint().width());
+    }
+    setGrids(kept);
+    return width;
+}
+
 void KernelGrid::rebuild()
 {
     while (QLayoutItem *item = panels_->takeAt(0)) {
@@ -156,7 +213,8 @@ void KernelGrid::rebuild()
         auto *panel = new QWidget(this);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(0, 0, 0, 0);
-        auto *title = new QLabel(QString::fromStdString(grid.title), panel);
+        auto *title = new QLabel(gridTitle(grid), panel);
+        title->setWordWrap(true);
         column->addWidget(title);
         auto *cells = new GridCells(panel, grid);
         cells->setAccessibleName(QString::fromStdString(grid.title));

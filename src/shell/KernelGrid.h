@@ -28,6 +28,10 @@ public:
     int channel() const { return channel_; }
     // What the grid shows, as lines of text: for screen readers and tests.
     QString text() const;
+    // The width the widest grids of the commands need (the mean's products,
+    // Prewitt's two masks, a first-order blend), so that a dock can keep one
+    // width whatever pixel it shows.
+    int widestWidth();
 
 private:
     void rebuild();

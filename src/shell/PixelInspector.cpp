@@ -52,7 +52,7 @@ QLabel *valueLabel(QWidget *parent, const char *name)
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); // Tab reaches it
     return label;
 }
 
@@ -180,10 +180,13 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     keepWidth(body);
     scroll->setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
 
+    // Tab reaches each view; there the arrow keys move the pin.
     for (PictureView *view : {&left_, &right_}) {
         view->installEventFilter(this);
-        view->setFocusPolicy(Qt::ClickFocus);
+        view->setFocusPolicy(Qt::StrongFocus);
     }
+    left_.setAccessibleName(QStringLiteral("Picture as loaded"));
+    right_.setAccessibleName(QStringLiteral("Right view"));
     connect(&session_, &DocumentSession::rightChanged, this, [this] { follow(); });
     connect(&session_, &DocumentSession::pinChanged, this, [this](std::optional<QPoint> pixel) {
         if (pixel != pinned_)
@@ -202,7 +205,9 @@ void PixelInspector::keepWidth(QWidget *body)
         label->setText(widest);
     for (QLabel *label : neighbours_)
         label->setText(rgbText(Rgb{255, 255, 255}, QStringLiteral("\n")));
-    body->setMinimumWidth(body->minimumSizeHint().width());
+    body->setMinimumWidth(std::max(body->minimumSizeHint().width(),
+                                   grid_->widestWidth() + body->layout()->contentsMargins().left()
+                                       + body->layout()->contentsMargins().right()));
     for (QLabel *label : {story_, position_, neighbourhoodCaption_, centre_})
         label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
 }
@@ -313,25 +318,38 @@ bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
             look(static_cast<QMouseEvent *>(event)->position(), true);
         break;
     case QEvent::KeyPress: {
-        if (!holding || !isVisible())
+        if (!isVisible() || !loaded_.present())
             break;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Escape) {
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        if (key == Qt::Key_Escape && holding) {
             pin(std::nullopt);
             return true;
         }
-        if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        const bool moves = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down
+                           || key == Qt::Key_Home || key == Qt::Key_End;
+        if (!moves)
             return false;
-        if (!pinned_)
+        if (!pinned_ && holding)
             return true; // a pin in the margin has no table pixel to move from
+        const int width = loaded_.width(), height = loaded_.height();
+        // The first key pins the pixel inspected (or the first one); later
+        // keys move the pin, by 10 with Shift.
+        if (!pinned_) {
+            pin(pixel_.value_or(QPoint(0, 0)));
+            return true;
+        }
+        const int step = keyEvent->modifiers() & Qt::ShiftModifier ? 10 : 1;
+        const bool whole = keyEvent->modifiers() & Qt::ControlModifier;
         QPoint moved = *pinned_;
         switch (key) {
-        case Qt::Key_Left: moved.rx() -= 1; break;
-        case Qt::Key_Right: moved.rx() += 1; break;
-        case Qt::Key_Up: moved.ry() -= 1; break;
-        default: moved.ry() += 1; break;
+        case Qt::Key_Left: moved.rx() -= step; break;
+        case Qt::Key_Right: moved.rx() += step; break;
+        case Qt::Key_Up: moved.ry() -= step; break;
+        case Qt::Key_Down: moved.ry() += step; break;
+        case Qt::Key_Home: moved = QPoint(0, whole ? 0 : moved.y()); break;
+        default: moved = QPoint(width - 1, whole ? height - 1 : moved.y()); break; // End
         }
-        const int width = std::max(loaded_.width(), 1), height = std::max(loaded_.height(), 1);
         pin(QPoint(std::clamp(moved.x(), 0, width - 1), std::clamp(moved.y(), 0, height - 1)));
         return true;
     }
@@ -435,6 +453,16 @@ void PixelInspector::showExplanation(const QString &text, const Explanation *exp
     for (QLabel *label : neighbours_)
         label->setVisible(!gridShown);
     centre_->setVisible(!gridShown);
+    // What a screen reader says of the views: the pinned pixel's values and
+    // the explanation's first lines.
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString told = pinned_ || pinnedRight_
+        ? QStringLiteral("%1; as loaded %2; right view %3. %4")
+              .arg(position_->text(), loadedValue_->text().simplified(), rightValue_->text().simplified(),
+                   lines.mid(0, 3).join(QLatin1Char(' ')))
+        : QString();
+    left_.setAccessibleDescription(told);
+    right_.setAccessibleDescription(told);
     std::optional<QRect> area;
     if (explained && explained->area)
         area = QRect(explained->area->x, explained->area->y, explained->area->width, explained->area->height);

@@ -454,12 +454,11 @@ Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y
             part.steps.push_back({intText(v) + " at " + placeText(s.x, s.y) + " × " + singleText(static_cast<float>(k))
                                       + " = " + doubleText(v * k) + ", truncated " + intText(term) + "; sum",
                                   intText(sum)});
-            grid.cells.push_back({s.x, s.y, v, singleText(static_cast<float>(k)),
-                                  doubleText(v * k) + " → " + intText(term), {}});
+            grid.cells.push_back({s.x, s.y, v, singleText(static_cast<float>(k)), intText(term), {}});
             running += (running.empty() ? "" : ", ") + intText(sum);
         }
         value[i] = sum;
-        grid.results = {{"running sum, modulo 256", running}};
+        grid.results = {{"each product truncated; running sum, modulo 256", running}};
         e.parts.push_back(std::move(part));
         e.grids.push_back(std::move(grid));
     }

@@ -93,6 +93,18 @@ void PictureView::setReadArea(std::optional<QRect> area)
     update();
 }
 
+void PictureView::focusInEvent(QFocusEvent *event)
+{
+    TImage::focusInEvent(event);
+    update();
+}
+
+void PictureView::focusOutEvent(QFocusEvent *event)
+{
+    TImage::focusOutEvent(event);
+    update();
+}
+
 void PictureView::setOutline(const QPainterPath &outline)
 {
     outline_ = outline;
@@ -150,6 +162,11 @@ void PictureView::paintEvent(QPaintEvent *event)
         painter.drawRect(frame);
         painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
         painter.drawRect(frame);
+    }
+    if (hasFocus()) { // reached with Tab: the arrow keys move the pin here
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
     }
     if (marked_) {
         const QRect cell = cellOf(*marked_);

@@ -43,6 +43,8 @@ public:
 protected:
     QSize shownSize() const override { return zoomedSize(); }
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void printValues(QPainter &painter, QRect exposed);
