@@ -40,7 +40,7 @@ constexpr Prompt kThresholdPrompt{"輸入分界值:", false, true,
                                   "Threshold: a whole number; pixels whose mean of red, green and blue is above it "
                                   "turn white, the others black"};
 constexpr Prompt kNoisePrompt{"輸入雜訊點數:", false, false,
-                              "Noise: how many points to set to black or white, at random places "
+                              "Impulse noise: how many points to set to black or white, at random places "
                               "(a place drawn twice keeps its last colour)"};
 
 std::uint64_t tableBytes(std::int64_t width, std::int64_t height)
@@ -66,79 +66,79 @@ std::optional<std::uint64_t> labelBytes(int width, int height, Typed)
 }
 
 constexpr Command kCommands[] = {
-    {.id = CommandId::Open, .kind = Kind::Open, .item = "Nopen", .caption = "Open", .title = "", .menu = &kFileMenu,
+    {.id = CommandId::Open, .kind = Kind::Open, .item = "Nopen", .caption = "Open", .name = "Open", .title = "", .menu = &kFileMenu,
      .batchWord = "open", .reads = Reads::Nothing, .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr,
      .op = {}, .newBytes = nullptr, .summary = "opens FILE as File, Open does", .standardKey = StandardKey::Open,
      .keys = "Ctrl+O"},
-    {.id = CommandId::Save, .kind = Kind::Save, .item = "Save1", .caption = "Save", .title = "", .menu = &kFileMenu,
+    {.id = CommandId::Save, .kind = Kind::Save, .item = "Save1", .caption = "Save", .name = "Save", .title = "", .menu = &kFileMenu,
      .batchWord = "save", .reads = Reads::Nothing, .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr,
      .op = {}, .newBytes = nullptr,
      .summary = "saves what the result view shows; FILE's extension picks the format\n"
                 "(.bmp, .png, ...), and none is added",
      .standardKey = StandardKey::Save, .keys = "Ctrl+S"},
     {.id = CommandId::ExportRegions, .kind = Kind::ExportRegions, .item = "ExportRegions1",
-     .caption = "Export Regions…", .title = "", .menu = &kFileMenu, .batchWord = "regions", .reads = Reads::Nothing,
+     .caption = "Export Regions…", .name = "Export Regions", .title = "", .menu = &kFileMenu, .batchWord = "regions", .reads = Reads::Nothing,
      .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr, .op = {}, .newBytes = nullptr,
      .summary = "writes the regions of the labeling the result view shows to FILE as\n"
                 "comma-separated values: number, label, colour, area, box, centroid"},
-    {.id = CommandId::Close, .kind = Kind::Close, .item = "N3", .caption = "Close", .title = "", .menu = &kFileMenu,
+    {.id = CommandId::Close, .kind = Kind::Close, .item = "N3", .caption = "Close", .name = "Close", .title = "", .menu = &kFileMenu,
      .batchWord = nullptr, .reads = Reads::Nothing, .goes = Goes::Nowhere, .opensFirst = false, .prompt = nullptr,
      .op = {}, .newBytes = nullptr, .summary = "", .standardKey = StandardKey::Quit, .keys = "Ctrl+Q"},
 
-    {.id = CommandId::AddNoise, .kind = Kind::Operation, .item = "Addnoise1", .caption = "Add gausian noise",
+    {.id = CommandId::AddNoise, .kind = Kind::Operation, .item = "Addnoise1", .caption = "Add gausian noise", .name = "Impulse noise",
      .title = "Impulse noise, %1 points", .menu = &kPreprocessMenu, .batchWord = "noise",
      .reads = Reads::WorkingImage, .goes = Goes::WorkingImage, .opensFirst = false, .prompt = &kNoisePrompt,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) {
          addImpulseNoise(working, in.typed.whole, in.seed(), in.progress);
      }},
-     .newBytes = nullptr, .summary = "N impulse-noise points",
+     .newBytes = nullptr, .summary = "impulse noise: N points set to black or white",
      .explain = [](const ExplainInput &in, int x, int y) {
          return explainNoise(in.read, in.typed.whole, in.seed.value_or(0), x, y, in.progress);
      }},
-    {.id = CommandId::Igs, .kind = Kind::Operation, .item = "IGSquantization1", .caption = "IGS quantization",
+    {.id = CommandId::Igs, .kind = Kind::Operation, .item = "IGSquantization1", .caption = "IGS quantization", .name = "IGS quantization",
      .title = "IGS quantization", .menu = &kPreprocessMenu, .batchWord = "igs", .reads = Reads::LoadedImage,
      .goes = Goes::WorkingImage, .opensFirst = true, .prompt = nullptr,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { igsQuantize(in.source, working, in.progress); }},
      .newBytes = nullptr, .summary = "IGS quantization",
      .explain = [](const ExplainInput &in, int x, int y) { return explainIgs(in.read, x, y); }},
     {.id = CommandId::Uniform, .kind = Kind::Operation, .item = "Generalquantization",
-     .caption = "Uniform quantization", .title = "Uniform quantization", .menu = &kPreprocessMenu,
+     .caption = "Uniform quantization", .name = "Uniform quantization", .title = "Uniform quantization", .menu = &kPreprocessMenu,
      .batchWord = "uniform", .reads = Reads::LoadedImage, .goes = Goes::WorkingImage, .opensFirst = true,
      .prompt = nullptr,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { uniformQuantize(in.source, working, in.progress); }},
      .newBytes = nullptr, .summary = "uniform quantization",
      .explain = [](const ExplainInput &in, int x, int y) { return explainUniform(in.read, x, y); }},
-    {.id = CommandId::Complement, .kind = Kind::Operation, .item = "Complement1", .caption = "Complement",
+    {.id = CommandId::Complement, .kind = Kind::Operation, .item = "Complement1", .caption = "Complement", .name = "Complement",
      .title = "Complement", .menu = &kPreprocessMenu, .batchWord = "complement", .reads = Reads::WorkingImage,
      .goes = Goes::WorkingImage, .opensFirst = false, .prompt = nullptr,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { complement(working, in.progress); }},
      .newBytes = nullptr, .summary = "complement",
      .explain = [](const ExplainInput &in, int x, int y) { return explainComplement(in.read, x, y); }},
-    {.id = CommandId::Mean, .kind = Kind::Operation, .item = "Meanfilter1", .caption = "Mean filter",
+    {.id = CommandId::Mean, .kind = Kind::Operation, .item = "Meanfilter1", .caption = "Mean filter", .name = "Mean filter",
      .title = "Mean filter", .menu = &kPreprocessMenu, .batchWord = "mean", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return meanFilter(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "3 x 3 mean filter",
      .explain = [](const ExplainInput &in, int x, int y) { return explainMean(in.read, x, y); }},
-    {.id = CommandId::Midpoint, .kind = Kind::Operation, .item = "Midpointfiliter1", .caption = "Midpoint filiter",
+    {.id = CommandId::Midpoint, .kind = Kind::Operation, .item = "Midpointfiliter1", .caption = "Midpoint filiter", .name = "Midpoint filter",
      .title = "Midpoint filter", .menu = &kPreprocessMenu, .batchWord = "midpoint", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return midpointFilter(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "3 x 3 midpoint filter",
      .explain = [](const ExplainInput &in, int x, int y) { return explainMidpoint(in.read, x, y); }},
-    {.id = CommandId::Median, .kind = Kind::Operation, .item = "Mediamfilter1", .caption = "Mediam filter",
+    {.id = CommandId::Median, .kind = Kind::Operation, .item = "Mediamfilter1", .caption = "Mediam filter", .name = "Median filter",
      .title = "Median filter", .menu = &kPreprocessMenu, .batchWord = "median", .reads = Reads::LoadedImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return medianFilter(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "3 x 3 median filter",
      .explain = [](const ExplainInput &in, int x, int y) { return explainMedian(in.read, x, y); }},
-    {.id = CommandId::ZeroOrder, .kind = Kind::Operation, .item = "ZeroOrder1", .caption = "Zero Order",
+    {.id = CommandId::ZeroOrder, .kind = Kind::Operation, .item = "ZeroOrder1", .caption = "Zero Order", .name = "Zero order",
      .title = "Zero order ×%1", .menu = &kEnlargementMenu, .batchWord = "zero-order", .reads = Reads::WorkingImage,
      .goes = Goes::SizedView, .opensFirst = false, .prompt = &kZeroOrderPrompt,
      .op = Compute{[](const OpInput &in) { return enlargeZeroOrder(in.source, in.typed.integer, in.progress); }},
      .newBytes = enlargedBytes, .summary = "zero-order enlargement by N",
      .explain = [](const ExplainInput &in, int x, int y) { return explainZeroOrder(in.read, in.typed.integer, x, y); }},
-    {.id = CommandId::FirstOrder, .kind = Kind::Operation, .item = "FirstOrder1", .caption = "First Order",
+    {.id = CommandId::FirstOrder, .kind = Kind::Operation, .item = "FirstOrder1", .caption = "First Order", .name = "First order",
      .title = "First order ×%1", .menu = &kEnlargementMenu, .batchWord = "first-order", .reads = Reads::WorkingImage,
      .goes = Goes::SizedView, .opensFirst = false, .prompt = &kFirstOrderPrompt,
      .op = Compute{[](const OpInput &in) {
@@ -148,27 +148,27 @@ constexpr Command kCommands[] = {
      .explain = [](const ExplainInput &in, int x, int y) {
          return explainFirstOrder(in.read, in.typed.integer, x, y);
      }},
-    {.id = CommandId::Threshold, .kind = Kind::Operation, .item = "Thresholding1", .caption = "Thresholding",
+    {.id = CommandId::Threshold, .kind = Kind::Operation, .item = "Thresholding1", .caption = "Thresholding", .name = "Thresholding",
      .title = "Thresholding at %1", .menu = &kPreprocessMenu, .batchWord = "threshold", .reads = Reads::WorkingImage,
      .goes = Goes::WorkingImage, .opensFirst = false, .prompt = &kThresholdPrompt,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { threshold(working, in.typed.integer, in.progress); }},
      .newBytes = nullptr, .summary = "thresholding at N",
      .explain = [](const ExplainInput &in, int x, int y) { return explainThreshold(in.read, in.typed.integer, x, y); }},
     {.id = CommandId::Equalize, .kind = Kind::Operation, .item = "Histogramequalization1",
-     .caption = "Histogram equalization", .title = "Histogram equalization", .menu = &kPreprocessMenu,
+     .caption = "Histogram equalization", .name = "Histogram equalization", .title = "Histogram equalization", .menu = &kPreprocessMenu,
      .batchWord = "equalize", .reads = Reads::WorkingImage, .goes = Goes::View, .opensFirst = false,
      .prompt = nullptr, .op = Compute{[](const OpInput &in) { return equalizeHistogram(in.source, in.progress); }},
      .newBytes = nullptr, .summary = "histogram equalization",
      .explain = [](const ExplainInput &in, int x, int y) { return explainEqualization(in.read, in.counts(), x, y); }},
 
-    {.id = CommandId::Prewitt, .kind = Kind::Operation, .item = "Prewitt1", .caption = "Prewitt",
+    {.id = CommandId::Prewitt, .kind = Kind::Operation, .item = "Prewitt1", .caption = "Prewitt", .name = "Prewitt edges",
      .title = "Prewitt edges", .menu = &kEdgeMenu, .batchWord = "prewitt", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return prewitt(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "Prewitt edges",
      .explain = [](const ExplainInput &in, int x, int y) { return explainPrewitt(in.read, x, y); }},
 
-    {.id = CommandId::Label, .kind = Kind::Operation, .item = "Labelingbinary1", .caption = "Binary Image Labeling",
+    {.id = CommandId::Label, .kind = Kind::Operation, .item = "Labelingbinary1", .caption = "Binary Image Labeling", .name = "Labeling",
      .title = "Labeling", .menu = &kSegmentationMenu, .batchWord = "label", .reads = Reads::LoadedImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Label{[](const PixelRows &source, Progress *progress) { return labelRegions(source, progress); }},
@@ -177,7 +177,7 @@ constexpr Command kCommands[] = {
          return explainLabel(*in.labels().result, in.labels().trace, x, y);
      }},
 
-    {.id = CommandId::UseResult, .kind = Kind::UseResult, .item = "UseResult1", .caption = "Use Result as Picture",
+    {.id = CommandId::UseResult, .kind = Kind::UseResult, .item = "UseResult1", .caption = "Use Result as Picture", .name = "Use Result as Picture",
      .title = "", .menu = &kEditMenu, .batchWord = "use-result", .reads = Reads::Nothing, .goes = Goes::Nowhere,
      .opensFirst = false, .prompt = nullptr, .op = {}, .newBytes = nullptr,
      .summary = "makes what the result view shows the picture as loaded and the working\n"
@@ -238,14 +238,33 @@ const Command *commandByWord(const QString &word)
     return found == std::end(kCommands) ? nullptr : found;
 }
 
+QString titleOf(const Command &command, Typed typed)
+{
+    QString title = QString::fromUtf8(command.title);
+    if (title.isEmpty())
+        return QString::fromUtf8(command.name);
+    // The value the command works with: noise counts the points as typed;
+    // the others take it through single precision.
+    if (title.contains(QLatin1String("%1")))
+        title = title.arg(command.id == CommandId::AddNoise                  ? QString::number(typed.whole)
+                          : typed.integer != 0 || typed.single == 0 ? QString::number(typed.integer)
+                                                                    : QString::number(typed.single));
+    return title;
+}
+
+QString menuPath(const Command &command)
+{
+    QString path = QString::fromUtf8(command.caption);
+    for (const Menu *menu = command.menu; menu; menu = menu->parent)
+        path = QString::fromUtf8(menu->caption) + QStringLiteral(" › ") + path;
+    return path;
+}
+
 QString storyOf(const Command &command, Typed typed)
 {
     if (command.kind == Kind::UseResult)
         return QStringLiteral("The result used as the picture");
-    QString title = QString::fromUtf8(command.title);
-    if (title.contains(QLatin1String("%1")))
-        title = title.arg(typed.integer != 0 || typed.single == 0 ? QString::number(typed.integer)
-                                                                  : QString::number(typed.single));
+    const QString title = titleOf(command, typed);
     return title + (command.reads == Reads::LoadedImage ? QStringLiteral(" of the image as loaded")
                                                         : QStringLiteral(" of the working image"));
 }

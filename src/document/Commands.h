@@ -135,6 +135,7 @@ struct Command {
     Kind kind;
     const char *item;          // the menu item's object name
     const char *caption;       // as the menu shows it
+    const char *name;          // what everything else calls it: "Impulse noise" for "Add gausian noise"
     const char *title;         // what the right view then shows, %1 the typed value
     const Menu *menu;
     const char *batchWord;     // the pixtarel-batch step; null when there is none
@@ -163,5 +164,9 @@ const Command *commandByWord(const QString &word);
 
 // "Median filter of the image as loaded", "Zero order ×3 of the working image".
 QString storyOf(const Command &command, Typed typed);
+// The command's name with its value: "Zero order ×3", "Thresholding at 100".
+QString titleOf(const Command &command, Typed typed);
+// Where its item is: "Preprocess › Enlargement › Zero Order".
+QString menuPath(const Command &command);
 
 } // namespace pixtarel

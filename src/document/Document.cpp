@@ -35,11 +35,11 @@ QString Step::story() const
 
 QString Step::line() const
 {
-    QString name = QString::fromUtf8(command->caption);
     if (command->kind == Kind::UseResult)
-        return name + QStringLiteral(": shown → as loaded, working");
-    if (command->prompt)
-        name += QStringLiteral(" %1").arg(typed.whole);
+        return QString::fromUtf8(command->name) + QStringLiteral(": shown → as loaded, working");
+    QString name = titleOf(*command, typed);
+    if (command->prompt && command->id != CommandId::AddNoise && typed.whole != typed.integer)
+        name += QStringLiteral(" (typed %1)").arg(typed.whole); // rounded to single precision
     const QString read = command->reads == Reads::LoadedImage ? QStringLiteral("as loaded") : QStringLiteral("working");
     QString goes;
     switch (command->goes) {
@@ -54,7 +54,7 @@ QString Step::line() const
     if (seed)
         text += QStringLiteral(" (seed %1)").arg(*seed);
     if (notShown)
-        text += QStringLiteral(", not the %1 result shown").arg(QString::fromUtf8(notShown->caption));
+        text += QStringLiteral(", not the %1 result shown").arg(QString::fromUtf8(notShown->name));
     return text;
 }
 
@@ -531,13 +531,13 @@ QString Document::notShownNote(const Command &command) const
         });
         read = writer == now_.steps.rend() || writer->command->kind == Kind::UseResult
             ? QStringLiteral("the working image, %1 as loaded").arg(pictureName())
-            : QStringLiteral("the working image, the %1 result").arg(QString::fromUtf8(writer->command->caption));
+            : QStringLiteral("the working image, the %1 result").arg(QString::fromUtf8(writer->command->name));
     }
-    const QString name = QString::fromUtf8(command.caption);
-    return QStringLiteral("%1 read %2, not the %3 result shown. To run %1 on that result: Edit › %4, then %1 "
-                          "again.")
-        .arg(name, read, QString::fromUtf8(last.command->caption),
-             QString::fromUtf8(pixtarel::command(CommandId::UseResult).caption));
+    // The menu's caption once, where it says what to click.
+    const QString name = QString::fromUtf8(command.name);
+    return QStringLiteral("%1 read %2, not the %3 result shown. To run %1 on that result: %4, then %5 again.")
+        .arg(name, read, QString::fromUtf8(last.command->name), menuPath(pixtarel::command(CommandId::UseResult)),
+             menuPath(command));
 }
 
 bool Document::countIsCurrent() const
@@ -557,7 +557,7 @@ QString Document::countOrigin() const
         return QStringLiteral("Counted on %1, before %2 was opened.")
             .arg(labeled, now_.loaded.present() ? pictureName() : QStringLiteral("a picture"));
     return QStringLiteral("Counted on %1, before %2 changed the right view.")
-        .arg(labeled, QString::fromUtf8(now_.steps.back().command->caption));
+        .arg(labeled, QString::fromUtf8(now_.steps.back().command->name));
 }
 
 namespace {
@@ -615,7 +615,7 @@ Explanation Document::explainState(const Snapshot &state, Kept &kept, int x, int
         beyond.notes.push_back(
             "Left over from "
             + (enlargement != state.steps.rend() ? enlargement->story().toStdString() : "an earlier command") + "; "
-            + QString::fromUtf8(step.command->caption).toStdString() + " painted only the top-left "
+            + QString::fromUtf8(step.command->name).toStdString() + " painted only the top-left "
             + sizeText(step.width, step.height) + "; Save writes the whole right view ("
             + sizeText(right.width(), right.height()) + ").");
         beyond.value = rgbAt(right, x, y);

@@ -36,7 +36,7 @@ void TForm1::runCommand(const Command &command, Typed typed)
         if (command.prompt)
             closePrompt();
         showNote(QStringLiteral("There is no picture for %1 to work on: open one first.")
-                     .arg(QString::fromUtf8(command.caption)));
+                     .arg(QString::fromUtf8(command.name)));
         return;
     }
     setBusy(true);

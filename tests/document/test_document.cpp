@@ -606,12 +606,12 @@ TEST(Document, ACommandThatDoesNotReadTheResultShownIsNoted)
     } const cases[] = {
         {{}, CommandId::Label, nullptr},
         {{CommandId::Threshold}, CommandId::Label,
-         "Binary Image Labeling read in.bmp as loaded, not the Thresholding result shown. To run Binary Image "
-         "Labeling on that result: Edit › Use Result as Picture, then Binary Image Labeling again."},
-        {{CommandId::AddNoise}, CommandId::Median, "Mediam filter read in.bmp as loaded, not the Add gausian noise"},
+         "Labeling read in.bmp as loaded, not the Thresholding result shown. To run Labeling on that result: "
+         "Edit › Use Result as Picture, then Segmentation › Binary Image Labeling again."},
+        {{CommandId::AddNoise}, CommandId::Median, "Median filter read in.bmp as loaded, not the Impulse noise"},
         {{CommandId::Threshold}, CommandId::Mean, nullptr}, // the working image is what is shown
         {{CommandId::Threshold, CommandId::Mean}, CommandId::Prewitt,
-         "Prewitt read the working image, the Thresholding result, not the Mean filter result shown."},
+         "Prewitt edges read the working image, the Thresholding result, not the Mean filter result shown."},
         {{CommandId::Mean}, CommandId::Complement, "Complement read the working image, in.bmp as loaded, not"},
         {{CommandId::Threshold, CommandId::UseResult}, CommandId::Label, nullptr},
         {{CommandId::Threshold, CommandId::UseResult}, CommandId::Mean, nullptr},
@@ -634,7 +634,7 @@ TEST(Document, ACommandThatDoesNotReadTheResultShownIsNoted)
         } else {
             EXPECT_TRUE(step.notShownNote.startsWith(QString::fromUtf8(c.note))) << step.notShownNote.toStdString();
             EXPECT_TRUE(step.line().contains(QStringLiteral(", not the %1 result shown")
-                                                 .arg(QString::fromUtf8(step.notShown->caption))));
+                                                 .arg(QString::fromUtf8(step.notShown->name))));
         }
     }
 }

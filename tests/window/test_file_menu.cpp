@@ -179,7 +179,7 @@ private slots:
         const QString script = QString::fromUtf8(file.readAll());
         QVERIFY(file.permissions() & QFile::ExeOwner);
         QCOMPARE(script.section(QLatin1Char('\n'), 3), QStringLiteral("set -- %1\n"
-                                                                      "# 1. Add gausian noise 3: working → working (seed 12345)\n"
+                                                                      "# 1. Impulse noise, 3 points: working → working (seed 12345)\n"
                                                                       "set -- \"$@\" seed=12345 noise=3\n"
                                                                       "# 2. Mean filter: working → shown\n"
                                                                       "set -- \"$@\" mean\n"

@@ -122,12 +122,12 @@ private slots:
                                    "Open in.bmp, 5 × 4",
                                    "1. IGS quantization: as loaded → working",
                                    "▶ 2. Mean filter: working → shown",
-                                   "3. Zero Order 3: working → shown, 17 × 14, not the Mean filter result shown (undone)",
+                                   "3. Zero order ×3: working → shown, 17 × 14, not the Mean filter result shown (undone)",
                                }));
         // A new command drops what was undone.
         w.trigger("Thresholding1");
         w.typeAndStart("100");
-        QCOMPARE(stepLines(w).last(), QStringLiteral("▶ 3. Thresholding 100: working → working, not the Mean filter result shown"));
+        QCOMPARE(stepLines(w).last(), QStringLiteral("▶ 3. Thresholding at 100: working → working, not the Mean filter result shown"));
         QCOMPARE(stepLines(w).size(), 4);
         QVERIFY(!w->Redo1->isEnabled());
     }
@@ -146,9 +146,9 @@ private slots:
         QVERIFY(w->UseResult1->isEnabled());
         w.trigger("Labelingbinary1");
         const QString note = w->StatusBar1->Panels(2)->Text();
-        QVERIFY2(note.startsWith("Binary Image Labeling read in.bmp as loaded, not the Thresholding result shown."),
+        QVERIFY2(note.startsWith("Labeling read in.bmp as loaded, not the Thresholding result shown."),
                  qPrintable(note));
-        QVERIFY(note.contains("Edit › Use Result as Picture"));
+        QVERIFY(note.contains("Edit › Use Result as Picture, then Segmentation › Binary Image Labeling again."));
         w.trigger("Undo1");
         QVERIFY(w->StatusBar1->Panels(2)->Text().isEmpty()); // once: the note goes with the next step
 

@@ -196,7 +196,7 @@ private slots:
         QTest::newRow("Zero Order") << "ZeroOrder1" << "Factor: a whole number, 2 or more, to enlarge by";
         QTest::newRow("First Order") << "FirstOrder1" << "Factor: a whole number, 2 or more, to enlarge by";
         QTest::newRow("Thresholding") << "Thresholding1" << "Threshold: a whole number;";
-        QTest::newRow("Add gausian noise") << "Addnoise1" << "Noise: how many points to set to black or white";
+        QTest::newRow("Add gausian noise") << "Addnoise1" << "Impulse noise: how many points to set to black or white";
     }
 
     void tooltipsSayWhatToType()
@@ -236,8 +236,9 @@ private slots:
         QTest::keyClick(w->N4, Qt::Key_Return);
         QTRY_COMPARE(w->document().steps().size(), std::size_t{1});
 
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
         QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_1));
-        QVERIFY(w->Inspector->isVisible());
+        QTRY_VERIFY(w->Inspector->isVisible());
         for (int tabs = 0; tabs < 60 && !w->Image_Cur->hasFocus(); ++tabs)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.form(), Qt::Key_Tab);
         QVERIFY(w->Image_Cur->hasFocus());
