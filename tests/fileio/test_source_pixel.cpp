@@ -953,13 +953,25 @@ TEST(SourcePixel, TiffStripsAreTheFilesOwn)
     EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 5, 45));
 }
 
-TEST(SourcePixel, DecodedFormatsNameTheirDecoder)
+TEST(SourcePixel, DecodedFormatsSayWhatTheirDecoderDid)
 {
-    const OpenedPicture opened = pixtarel::loadPictureWithSource(QStringLiteral(PIXTAREL_FILEIO_SAMPLES "/picture.jpg"));
-    const Explanation e = opened.source->explain(opened.rows, 3, 2);
-    EXPECT_NE(allNotes(e).find("is a JPEG picture"), std::string::npos) << explanationText(e);
-    EXPECT_NE(allNotes(e).find("no single field"), std::string::npos);
-    EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 3, 2));
+    struct Case {
+        const char *file;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"picture.jpg", "is a JPEG picture: libjpeg computed the pixel from its 8 × 8 block's coefficients"},
+        {"picture.webp", "WebP picture: libwebp"},
+        {"picture.ico", "is an ICO picture that Qt's reader decoded"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(QStringLiteral(PIXTAREL_FILEIO_SAMPLES "/") + QLatin1String(c.file));
+        const Explanation e = opened.source->explain(opened.rows, 3, 2);
+        EXPECT_NE(allNotes(e).find(c.says), std::string::npos) << explanationText(e);
+        EXPECT_EQ(allNotes(e).find("no single field"), std::string::npos) << explanationText(e);
+        EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 3, 2));
+    }
 }
 
 } // namespace

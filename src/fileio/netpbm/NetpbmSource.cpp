@@ -1,7 +1,7 @@
-#include "fileio/NetpbmSource.h"
+#include "fileio/netpbm/NetpbmSource.h"
 
 #include "fileio/FileNames.h"
-#include "fileio/FileSource.h"
+#include "fileio/shared/FileSource.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "fileio/GifReader.h"
+#include "fileio/gif/GifReader.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/PictureSource.h"
-#include "fileio/PictureSources.h"
+#include "fileio/shared/FileStamp.h"
 
 #include <QString>
 
@@ -75,8 +75,9 @@ private:
     FileStamp stamp_;
 };
 
-// Decoders that compute each pixel of many bytes (JPEG's transforms, GIF's
-// codes): no single field to point at. format reads "a JPEG picture".
+// Pictures whose pixels a decoder computed from many of the file's bytes, or
+// that are not traced back to them: what decoded them, and how. format reads
+// "a JPEG picture: libjpeg computed ...".
 std::shared_ptr<const PictureSource> decodedSource(const QString &path, std::string format);
 
 } // namespace pixtarel::source

@@ -1,4 +1,4 @@
-#include "fileio/FileSource.h"
+#include "fileio/shared/FileSource.h"
 
 #include <QFileInfo>
 
@@ -128,8 +128,8 @@ Explanation FileSource::explain(const PixelRows &loaded, int x, int y) const
 
 namespace {
 
-// Decoders that compute each pixel of many bytes (JPEG's transforms, GIF's
-// codes): no single field to point at.
+// Pictures whose pixels a decoder computed, or that are not traced: a line
+// on what decoded them.
 class DecodedSource final : public PictureSource {
 public:
     DecodedSource(const QString &path, std::string format) : path_(path), format_(std::move(format)) {}
@@ -139,9 +139,7 @@ public:
         if (auto outside = outsideOf(loaded.width(), loaded.height(), x, y))
             return *outside;
         Explanation e;
-        e.notes.push_back("\"" + fileName(path_) + "\" is " + format_
-                          + ": its decoder computed the value from many of the file's bytes; no single field of "
-                            "the file holds it.");
+        e.notes.push_back("\"" + fileName(path_) + "\" is " + format_ + ".");
         e.value = rgbAt(loaded, x, y);
         return e;
     }

@@ -1,0 +1,81 @@
+// The run-length codes of a compressed bitmap (4-, 8- and 24-bit), read in
+// turn from the file: the one walk both the reader, which paints the codes,
+// and the bitmap's pixel source, which tells which code gave a pixel, go by.
+//
+// A code is two bytes: a count of 1 to 255 and a colour (a run of one
+// colour, or of two alternating 4-bit indices), or 0 and a command: 0 ends
+// a line, 1 ends the picture, 2 moves right and up by the next two bytes,
+// 3 to 255 count the literal pixels that follow, padded to a 16-bit
+// boundary. A 24-bit run's colour takes three bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <vector>
+
+namespace pixtarel {
+
+// Compression field values of the run-length bitmaps (4 is JPEG data in a
+// Windows header, 24-bit runs in an OS/2 one).
+inline constexpr std::uint32_t kBmpRle8 = 1;
+inline constexpr std::uint32_t kBmpRle4 = 2;
+inline constexpr std::uint32_t kBmpRle24 = 4;
+
+// Whether a bitmap's pixels are run-length codes.
+inline bool isRunLength(std::uint32_t compression, unsigned bits)
+{
+    return compression == kBmpRle8 || compression == kBmpRle4 || (compression == kBmpRle24 && bits == 24);
+}
+
+struct RunCode {
+    enum Kind { Run, Literal, EndOfLine, EndOfPicture, Move, DataEnds } kind = DataEnds;
+    std::uint64_t offset = 0; // of its first byte
+    std::uint64_t next = 0;   // of the code after it
+    int count = 0;            // pixels of a run or literal
+    // Its first bytes as the file holds them: the pair, then a 24-bit run's
+    // last two colour bytes or a move's steps right and up. A code cut off
+    // by the data's end holds what there was.
+    std::array<unsigned char, 4> head{};
+    int headBytes = 0;
+};
+
+// Where the walk stands: the next code's offset, and the column and file
+// row its pixels go to.
+struct RunPlace {
+    std::uint64_t offset = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+// Where the walk stands after code.
+RunPlace advanced(RunPlace at, const RunCode &code);
+
+// Reads codes in turn from `from`, a buffer at a time, never past `end`.
+class RunCodes {
+public:
+    RunCodes(std::istream &in, std::uint64_t from, std::uint64_t end, unsigned bits);
+
+    // The next code; DataEnds (with the bytes there were) when the data
+    // ends before the code does.
+    RunCode next();
+    // The last literal's pixel bytes, as many as its count takes.
+    const unsigned char *literal() const { return literal_.data(); }
+    // The file could not be read where its size says it has bytes.
+    bool readFailed() const { return readFailed_; }
+
+private:
+    bool get(unsigned char *to, std::size_t count);
+    bool refill();
+
+    std::istream &in_;
+    std::uint64_t at_;  // the offset of the next byte given
+    std::uint64_t end_;
+    unsigned bits_;
+    std::vector<unsigned char> buffer_;
+    std::size_t used_ = 0;
+    bool readFailed_ = false;
+    std::array<unsigned char, 3 * 255 + 1> literal_{};
+};
+
+} // namespace pixtarel
