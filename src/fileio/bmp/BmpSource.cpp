@@ -102,7 +102,7 @@ private:
                 field.steps.push_back({"Pixel " + intText(x) + " is number " + intText(slot) + " of the " + intText(perByte)
                                            + " in the byte, the first in the highest bits: bits "
                                            + intText(shift + l_.bits - 1) + (l_.bits > 1 ? " to " + intText(shift) : ""),
-                                       bitsText(index, static_cast<int>(l_.bits)) + " = " + intText(index)});
+                                       fieldText(index, static_cast<int>(l_.bits))});
             } else {
                 field.steps.push_back({"The byte is the index", intText(index)});
             }
@@ -151,7 +151,7 @@ private:
             const std::uint8_t widened = widenField(v, max);
             part.steps.push_back({"Mask", "0x" + hexText(mask, width / 4) + " = " + bitsText(mask, width, true)});
             part.steps.push_back({"Pixel AND mask, shifted right by " + intText(shift),
-                                  bitsText(v, fieldBits) + " = " + intText(v)});
+                                  fieldText(v, fieldBits)});
             if (max == 255) {
                 part.steps.push_back({"An 8-bit field is the value as it is", intText(widened)});
             } else {

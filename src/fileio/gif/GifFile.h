@@ -138,15 +138,17 @@ std::optional<Frame> readFrame(FileBytes &in);
 // transparent index); a frame of fewer than 5 rows walks its passes as that
 // reader does, some rows twice.
 //
-// Canvas takes the pen's writes: set(x, y, index); setReversed(x, y,
-// indexes, n), which writes indexes[n - 1] down to indexes[0] from x on;
-// spread(y, left, span, rows), which copies row y's span over the rows
-// below; and code(...), told of each code before its indexes come.
+// Canvas takes the pen's writes: set(x, y, index, number); setReversed(x,
+// y, indexes, n, number), which writes indexes[n - 1] down to indexes[0]
+// from x on; spread(y, left, span, rows), which copies row y's span over the
+// rows below; and code(...), told of each code before its indexes come.
+// number counts the indexes decoded before the first one written. A pen is
+// a plain value: a copy, given another canvas, goes on from where it was.
 template<typename Canvas>
 class FramePen {
 public:
     FramePen(Canvas &canvas, const Placement &p, bool spreads)
-        : canvas_(canvas), screenWidth_(p.screenWidth), screenHeight_(p.screenHeight), left_(p.left), top_(p.top),
+        : canvas_(&canvas), screenWidth_(p.screenWidth), screenHeight_(p.screenHeight), left_(p.left), top_(p.top),
           width_(p.width), right_(std::max(0, std::min(p.left + p.width, p.screenWidth) - 1)),
           bottom_(std::max(0, std::min(p.top + p.height, p.screenHeight) - 1)), pass_(p.interlaced ? 1 : 0),
           spreads_(spreads), x_(p.left), y_(p.top), off_(p.left >= p.screenWidth || p.top >= p.screenHeight)
@@ -156,7 +158,7 @@ public:
     void put(int index)
     {
         if (!off_ && y_ < screenHeight_)
-            canvas_.set(x_, y_, index);
+            canvas_->set(x_, y_, index, placed_);
         ++placed_;
         if (++x_ >= screenWidth_)
             off_ = true;
@@ -178,16 +180,21 @@ public:
             return;
         }
         if (!off_ && y_ < screenHeight_)
-            canvas_.setReversed(x_, y_, indexes, n);
+            canvas_->setReversed(x_, y_, indexes, n, placed_);
         placed_ += static_cast<std::uint64_t>(n);
         x_ = end;
     }
 
     // Told by the decoder before each code's indexes.
-    void code(int code, int width, int bitsBack) { canvas_.code(code, width, bitsBack, placed_); }
+    // Told by the decoder before each code: its width, how many bits back
+    // from the end of those fed it starts, and whether it is taken as an
+    // index itself.
+    void code(int code, int width, int bitsBack, bool asIndex) { canvas_->code(code, width, bitsBack, asIndex, placed_); }
 
+    void draw(Canvas &canvas) { canvas_ = &canvas; }
     std::uint64_t placed() const { return placed_; } // indexes decoded so far
     int pass() const { return pass_; }               // 0 when not interlaced, else 1 to 4
+    int row() const { return y_; }                   // the screen row the next index goes to
 
 private:
     // Copies the row just finished over up to `below` rows under it.
@@ -198,7 +205,7 @@ private:
             return;
         const int rows = std::min(below, bottom_ - y_);
         if (rows > 0)
-            canvas_.spread(y_, left_, span, rows);
+            canvas_->spread(y_, left_, span, rows);
     }
 
     void nextRow()
@@ -247,7 +254,7 @@ private:
             off_ = true;
     }
 
-    Canvas &canvas_;
+    Canvas *canvas_;
     int screenWidth_, screenHeight_, left_, top_, width_, right_, bottom_;
     int pass_;
     bool spreads_;
@@ -284,7 +291,7 @@ public:
         bitCount_ += 8;
         while (bitCount_ >= codeSize_) {
             const int code = static_cast<int>(bits_ & ((1u << codeSize_) - 1));
-            pen.code(code, codeSize_, bitCount_);
+            pen.code(code, codeSize_, bitCount_, needsFirst_);
             bits_ >>= codeSize_;
             bitCount_ -= codeSize_;
             if (code == clear_) {
@@ -307,8 +314,6 @@ public:
     int clearCode() const { return clear_; }
     // The codes the table holds so far (the next one made gets this number).
     int nextCode() const { return next_; }
-    // Whether the next code is taken as an index whatever it is.
-    bool takesFirst() const { return needsFirst_; }
 
 private:
     void restart()

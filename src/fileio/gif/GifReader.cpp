@@ -19,8 +19,8 @@ public:
         : base_(rows[0]), rowBytes_(rows.rowBytes()), shades_(shades)
     {
     }
-    void set(int x, int y, int index) { row(y)[x] = shades_[static_cast<std::size_t>(index & 0xFF)]; }
-    void setReversed(int x, int y, const std::uint16_t *indexes, int n)
+    void set(int x, int y, int index, std::uint64_t) { row(y)[x] = shades_[static_cast<std::size_t>(index & 0xFF)]; }
+    void setReversed(int x, int y, const std::uint16_t *indexes, int n, std::uint64_t)
     {
         std::uint32_t *at = row(y) + x;
         while (n > 0)
@@ -31,7 +31,7 @@ public:
         for (int i = 1; i <= rows; ++i)
             std::memcpy(row(y + i) + left, row(y) + left, sizeof(std::uint32_t) * static_cast<std::size_t>(span));
     }
-    void code(int, int, int, std::uint64_t) {}
+    void code(int, int, int, bool, std::uint64_t) {}
 
 private:
     std::uint32_t *row(int y) { return reinterpret_cast<std::uint32_t *>(base_ + rowBytes_ * static_cast<std::size_t>(y)); }

@@ -273,8 +273,7 @@ private:
         }
         const unsigned max = (1u << depth) - 1;
         const int byte = static_cast<int>(v * 255 / max);
-        part.steps.push_back({"The " + intText(depth) + "-bit sample" + (depth > 1 ? ", " + bitsText(v, depth) + " in binary" : ""),
-                              intText(v)});
+        part.steps.push_back({"The " + intText(depth) + "-bit sample", fieldText(v, depth)});
         part.steps.push_back({"Widened: " + intText(v) + " × 255 / " + intText(max) + ", exact (255 is a multiple of "
                                   + intText(max) + ")",
                               intText(byte)});
@@ -287,7 +286,7 @@ private:
         int count = 0;
         png_get_PLTE(rows_->png(), rows_->info(), &palette, &count);
         ExplainPart entry{"Palette entry " + intText(index), {}};
-        entry.steps.push_back({"The index, " + bitsText(index, rows_->depth) + " in binary", intText(index)});
+        entry.steps.push_back({"The index, in binary", fieldText(index, rows_->depth)});
         if (static_cast<int>(index) >= count) {
             entry.steps.push_back({"The palette holds " + intText(count) + " entries, so index " + intText(index)
                                        + " has none: black",

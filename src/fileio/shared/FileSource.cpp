@@ -42,6 +42,11 @@ std::string bitsText(std::uint32_t value, int count, bool grouped)
     return text;
 }
 
+std::string fieldText(std::uint32_t value, int count)
+{
+    return count == 1 ? intText(value) : bitsText(value, count) + " = " + intText(value);
+}
+
 // A quotient to two decimals, to see which way it rounds; in full where
 // two decimals would hide that.
 std::string aboutText(double value)

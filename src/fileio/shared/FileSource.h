@@ -40,6 +40,9 @@ std::string hexBytes(const std::vector<unsigned char> &bytes);
 // The lowest `count` bits of value, highest first, in groups of four from
 // the right when grouped: "0111 1100 0001 1111".
 std::string bitsText(std::uint32_t value, int count, bool grouped = false);
+// A field of `count` bits as a step's value: "0101 = 5"; a single bit is
+// only its value.
+std::string fieldText(std::uint32_t value, int count);
 // A quotient to two decimals, to see which way it rounds; in full where
 // two decimals would hide that.
 std::string aboutText(double value);
