@@ -9,6 +9,7 @@
 #include "core/Progress.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace pixtarel {
 
@@ -23,7 +24,10 @@ void threshold(PixelRows &cur, std::int32_t t, Progress *progress = nullptr);
 void thresholdPlain(PixelRows &cur, std::int32_t t);
 
 // Why pixel (x, y) became white or black: its channel sum in `read` (the
-// picture thresholding started from) against 3 * t.
-Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y);
+// picture thresholding started from) against 3 * t. typed, when given, is
+// the number as typed, which the prompt held in single precision before t
+// was taken from it: where that rounded it, the explanation says so.
+Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y,
+                             std::optional<std::int32_t> typed = std::nullopt);
 
 } // namespace pixtarel
