@@ -63,9 +63,7 @@ private:
 
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
-        if (!in)
-            throw Unreadable("it cannot be opened");
+        std::ifstream in = reopened();
         checkHeader(in);
         const auto fileRow = static_cast<int>(l_.fileRow(y));
         ExplainPart where{"In the file", {}};
@@ -81,7 +79,7 @@ private:
         const std::uint64_t offset = l_.pixelOffset + stride * static_cast<std::uint64_t>(fileRow)
             + static_cast<std::uint64_t>(x) * l_.bits / 8;
         where.steps.push_back({"Each file row holds (" + intText(l_.width) + " × " + intText(l_.bits) + " + 7) / 8 = "
-                                   + intText(static_cast<std::int64_t>(rowBytes)) + " bytes, padded to a multiple of 4",
+                                   + intText(static_cast<std::int64_t>(rowBytes)) + " bytes of pixels; padded to a multiple of 4, its length in the file",
                                intText(static_cast<std::int64_t>(stride))});
         where.steps.push_back({"The pixel's first byte: " + intText(static_cast<std::int64_t>(l_.pixelOffset)) + " + "
                                    + intText(static_cast<std::int64_t>(stride)) + " × " + intText(fileRow) + " + " + intText(x)
@@ -396,7 +394,8 @@ std::shared_ptr<const PictureSource> bmpSource(const QString &path, const FileSt
         return decodedSource(path, "a Windows bitmap holding a JPEG picture, which Qt's JPEG reader decoded (libjpeg's "
                                    "inverse transforms of its 8 × 8 blocks, then YCbCr to RGB)");
     if (layout.compression == 5)
-        return decodedSource(path, "a Windows bitmap holding a PNG picture, which Qt's PNG reader decoded");
+        return decodedSource(path, "a Windows bitmap holding a PNG picture, which Qt's PNG reader decoded (libpng inflated and unfiltered its "
+                                   "rows); its pixels are not traced back to the file's bytes");
     return std::make_shared<BmpSource>(path, stamp, layout);
 }
 

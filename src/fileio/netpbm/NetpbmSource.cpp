@@ -199,9 +199,7 @@ private:
 
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
-        if (!in)
-            throw Unreadable("it cannot be opened");
+        std::ifstream in = reopened();
         checkHeader(path(), h_);
         if (bitmap())
             return explainBit(in, e, x, y);
@@ -287,9 +285,7 @@ private:
 
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
-        if (!in)
-            throw Unreadable("it cannot be opened");
+        std::ifstream in = reopened();
         checkHeader(path(), h_);
         const std::lock_guard lock(mutex_);
         const auto numbersInRow = static_cast<std::uint64_t>(h_.width) * static_cast<unsigned>(samples());

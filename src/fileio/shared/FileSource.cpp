@@ -1,5 +1,7 @@
 #include "fileio/shared/FileSource.h"
 
+#include "fileio/FileNames.h"
+
 #include <QFileInfo>
 
 #include <cstdio>
@@ -84,6 +86,14 @@ std::vector<unsigned char> bytesAt(std::istream &in, std::uint64_t offset, std::
     if (static_cast<std::size_t>(in.gcount()) != count)
         throw Unreadable("it ends before byte " + intText(static_cast<std::int64_t>(offset + count)));
     return bytes;
+}
+
+std::ifstream FileSource::reopened() const
+{
+    std::ifstream in(encodedName(path_).toStdString(), std::ios::binary);
+    if (!in)
+        throw Unreadable("it cannot be opened");
+    return in;
 }
 
 Explanation FileSource::explain(const PixelRows &loaded, int x, int y) const

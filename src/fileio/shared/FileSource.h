@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <stdexcept>
@@ -64,6 +65,8 @@ public:
 
 protected:
     const QString &path() const { return path_; }
+    // The file opened again to read its bytes; throws Unreadable when it cannot be.
+    std::ifstream reopened() const;
     // A line on what the file is.
     virtual std::string describe() const = 0;
     // The picture's width and height as the file gave them at Open.
