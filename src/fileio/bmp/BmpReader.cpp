@@ -368,17 +368,18 @@ void walkRuns(std::istream &in, const Header &hd, std::uint64_t fileSize, const 
             if (!rows)
                 break;
             std::uint8_t *to = row(at.y) + 4 * std::min<std::int64_t>(at.x, width);
+            // The colours are worked out once a run, not once a pixel.
             const unsigned char *h = code.head.data();
-            if (bits == 24) {
-                const std::uint32_t colour = std::uint32_t{h[1]} | std::uint32_t{h[2]} << 8 | std::uint32_t{h[3]} << 16 | 0xFF000000u;
+            const std::uint32_t first = bits == 24
+                ? std::uint32_t{h[1]} | std::uint32_t{h[2]} << 8 | std::uint32_t{h[3]} << 16 | 0xFF000000u
+                : palette[bits == 8 ? h[1] : h[1] >> 4];
+            const std::uint32_t second = bits == 4 ? palette[h[1] & 0x0F] : first;
+            if (first == second) {
                 for (int i = 0; i < shown; ++i)
-                    putColour(to + 4 * i, colour);
-            } else if (bits == 8) {
-                for (int i = 0; i < shown; ++i)
-                    putColour(to + 4 * i, palette[h[1]]);
+                    putColour(to + 4 * i, first);
             } else {
                 for (int i = 0; i < shown; ++i)
-                    putColour(to + 4 * i, palette[i % 2 == 0 ? h[1] >> 4 : h[1] & 0x0F]);
+                    putColour(to + 4 * i, i % 2 == 0 ? first : second);
             }
             break;
         }

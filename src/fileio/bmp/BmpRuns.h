@@ -49,7 +49,18 @@ struct RunPlace {
 };
 
 // Where the walk stands after code.
-RunPlace advanced(RunPlace at, const RunCode &code);
+inline RunPlace advanced(RunPlace at, const RunCode &code)
+{
+    at.offset = code.next;
+    switch (code.kind) {
+    case RunCode::Run:
+    case RunCode::Literal: at.x += code.count; break;
+    case RunCode::EndOfLine: at.x = 0; ++at.y; break;
+    case RunCode::Move: at.x += code.head[2]; at.y += code.head[3]; break;
+    default: break;
+    }
+    return at;
+}
 
 // Reads codes in turn from `from`, a buffer at a time, never past `end`.
 class RunCodes {
@@ -66,6 +77,7 @@ public:
 
 private:
     bool get(unsigned char *to, std::size_t count);
+    bool getAcross(unsigned char *to, std::size_t count); // from this buffer into the next
     bool refill();
 
     std::istream &in_;
@@ -77,5 +89,53 @@ private:
     bool readFailed_ = false;
     std::array<unsigned char, 3 * 255 + 1> literal_{};
 };
+
+// Most codes lie within the buffer: their few bytes are copied one by one.
+inline bool RunCodes::get(unsigned char *to, std::size_t count)
+{
+    if (buffer_.size() - used_ >= count) {
+        const unsigned char *from = buffer_.data() + used_;
+        for (std::size_t i = 0; i < count; ++i)
+            to[i] = from[i];
+        used_ += count;
+        at_ += count;
+        return true;
+    }
+    return getAcross(to, count);
+}
+
+inline RunCode RunCodes::next()
+{
+    RunCode code;
+    code.offset = at_;
+    if (!get(code.head.data(), 2)) {
+        code.next = at_;
+        return code;
+    }
+    code.headBytes = 2;
+    const auto more = [&](int count) {
+        if (!get(code.head.data() + 2, static_cast<std::size_t>(count)))
+            return false;
+        code.headBytes += count;
+        return true;
+    };
+    const unsigned char first = code.head[0], second = code.head[1];
+    if (first > 0) {
+        code.count = first;
+        code.kind = bits_ != 24 || more(2) ? RunCode::Run : RunCode::DataEnds;
+    } else if (second == 0) {
+        code.kind = RunCode::EndOfLine;
+    } else if (second == 1) {
+        code.kind = RunCode::EndOfPicture;
+    } else if (second == 2) {
+        code.kind = more(2) ? RunCode::Move : RunCode::DataEnds;
+    } else {
+        code.count = second;
+        const std::size_t bytes = bits_ == 24 ? 3u * second : bits_ == 8 ? second : (second + 1u) / 2;
+        code.kind = get(literal_.data(), (bytes + 1) / 2 * 2) ? RunCode::Literal : RunCode::DataEnds;
+    }
+    code.next = at_;
+    return code;
+}
 
 } // namespace pixtarel
