@@ -279,7 +279,7 @@ private:
                                        "holds row " + intText(o.copiedFrom) + "'s.",
                                    ""});
         where.steps.push_back({"Counted from 0 as the codes give them, the frame's index number "
-                                   + intText(static_cast<std::int64_t>(o.number)) + " is this pixel's: row "
+                                   + intText(static_cast<std::int64_t>(o.number)) + (o.copiedFrom >= 0 ? " is the one copied here: row " : " is this pixel's: row ")
                                    + intText(static_cast<std::int64_t>(o.number / width)) + " as sent"
                                    + (p.interlaced ? " (interlaced, pass " + intText(passOf(o.copiedFrom >= 0 ? o.copiedFrom : y)) + ")" : "")
                                    + ", column " + intText(static_cast<std::int64_t>(o.number % width)) + ".",
