@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <initializer_list>
+
 namespace pixtarel {
 namespace {
 
@@ -41,7 +43,8 @@ std::shared_ptr<const PictureSource> pictureSource(const QString &named, const F
     const QString path = QFileInfo(named).absoluteFilePath(); // read again whatever the working folder is then
     if (layout.headerBytes != 0)
         return bmpSource(path, stamp, layout);
-    for (auto source : {pngSource, gifSource, netpbmSource, tiffSource, webpSource})
+    using SourceOf = std::shared_ptr<const PictureSource> (*)(const QString &, const FileStamp &);
+    for (const SourceOf source : std::initializer_list<SourceOf>{pngSource, gifSource, netpbmSource, tiffSource, webpSource})
         if (auto found = source(path, stamp))
             return found;
     return source::decodedSource(path, decoderLine(path));

@@ -516,6 +516,39 @@ TEST(SourcePixel, EveryKindOfPngExplainsTheValueItGave)
 
 // Narrowing 16 bits to 8 rounds to nearest in both of the PNG readers (the
 // one for grey and the one for colour): every value, every pixel.
+// A PNG inside a bitmap is explained as a PNG file is, its offsets counted
+// from the bitmap's start.
+TEST(SourcePixel, PngInsideABitmapIsExplainedFromItsBytes)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(7);
+    for (const PngCase &c : {kPngCases[0], kPngCases[13]}) {
+        SCOPED_TRACE(c.why);
+        const QString pngPath = dir.filePath(QStringLiteral("inner.png"));
+        writePng(pngPath, c, 13, 9, random);
+        QFile png(pngPath);
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray inner = png.readAll();
+        Layout holder;
+        holder.width = 13;
+        holder.height = 9;
+        holder.bits = 0;
+        holder.compression = 5;
+        holder.pixels.assign(inner.begin(), inner.end());
+        const QString path = dir.filePath(QStringLiteral("holder.bmp"));
+        filekit::put(path, asBytes(bmpbytes::build(holder)));
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        for (const auto &[x, y] : pixelsToTry(random, 13, 9))
+            expectExplainedAsHeld(opened, x, y);
+        const std::string text = explanationText(opened.source->explain(opened.rows, 3, 4));
+        EXPECT_NE(text.find("a Windows bitmap holding a PNG picture from byte 54."), std::string::npos) << text;
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            const qsizetype plte = inner.indexOf("PLTE") + 4; // the entries, in the PNG alone
+            EXPECT_NE(text.find("entries start at byte " + std::to_string(54 + plte) + ","), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(SourcePixel, SixteenBitSamplesNarrowAsTheReadersDo)
 {
     QTemporaryDir dir;

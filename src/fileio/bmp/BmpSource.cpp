@@ -1,6 +1,7 @@
 #include "fileio/bmp/BmpSource.h"
 
 #include "fileio/FileNames.h"
+#include "fileio/png/PngSource.h"
 #include "fileio/shared/FileSource.h"
 
 #include <algorithm>
@@ -393,9 +394,11 @@ std::shared_ptr<const PictureSource> bmpSource(const QString &path, const FileSt
     if (layout.compression == kBmpRle24 && layout.bits != 24)
         return decodedSource(path, "a Windows bitmap holding a JPEG picture, which Qt's JPEG reader decoded (libjpeg's "
                                    "inverse transforms of its 8 × 8 blocks, then YCbCr to RGB)");
-    if (layout.compression == 5)
-        return decodedSource(path, "a Windows bitmap holding a PNG picture, which Qt's PNG reader decoded (libpng inflated and unfiltered its "
-                                   "rows); its pixels are not traced back to the file's bytes");
+    if (layout.compression == 5) {
+        if (auto png = pngSource(path, stamp, layout.pixelOffset))
+            return png;
+        return decodedSource(path, "a Windows bitmap holding data that libpng does not take for a PNG picture");
+    }
     return std::make_shared<BmpSource>(path, stamp, layout);
 }
 

@@ -52,11 +52,16 @@ bool readPngRow(png_structp png, unsigned char *row)
 // anew.
 class PngRows {
 public:
-    explicit PngRows(const QString &path)
+    // The PNG stream that starts at byte `start` of the file.
+    PngRows(const QString &path, std::uint64_t start)
     {
         file_ = std::fopen(encodedName(path).constData(), "rb");
         if (!file_)
             throw Unreadable("it cannot be opened");
+        if (std::fseek(file_, static_cast<long>(start), SEEK_SET) != 0) {
+            close();
+            throw Unreadable("it cannot be read at byte " + intText(static_cast<std::int64_t>(start)));
+        }
         png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, leaveOnPngError, ignorePngWarning);
         info_ = png_ ? png_create_info_struct(png_) : nullptr;
         if (!info_) {
@@ -120,13 +125,14 @@ private:
     std::uint64_t read_ = 0;                      // rows decoded so far
 };
 
-// Where the PLTE chunk's entries start in the file; 0 when it has none.
-std::uint64_t paletteOffset(const QString &path)
+// Where the PLTE chunk's entries start in the file, for the stream that
+// starts at byte `start`; 0 when it has none.
+std::uint64_t paletteOffset(const QString &path, std::uint64_t start)
 {
     QFile file;
-    if (!openToRead(file, path) || !file.seek(8))
+    if (!openToRead(file, path) || !file.seek(static_cast<qint64>(start + 8)))
         return 0;
-    for (std::uint64_t at = 8;;) {
+    for (std::uint64_t at = start + 8;;) {
         const QByteArray head = file.read(8);
         if (head.size() != 8)
             return 0;
@@ -168,15 +174,17 @@ PngHeader headerOf(const PngRows &r)
 
 class PngSource final : public FileSource {
 public:
-    PngSource(const QString &path, const FileStamp &stamp, const PngHeader &header)
-        : FileSource(path, stamp), header_(header)
+    PngSource(const QString &path, const FileStamp &stamp, const PngHeader &header, std::uint64_t start)
+        : FileSource(path, stamp), header_(header), start_(start)
     {
     }
 
 private:
     std::string describe() const override
     {
-        return "\"" + fileName(path()) + "\" is a PNG picture. Its pixels are compressed: libpng decompresses the "
+        return "\"" + fileName(path()) + "\" is a "
+            + (start_ == 0 ? std::string("PNG picture") : "Windows bitmap holding a PNG picture from byte " + intText(static_cast<std::int64_t>(start_)))
+            + ". Its pixels are compressed: libpng decompresses the "
                "rows and undoes their filters, from the first row down to the pixel's.";
     }
 
@@ -186,7 +194,7 @@ private:
     {
         const std::lock_guard lock(mutex_);
         if (!rows_)
-            rows_ = std::make_unique<PngRows>(path());
+            rows_ = std::make_unique<PngRows>(path(), start_);
         // The row decoded again is indexed with the pixel's column: only a
         // file of the same header has it.
         if (const PngHeader now = headerOf(*rows_); now != header_) {
@@ -202,7 +210,7 @@ private:
         const unsigned char *row = rows_->reach(sequence);
         if (!row) {
             rows_.reset(); // a row above those kept: decoded again from the start
-            rows_ = std::make_unique<PngRows>(path());
+            rows_ = std::make_unique<PngRows>(path(), start_);
             if (headerOf(*rows_) != header_) {
                 rows_.reset();
                 throw Changed("its header is no longer the one read at Open");
@@ -294,7 +302,7 @@ private:
             return {0, 0, 0};
         }
         const png_color c = palette[index];
-        const std::uint64_t first = paletteOffset(path());
+        const std::uint64_t first = paletteOffset(path(), start_);
         if (first)
             entry.steps.push_back({"The PLTE chunk's entries start at byte " + intText(static_cast<std::int64_t>(first))
                                        + ", 3 bytes each: entry " + intText(index) + " starts at byte "
@@ -326,28 +334,35 @@ private:
     }
 
     PngHeader header_; // as read at Open
+    std::uint64_t start_; // where the PNG stream starts in the file
     mutable std::mutex mutex_;
     mutable std::unique_ptr<PngRows> rows_;
 };
 
-bool isPng(const QString &path)
+bool isPng(const QString &path, std::uint64_t start)
 {
     QFile file;
     static const char signature[] = "\x89PNG\r\n\x1a\n";
-    return openToRead(file, path) && file.read(8) == QByteArray(signature, 8);
+    return openToRead(file, path) && file.seek(static_cast<qint64>(start)) && file.read(8) == QByteArray(signature, 8);
 }
 
 } // namespace
 
-std::shared_ptr<const PictureSource> pngSource(const QString &path, const FileStamp &stamp)
+std::shared_ptr<const PictureSource> pngSource(const QString &path, const FileStamp &stamp, std::uint64_t start)
 {
-    if (!isPng(path))
+    if (!isPng(path, start))
         return nullptr;
     try {
-        return std::make_shared<PngSource>(path, stamp, headerOf(PngRows(path)));
+        return std::make_shared<PngSource>(path, stamp, headerOf(PngRows(path, start)), start);
     } catch (const Unreadable &) {
-        return decodedSource(path, "a PNG picture");
+        return decodedSource(path, start == 0 ? "a PNG picture that libpng cannot read again"
+                                              : "a Windows bitmap holding a PNG picture that libpng cannot read again");
     }
+}
+
+std::shared_ptr<const PictureSource> pngSource(const QString &path, const FileStamp &stamp)
+{
+    return pngSource(path, stamp, 0);
 }
 
 } // namespace pixtarel

@@ -9,11 +9,15 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace pixtarel {
 
 // The source of a PNG file; none when the file is no PNG.
 std::shared_ptr<const PictureSource> pngSource(const QString &path, const FileStamp &stamp);
+// The same for a PNG stream from byte `start` of the file (inside a bitmap);
+// none when no PNG starts there.
+std::shared_ptr<const PictureSource> pngSource(const QString &path, const FileStamp &stamp, std::uint64_t start);
 
 } // namespace pixtarel
