@@ -5,6 +5,7 @@
 // replays its draws (20000 here) and labeling scans the picture, as they must.
 #include "BenchPicture.h"
 #include "BenchRatios.h"
+#include "GifBytes.h"
 #include "document/Document.h"
 #include "fileio/ImageFile.h"
 #include "fileio/TableImage.h"
@@ -84,12 +85,87 @@ void repaintView(benchmark::State &state)
 // A 16384 x 1024 picture opened from a file, with no command since: its
 // pixels are explained from the file's bytes. The files: a PNG (range 0 =
 // 0), a BMP (1), a 16-bit RGB TIFF in LZW strips of 16 rows (2) and a PPM
-// of maxval 65535 (3). The pixel moves along one row (range 1 = 0), one row
-// down at each run (1), or between the bottom and the top row (2): the
-// PNG's rows are decoded from the top down to the pixel's, and the last few
-// MB of them are kept; the TIFF's strips are decoded one at a time, and the
-// last few MB of them are kept.
-enum FileKind { Png, Bmp, Tiff, Ppm };
+// of maxval 65535 (3), a GIF of 256 colours (4) and an 8-bit run-length
+// BMP (5). The pixel moves along one row (range 1 = 0), one row down at
+// each run (1), or between the bottom and the top row (2): the PNG's rows
+// are decoded from the top down to the pixel's, and the last few MB of them
+// are kept; the TIFF's strips are decoded one at a time, and the last few MB
+// of them are kept; the GIF's codes are walked from the nearest point kept
+// at the first explanation; the run-length BMP's codes from its row's start.
+enum FileKind { Png, Bmp, Tiff, Ppm, Gif, RleBmp };
+
+// A table pixel as an index of 8 levels of red and green and 4 of blue.
+std::uint8_t indexOf(const std::uint8_t *p)
+{
+    return static_cast<std::uint8_t>((p[kBlue] >> 6) << 6 | (p[kGreen] >> 5) << 3 | p[kRed] >> 5);
+}
+
+std::vector<std::uint8_t> paletteOfIndexes()
+{
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 256; ++i)
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>((i & 7) << 5), static_cast<std::uint8_t>((i >> 3 & 7) << 5),
+                               static_cast<std::uint8_t>((i >> 6) << 6)});
+    return rgb;
+}
+
+void writeGif(const PixelRows &table, const QString &path)
+{
+    gifbytes::Gif gif;
+    gif.screenWidth = gif.width = table.width();
+    gif.screenHeight = gif.height = table.height();
+    gif.globalBits = 8;
+    for (int y = 0; y < table.height(); ++y)
+        for (int x = 0; x < table.width(); ++x)
+            gif.indexes.push_back(indexOf(table[y] + 4 * x));
+    const gifbytes::Bytes bytes = gifbytes::build(gif);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+// Runs of equal indexes, bottom-up, each file row ended by its code.
+void writeRunLengthBmp(const PixelRows &table, const QString &path)
+{
+    std::vector<std::uint8_t> runs;
+    for (int y = table.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < table.width();) {
+            const std::uint8_t index = indexOf(table[y] + 4 * x);
+            int n = 1;
+            while (x + n < table.width() && n < 255 && indexOf(table[y] + 4 * (x + n)) == index)
+                ++n;
+            runs.insert(runs.end(), {static_cast<std::uint8_t>(n), index});
+            x += n;
+        }
+        runs.insert(runs.end(), {0, 0});
+    }
+    runs.insert(runs.end(), {0, 1});
+    const std::vector<std::uint8_t> rgb = paletteOfIndexes();
+    QByteArray head(14 + 40, '\0');
+    const auto put = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            head[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const std::uint32_t dataAt = 14 + 40 + 256 * 4;
+    head[0] = 'B';
+    head[1] = 'M';
+    put(2, dataAt + static_cast<std::uint32_t>(runs.size()));
+    put(10, dataAt);
+    put(14, 40);
+    put(18, static_cast<std::uint32_t>(table.width()));
+    put(22, static_cast<std::uint32_t>(table.height()));
+    put(26, 1 | 8 << 16); // one plane, 8 bits
+    put(30, 1);           // 8-bit runs
+    put(34, static_cast<std::uint32_t>(runs.size()));
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette.append(static_cast<char>(rgb[3 * i + 2])).append(static_cast<char>(rgb[3 * i + 1]))
+            .append(static_cast<char>(rgb[3 * i])).append('\0');
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(head + palette);
+    file.write(reinterpret_cast<const char *>(runs.data()), static_cast<qint64>(runs.size()));
+}
 
 // 16 bits a channel, each the byte of the table times 257 plus a little.
 void writeDeepTiff(const PixelRows &table, const QString &path)
@@ -146,12 +222,16 @@ Document &openedFile(FileKind kind)
                 p[kRed] = static_cast<std::uint8_t>((x + y) / 80 + random() % 8);
                 p[kFourth] = 0xFF;
             }
-        static const char *const names[] = {"wide.png", "wide.bmp", "wide.tif", "wide.ppm"};
+        static const char *const names[] = {"wide.png", "wide.bmp", "wide.tif", "wide.ppm", "wide.gif", "runs.bmp"};
         const QString path = dir.filePath(QString::fromLatin1(names[kind]));
         if (kind == Tiff)
             writeDeepTiff(table, path);
         else if (kind == Ppm)
             writeDeepPpm(table, path);
+        else if (kind == Gif)
+            writeGif(table, path);
+        else if (kind == RleBmp)
+            writeRunLengthBmp(table, path);
         else
             saveTable(table, path);
         document = std::make_unique<Document>();
@@ -175,7 +255,7 @@ void explainOpenedPixel(benchmark::State &state)
         const Explanation e = document.explain(x, y);
         benchmark::DoNotOptimize(e.value);
     }
-    static const char *const names[] = {"png ", "bmp ", "tiff ", "ppm "};
+    static const char *const names[] = {"png ", "bmp ", "tiff ", "ppm ", "gif ", "run-length bmp "};
     state.SetLabel(std::string(names[kind]) + (walk == 0 ? "along a row" : walk == 1 ? "down a row" : "bottom, top"));
 }
 
@@ -188,7 +268,7 @@ void explainArguments(benchmark::internal::Benchmark *b)
 
 BENCHMARK(repaintView)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(explainPixel)->Apply(explainArguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(explainOpenedPixel)->ArgsProduct({{Png, Bmp, Tiff, Ppm}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(explainOpenedPixel)->ArgsProduct({{Png, Bmp, Tiff, Ppm, Gif, RleBmp}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

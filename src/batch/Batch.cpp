@@ -4,7 +4,7 @@
 #include "document/StrToInt.h"
 #include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
-#include "fileio/PngWriter.h"
+#include "fileio/png/PngWriter.h"
 #include "fileio/TableImage.h"
 
 #include <QElapsedTimer>

@@ -153,7 +153,9 @@ constexpr Command kCommands[] = {
      .goes = Goes::WorkingImage, .opensFirst = false, .prompt = &kThresholdPrompt,
      .op = Rewrite{[](const OpInput &in, PixelRows &working) { threshold(working, in.typed.integer, in.progress); }},
      .newBytes = nullptr, .summary = "thresholding at N",
-     .explain = [](const ExplainInput &in, int x, int y) { return explainThreshold(in.read, in.typed.integer, x, y); }},
+     .explain = [](const ExplainInput &in, int x, int y) {
+         return explainThreshold(in.read, in.typed.integer, x, y, in.typed.whole);
+     }},
     {.id = CommandId::Equalize, .kind = Kind::Operation, .item = "Histogramequalization1",
      .caption = "Histogram equalization", .name = "Histogram equalization", .title = "Histogram equalization", .menu = &kPreprocessMenu,
      .batchWord = "equalize", .reads = Reads::WorkingImage, .goes = Goes::View, .opensFirst = false,

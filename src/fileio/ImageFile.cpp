@@ -2,15 +2,15 @@
 
 #include "core/OpaqueCopy.h"
 #include "core/SafeFile.h"
-#include "fileio/BmpReader.h"
-#include "fileio/FileEnds.h"
+#include "fileio/bmp/BmpReader.h"
+#include "fileio/shared/FileEnds.h"
 #include "fileio/FileNames.h"
-#include "fileio/GifReader.h"
-#include "fileio/PngReader.h"
-#include "fileio/PngWriter.h"
+#include "fileio/gif/GifReader.h"
+#include "fileio/png/PngReader.h"
+#include "fileio/png/PngWriter.h"
 #include "fileio/PictureSources.h"
-#include "fileio/TiffReader.h"
-#include "fileio/WebpReader.h"
+#include "fileio/tiff/TiffReader.h"
+#include "fileio/webp/WebpReader.h"
 
 #include <QBuffer>
 #include <QColorSpace>

@@ -81,7 +81,8 @@ void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
         return;
     }
     PixelRows into = std::move(previewSpare_);
-    previewWhite_ = thresholdPreview(working, *t, into);
+    // The value as the command takes it: through single precision.
+    previewWhite_ = thresholdPreview(working, Typed::of(*t).integer, into);
     const PixelRows &right = document_.rightView();
     if (right.width() != working.width() || right.height() != working.height()) {
         // Over an enlargement the command writes only the top-left corner.
@@ -178,8 +179,8 @@ RightViewState DocumentSession::rightState() const
     const bool sized = command && command->goes == Goes::SizedView;
     QString story = document_.rightStory();
     if (previewAt_)
-        return {.story = QStringLiteral("a preview of Thresholding at %1 of the working image (not run: Start runs it)")
-                             .arg(*previewAt_),
+        return {.story = QStringLiteral("a preview of %1 of the working image (not run: Start runs it)")
+                             .arg(titleOf(pixtarel::command(CommandId::Threshold), Typed::of(*previewAt_))),
                 .read = Reads::WorkingImage};
     if (difference_.present())
         story = QStringLiteral("|%1 − the image as loaded|, per channel%2")
@@ -194,9 +195,10 @@ RightViewState DocumentSession::rightState() const
 Explanation DocumentSession::explain(int x, int y, Progress *progress) const
 {
     if (previewAt_) {
-        Explanation previewed = explainThreshold(document_.working(), *previewAt_, x, y);
+        const Typed typed = Typed::of(*previewAt_);
+        Explanation previewed = explainThreshold(document_.working(), typed.integer, x, y, typed.whole);
         previewed.notes.insert(previewed.notes.begin(),
-                               "A preview of Thresholding at " + intText(*previewAt_)
+                               "A preview of " + titleOf(pixtarel::command(CommandId::Threshold), typed).toStdString()
                                    + " of the working image, not run yet (Start runs it), at " + placeText(x, y) + ":");
         return previewed;
     }

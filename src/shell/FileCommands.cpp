@@ -5,7 +5,7 @@
 #include "document/BatchLine.h"
 #include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
-#include "fileio/PngWriter.h"
+#include "fileio/png/PngWriter.h"
 #include "fileio/TableImage.h"
 #include "platform/Exception.h"
 #include "shell/ShowPixels.h"

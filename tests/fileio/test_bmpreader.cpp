@@ -1,4 +1,4 @@
-#include "fileio/BmpReader.h"
+#include "fileio/bmp/BmpReader.h"
 
 #include "BmpBytes.h"
 

@@ -5,8 +5,8 @@
 #include "FileTestKit.h"
 #include "GifBytes.h"
 #include "SameTables.h"
-#include "fileio/FileEnds.h"
-#include "fileio/GifReader.h"
+#include "fileio/shared/FileEnds.h"
+#include "fileio/gif/GifReader.h"
 #include "fileio/ImageFile.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // the other formats are; PNG saves round trip at every level.
 #include "FileTestKit.h"
 #include "fileio/ImageFile.h"
-#include "fileio/PngWriter.h"
+#include "fileio/png/PngWriter.h"
 #include "fileio/TableImage.h"
 
 #include <QBuffer>

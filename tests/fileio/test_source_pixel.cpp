@@ -6,6 +6,7 @@
 
 #include "BmpBytes.h"
 #include "FileTestKit.h"
+#include "GifBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -255,6 +256,173 @@ TEST(SourcePixel, BitmapStepsShowTheFieldAndItsArithmetic)
     EXPECT_NE(third.find("holds 2 entries, so index 5 has none: black"), std::string::npos) << third;
 }
 
+// A run-length row read by hand: where the code of the pixel starts, and
+// the codes before it on its row, the middle ones counted when there are many.
+TEST(SourcePixel, RunLengthStepsShowTheColumnAndTheCodesWalked)
+{
+    QTemporaryDir dir;
+    Layout runs;
+    runs.width = 60;
+    runs.height = 2;
+    runs.bits = 8;
+    runs.compression = 1;
+    runs.coloursUsed = 8;
+    for (int i = 0; i < 8; ++i)
+        runs.afterHeader.insert(runs.afterHeader.end(), {static_cast<unsigned char>(10 * i), 0, 0, 0});
+    // File row 0 (picture row 1): a run of 5 of index 1, 3 literal pixels
+    // (2, 3, 4, padded), a move 4 right, a run of 33 of index 5: columns 12
+    // to 44. File row 1: twelve runs of 2, the last of index 7 at columns 22-23.
+    runs.pixels = {5, 1, 0, 3, 2, 3, 4, 0, 0, 2, 4, 0, 33, 5, 0, 0};
+    for (int i = 0; i < 12; ++i)
+        runs.pixels.insert(runs.pixels.end(), {2, static_cast<unsigned char>(i == 11 ? 7 : i % 4)});
+    runs.pixels.insert(runs.pixels.end(), {0, 1});
+    const QString path = dir.filePath(QStringLiteral("runs.bmp"));
+    filekit::put(path, asBytes(bmpbytes::build(runs)));
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+    constexpr int kData = 14 + 40 + 8 * 4; // where the codes start
+
+    const std::string first = explanationText(opened.source->explain(opened.rows, 33, 1));
+    EXPECT_NE(first.find("reaches this row at byte " + std::to_string(kData) + "."), std::string::npos) << first;
+    EXPECT_NE(first.find("Byte 86 (05 01): a run of 5 pixels, columns 0 to 4"), std::string::npos) << first;
+    EXPECT_NE(first.find("Byte 88 (00 03): 3 literal pixels, columns 5 to 7"), std::string::npos) << first;
+    EXPECT_NE(first.find("Byte 94 (00 02 04 00): a move 4 right and 0 up, to column 12"), std::string::npos) << first;
+    EXPECT_NE(first.find("The code at byte 98, in hex = 21 05"), std::string::npos) << first;
+    EXPECT_NE(first.find("Its 33 pixels start at column 12: column 33 is its pixel number 21 (from 0)."), std::string::npos)
+        << first;
+    EXPECT_NE(first.find("Result: R 0, G 0, B 50"), std::string::npos) << first;
+    EXPECT_EQ(first.find(" = = "), std::string::npos) << first;
+
+    const std::string second = explanationText(opened.source->explain(opened.rows, 23, 0));
+    EXPECT_NE(second.find("reaches this row at byte 102."), std::string::npos) << second;
+    EXPECT_NE(second.find("Byte 102 (02 00): a run of 2 pixels, columns 0 to 1"), std::string::npos) << second;
+    EXPECT_NE(second.find("… 3 codes more …"), std::string::npos) << second; // 11 walked: 4, the count, 4
+    EXPECT_NE(second.find("Byte 122 (02 02): a run of 2 pixels, columns 20 to 21"), std::string::npos) << second;
+    EXPECT_NE(second.find("column 23 is its pixel number 1 (from 0)."), std::string::npos) << second;
+    EXPECT_NE(second.find("Result: R 0, G 0, B 70"), std::string::npos) << second;
+    EXPECT_EQ(*opened.source->explain(opened.rows, 23, 0).value, pixtarel::rgbAt(opened.rows, 23, 0));
+}
+
+// ---- GIF
+
+QString writeGif(const QString &path, const gifbytes::Gif &g)
+{
+    const gifbytes::Bytes b = gifbytes::build(g);
+    filekit::put(path, QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size())));
+    return path;
+}
+
+struct GifCase {
+    const char *why;
+    int screen;        // extra columns and rows of screen around the frame
+    int globalBits, localBits;
+    bool interlaced;
+    int transparent;
+    int indexBits;     // the indexes range over 2^indexBits, beyond small tables
+    int clearEvery;
+};
+
+const GifCase kGifCases[] = {
+    {"global table", 0, 8, 0, false, -1, 8, 0},
+    {"local table, short of the indexes", 0, 0, 3, false, -1, 4, 0},
+    {"interlaced, spread rows", 0, 4, 0, true, -1, 4, 0},
+    {"interlaced with a transparent index", 0, 4, 0, true, 3, 4, 0},
+    {"a frame smaller than its screen", 3, 4, 0, false, -1, 4, 0},
+    {"no colour table, clear codes often", 0, 0, 0, false, -1, 2, 5},
+    {"interlaced frame on a larger screen", 2, 4, 0, true, -1, 3, 7},
+};
+
+TEST(SourcePixel, EveryKindOfGifExplainsTheValueItGave)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(36);
+    for (const GifCase &c : kGifCases) {
+        SCOPED_TRACE(c.why);
+        expectEverySizeExplained(random, [&](int width, int height) {
+            gifbytes::Gif g;
+            g.width = width;
+            g.height = height;
+            g.left = g.top = c.screen;
+            g.screenWidth = width + 2 * c.screen;
+            g.screenHeight = height + 2 * c.screen;
+            g.globalBits = c.globalBits;
+            g.localBits = c.localBits;
+            g.interlaced = c.interlaced;
+            g.background = 1;
+            if (c.transparent >= 0)
+                g.beforeImage = gifbytes::graphicControl(c.transparent);
+            g.coding.minimumSize = std::max(2, c.indexBits);
+            g.coding.clearEvery = c.clearEvery;
+            // Runs of one index, so that codes stand for strings.
+            for (int i = 0; i < width * height; ++i)
+                g.indexes.push_back(static_cast<std::uint8_t>(random() % 3 == 0 ? random() % (1u << c.indexBits)
+                                                                                   : (i / 5) % (1 << c.indexBits)));
+            return writeGif(dir.filePath(QStringLiteral("case.gif")), g);
+        });
+    }
+}
+
+// A GIF pixel read by hand: its index, the code that gave it at its byte and
+// bit, and the colour table entry with its bytes.
+TEST(SourcePixel, GifStepsShowTheIndexItsCodeAndTheTableEntry)
+{
+    QTemporaryDir dir;
+    gifbytes::Gif g;
+    g.screenWidth = g.width = 4;
+    g.screenHeight = g.height = 2;
+    g.globalBits = 2; // 4 entries at byte 13; the data's first sub-block at 13 + 12 + 10 + 1 = 36
+    g.coding.minimumSize = 2;
+    g.coding.clearEvery = 1; // a clear code before every code: each 3 bits, pixel k's at bit 6k + 3
+    g.indexes = {0, 1, 2, 3, 3, 2, 1, 0};
+    const OpenedPicture cleared = pixtarel::loadPictureWithSource(writeGif(dir.filePath(QStringLiteral("cleared.gif")), g));
+    const std::string text = explanationText(cleared.source->explain(cleared.rows, 2, 1)); // k = 6: bit 39
+    EXPECT_NE(text.find("LZW codes from byte 36 on"), std::string::npos) << text;
+    EXPECT_NE(text.find("index number 6 is this pixel's: row 1 as sent, column 2."), std::string::npos) << text;
+    EXPECT_NE(text.find("The code that gives it starts at byte 41, bit 7, 3 bits wide = 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("The first code after a clear code is an index itself = 1"), std::string::npos) << text;
+    // Entry 1 of the test's tables: 1 × 37 + 101, 255 − 11 + 7, 73 + 1.
+    EXPECT_NE(text.find("entry 1 starts at byte 13 + 3 × 1 = 16"), std::string::npos) << text;
+    EXPECT_NE(text.find("Its bytes (red, green, blue), in hex = 8A FB 4A"), std::string::npos) << text;
+    EXPECT_NE(text.find("Result: R 138, G 251, B 74"), std::string::npos) << text;
+
+    // Eight pixels of index 1: codes 1 (pixel 0), 6 (1-2), 7 (3-5), 6 (6-7),
+    // after a clear code at bit 0; code 7 is the third, at bit 9.
+    g.screenWidth = g.width = 8;
+    g.screenHeight = g.height = 1;
+    g.coding.clearEvery = 0;
+    g.indexes.assign(8, 1);
+    const OpenedPicture strings = pixtarel::loadPictureWithSource(writeGif(dir.filePath(QStringLiteral("strings.gif")), g));
+    const std::string run = explanationText(strings.source->explain(strings.rows, 4, 0));
+    EXPECT_NE(run.find("starts at byte 38, bit 1, 3 bits wide = 7"), std::string::npos) << run;
+    EXPECT_NE(run.find("Code 7 stands for a string of indexes the codes before it built; the pixel's is its number 1 "
+                       "(from 0) = 1"),
+              std::string::npos)
+        << run;
+}
+
+TEST(SourcePixel, GifPixelsAroundTheFrameShowTheBackground)
+{
+    QTemporaryDir dir;
+    gifbytes::Gif g;
+    g.screenWidth = 6;
+    g.screenHeight = 5;
+    g.left = 2;
+    g.top = 1;
+    g.width = g.height = 2;
+    g.globalBits = 2;
+    g.background = 3;
+    g.indexes = {0, 1, 2, 0};
+    const OpenedPicture opened = pixtarel::loadPictureWithSource(writeGif(dir.filePath(QStringLiteral("small.gif")), g));
+    for (const auto &[x, y] : {std::pair{0, 0}, std::pair{5, 4}, std::pair{1, 2}}) {
+        const Explanation e = opened.source->explain(opened.rows, x, y);
+        const std::string text = explanationText(e);
+        EXPECT_NE(text.find("puts no index here: the reader fills the screen around it with the screen's background index = 3"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("entry 3 starts at byte 13 + 3 × 3 = 22"), std::string::npos) << text;
+        EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, x, y));
+    }
+}
+
 // ---- PNG
 
 struct PngCase {
@@ -348,6 +516,39 @@ TEST(SourcePixel, EveryKindOfPngExplainsTheValueItGave)
 
 // Narrowing 16 bits to 8 rounds to nearest in both of the PNG readers (the
 // one for grey and the one for colour): every value, every pixel.
+// A PNG inside a bitmap is explained as a PNG file is, its offsets counted
+// from the bitmap's start.
+TEST(SourcePixel, PngInsideABitmapIsExplainedFromItsBytes)
+{
+    QTemporaryDir dir;
+    std::mt19937 random(7);
+    for (const PngCase &c : {kPngCases[0], kPngCases[13]}) {
+        SCOPED_TRACE(c.why);
+        const QString pngPath = dir.filePath(QStringLiteral("inner.png"));
+        writePng(pngPath, c, 13, 9, random);
+        QFile png(pngPath);
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray inner = png.readAll();
+        Layout holder;
+        holder.width = 13;
+        holder.height = 9;
+        holder.bits = 0;
+        holder.compression = 5;
+        holder.pixels.assign(inner.begin(), inner.end());
+        const QString path = dir.filePath(QStringLiteral("holder.bmp"));
+        filekit::put(path, asBytes(bmpbytes::build(holder)));
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(path);
+        for (const auto &[x, y] : pixelsToTry(random, 13, 9))
+            expectExplainedAsHeld(opened, x, y);
+        const std::string text = explanationText(opened.source->explain(opened.rows, 3, 4));
+        EXPECT_NE(text.find("a Windows bitmap holding a PNG picture from byte 54."), std::string::npos) << text;
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            const qsizetype plte = inner.indexOf("PLTE") + 4; // the entries, in the PNG alone
+            EXPECT_NE(text.find("entries start at byte " + std::to_string(54 + plte) + ","), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(SourcePixel, SixteenBitSamplesNarrowAsTheReadersDo)
 {
     QTemporaryDir dir;
@@ -953,13 +1154,25 @@ TEST(SourcePixel, TiffStripsAreTheFilesOwn)
     EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 5, 45));
 }
 
-TEST(SourcePixel, DecodedFormatsNameTheirDecoder)
+TEST(SourcePixel, DecodedFormatsSayWhatTheirDecoderDid)
 {
-    const OpenedPicture opened = pixtarel::loadPictureWithSource(QStringLiteral(PIXTAREL_FILEIO_SAMPLES "/picture.jpg"));
-    const Explanation e = opened.source->explain(opened.rows, 3, 2);
-    EXPECT_NE(allNotes(e).find("is a JPEG picture"), std::string::npos) << explanationText(e);
-    EXPECT_NE(allNotes(e).find("no single field"), std::string::npos);
-    EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 3, 2));
+    struct Case {
+        const char *file;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"picture.jpg", "is a JPEG picture: libjpeg computed the pixel from its 8 × 8 block's coefficients"},
+        {"picture.webp", "WebP picture: libwebp"},
+        {"picture.ico", "is an ICO picture that Qt's reader decoded"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const OpenedPicture opened = pixtarel::loadPictureWithSource(QStringLiteral(PIXTAREL_FILEIO_SAMPLES "/") + QLatin1String(c.file));
+        const Explanation e = opened.source->explain(opened.rows, 3, 2);
+        EXPECT_NE(allNotes(e).find(c.says), std::string::npos) << explanationText(e);
+        EXPECT_EQ(allNotes(e).find("no single field"), std::string::npos) << explanationText(e);
+        EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, 3, 2));
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Fuzz target for the bitmap reader: any bytes must read, be refused with
 // BmpError, or be left to another reader; nothing else, and every byte of a
 // table it returns is defined.
-#include "fileio/BmpReader.h"
+#include "fileio/bmp/BmpReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -158,3 +158,36 @@ TEST(Threshold, EmptyImagesAreLeftAlone)
         EXPECT_NO_THROW(thresholdWith(noColumns, kMin));
     }
 }
+
+// A typed threshold the prompt's single precision rounded is explained with
+// the number typed and the one compared with; one it holds exactly is not.
+TEST(Threshold, ExplanationSaysWhenTheTypedNumberWasRounded)
+{
+    struct Case {
+        const char *why;
+        std::int32_t typed, used; // used: the integer part of the typed number as a float, by hand
+        const char *says;
+    };
+    const Case cases[] = {
+        {"2^24 + 1 rounds down to even", 16777217, 16777216, "typed as 16777217"},
+        {"rounded up past every int", kMax, kMax, "rounded to 2147483648, and thresholding compares with 2147483647, the largest"},
+        {"held exactly", 16777216, 16777216, nullptr},
+        {"small", 100, 100, nullptr},
+    };
+    const PixelRows grey = onePixel({200, 200, 200, 255});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const Explanation e = explainThreshold(grey, c.used, 0, 0, c.typed);
+        const std::string text = explanationText(e);
+        if (c.says) {
+            EXPECT_NE(text.find(c.says), std::string::npos) << text;
+            EXPECT_NE(text.find("single precision"), std::string::npos) << text;
+            EXPECT_NE(text.find("3 × t = 3 × " + std::to_string(c.used)), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("single precision"), std::string::npos) << text;
+        }
+    }
+    EXPECT_NE(explanationText(explainThreshold(grey, 16777216, 0, 0, 16777217)).find("rounded to 16777216, and "
+                                                                                   "thresholding compares with 16777216."),
+              std::string::npos);
+}

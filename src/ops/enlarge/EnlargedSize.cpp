@@ -62,9 +62,10 @@ std::optional<Explanation> explainMargin(int a, int x, int y)
     if (x >= a - 1 && y >= a - 1)
         return std::nullopt;
     Explanation e;
-    const std::string where = y < a - 1
-                                  ? "row " + intText(y) + " is one of the first " + intText(a - 1) + " rows"
-                                  : "column " + intText(x) + " is one of the first " + intText(a - 1) + " columns";
+    // With a factor of 2 the margin is a single row and column.
+    const std::string where = a == 2 ? (y < a - 1 ? "row 0 is the first row" : "column 0 is the first column")
+        : y < a - 1                  ? "row " + intText(y) + " is one of the first " + intText(a - 1) + " rows"
+                                     : "column " + intText(x) + " is one of the first " + intText(a - 1) + " columns";
     e.notes.push_back("The pixel " + placeText(x, y) + " lies in the margin: " + where
                       + ", before the place of the first source pixel, which is (" + intText(a - 1) + ", "
                       + intText(a - 1) + "). No source pixel reaches it, so it stays black.");

@@ -422,8 +422,9 @@ Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y
     const int dx = (x - (b - 1)) % b, dy = (y - (b - 1)) % b;
     Explanation e;
     e.notes.push_back("Source pixels lie " + intText(b) + " apart, the first at (" + intText(b - 1) + ", "
-                      + intText(b - 1) + "). This pixel is " + intText(dy) + " rows below and " + intText(dx)
-                      + " columns right of the place of source pixel " + placeText(sx, sy) + ".");
+                      + intText(b - 1) + "). This pixel is " + intText(dy) + (dy == 1 ? " row" : " rows") + " below and "
+                      + intText(dx) + (dx == 1 ? " column" : " columns") + " right of the place of source pixel "
+                      + placeText(sx, sy) + ".");
     e.notes.push_back(
         "Each source pixel within reach weighs (" + intText(b) + " − row distance) / " + intText(b) + " × ("
         + intText(b) + " − column distance) / " + intText(b)

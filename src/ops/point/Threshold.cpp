@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -57,17 +58,23 @@ std::int64_t thresholdPreview(const PixelRows &source, std::int32_t t, PixelRows
     return white;
 }
 
-Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y)
+Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y, std::optional<std::int32_t> typed)
 {
     if (auto outside = outsideOf(read.width(), read.height(), x, y))
         return *outside;
+    Explanation e;
+    if (typed && static_cast<std::int64_t>(static_cast<float>(*typed)) != *typed)
+        e.notes.push_back("The threshold was typed as " + intText(*typed)
+                          + ". The prompt keeps its number in single precision, as this program always has, and a "
+                            "single-precision number holds 24 significant bits, too few for this one: it rounded to "
+                          + intText(static_cast<std::int64_t>(static_cast<float>(*typed))) + ", and thresholding compares with "
+                          + intText(t) + (t == INT32_MAX ? ", the largest whole number it takes." : "."));
     const std::uint8_t *pixel = read[y] + 4 * x;
     const std::int64_t sum = pixel[kRed] + pixel[kGreen] + pixel[kBlue];
     const std::int64_t limit = std::int64_t{3} * t;
     const bool white = sum > limit;
     char mean[32];
     std::snprintf(mean, sizeof mean, "%.2f", static_cast<double>(sum) / 3.0);
-    Explanation e;
     e.parts.push_back({"Red, green and blue",
                        {{"r + g + b = " + intText(pixel[kRed]) + " + " + intText(pixel[kGreen]) + " + "
                              + intText(pixel[kBlue]),

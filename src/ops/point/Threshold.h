@@ -9,6 +9,7 @@
 #include "core/Progress.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace pixtarel {
 
@@ -28,7 +29,10 @@ void thresholdPlain(PixelRows &cur, std::int32_t t);
 std::int64_t thresholdPreview(const PixelRows &source, std::int32_t t, PixelRows &into);
 
 // Why pixel (x, y) became white or black: its channel sum in `read` (the
-// picture thresholding started from) against 3 * t.
-Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y);
+// picture thresholding started from) against 3 * t. typed, when given, is
+// the number as typed, which the prompt held in single precision before t
+// was taken from it: where that rounded it, the explanation says so.
+Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y,
+                             std::optional<std::int32_t> typed = std::nullopt);
 
 } // namespace pixtarel

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/PictureSource.h"
-#include "fileio/PictureSources.h"
+#include "fileio/shared/FileStamp.h"
 
 #include <QString>
 

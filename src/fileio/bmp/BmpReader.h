@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "fileio/bmp/BmpRuns.h"
 
 #include <array>
 #include <cstdint>
@@ -58,7 +59,23 @@ struct BmpLayout {
     unsigned paletteEntries = 0;          // those the file holds; the rest are black
     std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha, as used (16- and masked 32-bit)
     bool ownMasks = false;                // the file's masks, not the default ones
+
+    std::int64_t rows() const { return height < 0 ? -height : height; }
+    bool runLength() const { return isRunLength(compression, bits); }
+    // The file row that holds picture row y.
+    std::int64_t fileRow(std::int64_t y) const { return height < 0 ? y : rows() - 1 - y; }
 };
+
+// An uncompressed file row: its pixels' bytes, and those with the padding to
+// a multiple of 4 that each row but the last must have.
+inline std::uint64_t bmpRowBytes(std::int64_t width, unsigned bits)
+{
+    return (static_cast<std::uint64_t>(width) * bits + 7) / 8;
+}
+inline std::uint64_t bmpStride(std::int64_t width, unsigned bits)
+{
+    return (bmpRowBytes(width, bits) + 3) / 4 * 4;
+}
 
 // A bit field of maxValue's width widened to a byte: value * 255 / maxValue,
 // rounded to nearest.

@@ -1,4 +1,4 @@
-#include "fileio/PngWriter.h"
+#include "fileio/png/PngWriter.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "fileio/FileEnds.h"
+#include "fileio/shared/FileEnds.h"
 
 #include <zlib.h>
 

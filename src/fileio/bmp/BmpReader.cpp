@@ -1,4 +1,6 @@
-#include "fileio/BmpReader.h"
+#include "fileio/bmp/BmpReader.h"
+
+#include "fileio/bmp/BmpRuns.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +16,8 @@ constexpr std::uint64_t kMaskBytes = 16; // masks that may follow a 40-byte head
 
 // Compression field values.
 constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kRle8 = kBmpRle8;
+constexpr std::uint32_t kRle4 = kBmpRle4;
 constexpr std::uint32_t kBitFields = 3; // Huffman 1D in OS/2 headers
 constexpr std::uint32_t kJpeg = 4;      // 24-bit runs in OS/2 headers
 constexpr std::uint32_t kPng = 5;
@@ -279,8 +281,8 @@ PixelRows readUncompressed(std::istream &in, const Header &hd, std::uint64_t fil
 {
     const int width = static_cast<int>(hd.width);
     const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
-    const std::uint64_t rowBytes = (std::uint64_t{static_cast<std::uint32_t>(width)} * hd.bits + 7) / 8;
-    const std::uint64_t stride = (rowBytes + 3) / 4 * 4;
+    const std::uint64_t rowBytes = bmpRowBytes(width, hd.bits);
+    const std::uint64_t stride = bmpStride(width, hd.bits);
     // The last row's padding is often left out; everything else must be there.
     const std::uint64_t needed = std::uint64_t{hd.pixelOffset} + stride * (static_cast<std::uint64_t>(height) - 1) + rowBytes;
     if (needed > fileSize)
@@ -320,39 +322,7 @@ PixelRows readUncompressed(std::istream &in, const Header &hd, std::uint64_t fil
     return rows;
 }
 
-// The compressed data, a buffer at a time, never past the file's end.
-class CompressedBytes {
-public:
-    CompressedBytes(std::istream &in, std::uint64_t bytes) : in_(in), left_(bytes) {}
-    // False when the data ends first.
-    bool get(unsigned char *to, std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (at_ == buffer_.size() && !refill())
-                return false;
-            to[i] = buffer_[at_++];
-        }
-        return true;
-    }
-
-private:
-    bool refill()
-    {
-        if (left_ == 0)
-            return false;
-        buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left_, 64 * 1024)));
-        readExactly(in_, buffer_.data(), buffer_.size());
-        left_ -= buffer_.size();
-        at_ = 0;
-        return true;
-    }
-    std::istream &in_;
-    std::uint64_t left_;
-    std::vector<unsigned char> buffer_;
-    std::size_t at_ = 0;
-};
-
-// Walks the run-length data, painting into rows when given. Without rows
+// Walks the run-length codes, painting into rows when given. Without rows
 // it only checks that the data holds together: the header may claim a
 // picture of any size for a few bytes of runs, so a damaged or cut file is
 // refused before that picture is allocated.
@@ -362,96 +332,79 @@ void walkRuns(std::istream &in, const Header &hd, std::uint64_t fileSize, const 
     const int width = static_cast<int>(hd.width);
     const int height = static_cast<int>(hd.height < 0 ? -hd.height : hd.height);
     const unsigned bits = hd.bits;
-    seek(in, hd.pixelOffset);
-    CompressedBytes data(in, fileSize - hd.pixelOffset);
+    RunCodes codes(in, hd.pixelOffset, fileSize, bits);
     auto row = [&](std::int64_t line) { return (*rows)[static_cast<int>(hd.height < 0 ? line : height - 1 - line)]; };
-    std::int64_t x = 0;
-    std::int64_t y = 0; // lines in file order
-    auto need = [&](unsigned char *to, std::size_t count) {
-        if (!data.get(to, count))
-            fail(kTruncated);
-    };
-    // Encoders may run lines on into their padding; what lies past the
-    // right edge is dropped. Pixels above the top line are damage.
-    auto room = [&](int count) {
-        if (y >= height)
+    // Pixels of a run or literal: those past the right edge are dropped
+    // (encoders may run lines on into their padding); pixels above the top
+    // line are damage.
+    auto shownOf = [&](const RunPlace &at, int count) {
+        if (at.y >= height)
             fail(kDamagedRuns);
-        return static_cast<int>(std::clamp<std::int64_t>(width - x, 0, count));
+        return static_cast<int>(std::clamp<std::int64_t>(width - at.x, 0, count));
     };
-    for (;;) {
-        unsigned char pair[2];
-        if (!data.get(pair, 2)) {
-            if (y >= height) // every line ended; only the end mark is missing
+    for (RunPlace at{hd.pixelOffset, 0, 0};;) {
+        const RunCode code = codes.next();
+        if (codes.readFailed())
+            fail("the file could not be read to its end");
+        switch (code.kind) {
+        case RunCode::DataEnds:
+            if (code.headBytes == 0 && at.y >= height) // every line ended; only the end mark is missing
                 return;
+            if (code.headBytes >= 2 && (code.head[0] > 0 || code.head[1] > 2))
+                shownOf(at, 0); // pixels above the top line are damage before they are cut short
             fail(kTruncated);
-        }
-        if (pair[0] > 0) { // a run of one colour, or of two alternating 4-bit ones
-            const int count = pair[0];
-            const int shown = room(count);
-            unsigned char more[2] = {};
-            if (bits == 24)
-                need(more, 2);
-            if (rows) {
-                std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
-                if (bits == 24) {
-                    const std::uint32_t colour = std::uint32_t{pair[1]} | std::uint32_t{more[0]} << 8
-                        | std::uint32_t{more[1]} << 16 | 0xFF000000u;
-                    for (int i = 0; i < shown; ++i)
-                        putColour(to + 4 * i, colour);
-                } else if (bits == 8) {
-                    for (int i = 0; i < shown; ++i)
-                        putColour(to + 4 * i, palette[pair[1]]);
-                } else {
-                    for (int i = 0; i < shown; ++i)
-                        putColour(to + 4 * i, palette[i % 2 == 0 ? pair[1] >> 4 : pair[1] & 0x0F]);
-                }
-            }
-            x += count;
-            continue;
-        }
-        switch (pair[1]) {
-        case 0: // end of line
-            x = 0;
-            ++y;
-            break;
-        case 1: // end of picture
+        case RunCode::EndOfPicture:
             return;
-        case 2: { // move right and up
-            unsigned char delta[2];
-            need(delta, 2);
-            x += delta[0];
-            y += delta[1];
-            if (y > height || (y == height && delta[0] > 0))
+        case RunCode::EndOfLine:
+            break;
+        case RunCode::Move: {
+            const RunPlace after = advanced(at, code);
+            if (after.y > height || (after.y == height && code.head[2] > 0))
                 fail(kDamagedRuns);
             break;
         }
-        default: { // literal pixels, padded to a 16-bit boundary
-            const int count = pair[1];
-            const int shown = room(count);
-            const std::size_t bytes = bits == 24 ? 3u * static_cast<std::size_t>(count)
-                : bits == 8                      ? static_cast<std::size_t>(count)
-                                                 : (static_cast<std::size_t>(count) + 1) / 2;
-            std::array<unsigned char, 3 * 255 + 1> literal;
-            need(literal.data(), (bytes + 1) / 2 * 2);
-            if (rows) {
-                std::uint8_t *to = row(y) + 4 * std::min<std::int64_t>(x, width);
-                for (int i = 0; i < shown; ++i) {
-                    const auto at = static_cast<std::size_t>(i);
-                    std::uint32_t colour;
-                    if (bits == 24)
-                        colour = std::uint32_t{literal[3 * at]} | std::uint32_t{literal[3 * at + 1]} << 8
-                            | std::uint32_t{literal[3 * at + 2]} << 16 | 0xFF000000u;
-                    else if (bits == 8)
-                        colour = palette[literal[at]];
-                    else
-                        colour = palette[at % 2 == 0 ? literal[at / 2] >> 4 : literal[at / 2] & 0x0F];
-                    putColour(to + 4 * i, colour);
-                }
+        case RunCode::Run: { // one colour, or two alternating 4-bit ones
+            const int shown = shownOf(at, code.count);
+            if (!rows)
+                break;
+            std::uint8_t *to = row(at.y) + 4 * std::min<std::int64_t>(at.x, width);
+            // The colours are worked out once a run, not once a pixel.
+            const unsigned char *h = code.head.data();
+            const std::uint32_t first = bits == 24
+                ? std::uint32_t{h[1]} | std::uint32_t{h[2]} << 8 | std::uint32_t{h[3]} << 16 | 0xFF000000u
+                : palette[bits == 8 ? h[1] : h[1] >> 4];
+            const std::uint32_t second = bits == 4 ? palette[h[1] & 0x0F] : first;
+            if (first == second) {
+                for (int i = 0; i < shown; ++i)
+                    putColour(to + 4 * i, first);
+            } else {
+                for (int i = 0; i < shown; ++i)
+                    putColour(to + 4 * i, i % 2 == 0 ? first : second);
             }
-            x += count;
+            break;
+        }
+        case RunCode::Literal: {
+            const int shown = shownOf(at, code.count);
+            if (!rows)
+                break;
+            std::uint8_t *to = row(at.y) + 4 * std::min<std::int64_t>(at.x, width);
+            const unsigned char *literal = codes.literal();
+            for (int i = 0; i < shown; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                std::uint32_t colour;
+                if (bits == 24)
+                    colour = std::uint32_t{literal[3 * k]} | std::uint32_t{literal[3 * k + 1]} << 8
+                        | std::uint32_t{literal[3 * k + 2]} << 16 | 0xFF000000u;
+                else if (bits == 8)
+                    colour = palette[literal[k]];
+                else
+                    colour = palette[k % 2 == 0 ? literal[k / 2] >> 4 : literal[k / 2] & 0x0F];
+                putColour(to + 4 * i, colour);
+            }
             break;
         }
         }
+        at = advanced(at, code);
     }
 }
 

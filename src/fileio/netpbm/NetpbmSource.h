@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/PictureSource.h"
-#include "fileio/PictureSources.h"
+#include "fileio/shared/FileStamp.h"
 
 #include <QString>
 

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "core/PictureSource.h"
-#include "fileio/PictureSources.h"
+#include "fileio/shared/FileStamp.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <stdexcept>
@@ -40,6 +41,9 @@ std::string hexBytes(const std::vector<unsigned char> &bytes);
 // The lowest `count` bits of value, highest first, in groups of four from
 // the right when grouped: "0111 1100 0001 1111".
 std::string bitsText(std::uint32_t value, int count, bool grouped = false);
+// A field of `count` bits as a step's value: "0101 = 5"; a single bit is
+// only its value.
+std::string fieldText(std::uint32_t value, int count);
 // A quotient to two decimals, to see which way it rounds; in full where
 // two decimals would hide that.
 std::string aboutText(double value);
@@ -61,6 +65,8 @@ public:
 
 protected:
     const QString &path() const { return path_; }
+    // The file opened again to read its bytes; throws Unreadable when it cannot be.
+    std::ifstream reopened() const;
     // A line on what the file is.
     virtual std::string describe() const = 0;
     // The picture's width and height as the file gave them at Open.
@@ -75,8 +81,9 @@ private:
     FileStamp stamp_;
 };
 
-// Decoders that compute each pixel of many bytes (JPEG's transforms, GIF's
-// codes): no single field to point at. format reads "a JPEG picture".
+// Pictures whose pixels a decoder computed from many of the file's bytes, or
+// that are not traced back to them: what decoded them, and how. format reads
+// "a JPEG picture: libjpeg computed ...".
 std::shared_ptr<const PictureSource> decodedSource(const QString &path, std::string format);
 
 } // namespace pixtarel::source

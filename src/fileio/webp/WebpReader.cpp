@@ -1,7 +1,7 @@
-#include "fileio/WebpReader.h"
+#include "fileio/webp/WebpReader.h"
 
 #include "core/OpaqueCopy.h"
-#include "fileio/FileEnds.h"
+#include "fileio/shared/FileEnds.h"
 #include "fileio/ImageFile.h"
 
 #include <QFileInfo>

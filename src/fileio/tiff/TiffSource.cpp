@@ -1,7 +1,9 @@
-#include "fileio/TiffSource.h"
+#include "fileio/tiff/TiffSource.h"
 
 #include "fileio/FileNames.h"
-#include "fileio/FileSource.h"
+#include "fileio/shared/FileSource.h"
+#include "fileio/shared/KeptChunks.h"
+#include "fileio/tiff/TiffLayout.h"
 
 #include <QFile>
 #include <qfloat16.h>
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <mutex>
 #include <utility>
@@ -21,46 +22,11 @@ namespace {
 
 using namespace source;
 
-// The ways the reader turns a TIFF's samples into a pixel, told apart by the
-// file's tags exactly as the reader tells them apart.
-enum class Route {
-    Bits,     // 1-bit grey: a bit, black or white
-    Grey8,    // 8-bit grey, black at 0: the byte
-    Inverted, // 8-bit grey, white at 0: 255 − the byte
-    Palette8, // 8-bit indices into the colormap, whose entries keep their high byte
-    Grey16,   // 16-bit grey: round(v / 257)
-    Rgb8,     // 8-bit red, green, blue (alpha as it is): the bytes
-    Rgb16,    // 16-bit red, green, blue (alpha not multiplied in): round(v / 257)
-    RgbFloat, // 16- or 32-bit floats, no alpha: clamped to 0..1, × 255, rounded
-    Decoded,  // any other: libtiff's or Qt's conversions of many kinds
-};
-
-struct TiffLayout {
-    std::uint32_t width = 0, height = 0;
-    std::uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE;
-    bool bigEndian = false, floating = false, tiled = false, separate = false;
-    std::uint32_t tileWidth = 0, tileLength = 0, rowsPerStrip = 0;
-    Route route = Route::Decoded;
-    bool operator==(const TiffLayout &) const = default;
-};
-
-template<typename T>
-T tag(TIFF *tiff, ttag_t name, T otherwise)
-{
-    T value{};
-    return TIFFGetField(tiff, name, &value) ? value : otherwise;
-}
-
 // libtiff's complaints are the explanation's own business: kept quiet.
 int ignoreTiffNote(TIFF *, void *, const char *, const char *, va_list)
 {
     return 1;
 }
-
-struct CloseTiff {
-    void operator()(TIFF *tiff) const { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, CloseTiff>;
 
 // libtiff cuts a large uncompressed strip into strips of about 8 KB of its
 // own, which decode a few rows at a time; asFile keeps the file's strips.
@@ -72,80 +38,6 @@ TiffHandle openTiff(const QString &path, bool asFile = false)
     TiffHandle tiff(TIFFOpenExt(encodedName(path).constData(), asFile ? "rmc" : "rm", options));
     TIFFOpenOptionsFree(options);
     return tiff;
-}
-
-// Whether the picture's alpha, if it has one, is left apart from the colour
-// by both libtiff and the reader (none, or of no stated kind).
-bool alphaApart(TIFF *tiff, bool readRaw)
-{
-    std::uint16_t count = 0;
-    std::uint16_t *kinds = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0)
-        return true;
-    return kinds[0] == EXTRASAMPLE_UNSPECIFIED || (readRaw && kinds[0] == EXTRASAMPLE_UNASSALPHA);
-}
-
-Route routeOf(TIFF *tiff, const TiffLayout &l)
-{
-    // Separate planes of RGB the reader gathers itself, or reads through
-    // libtiff's RGBA image (8 bits in strips): each sample where it lies.
-    if (l.separate && l.samples != 3)
-        return Route::Decoded;
-    const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
-    if (l.samples == 1) {
-        if (grey && l.bits == 1)
-            return Route::Bits;
-        if (l.photometric == PHOTOMETRIC_MINISBLACK && l.bits == 8)
-            return Route::Grey8;
-        if (l.photometric == PHOTOMETRIC_MINISBLACK && l.bits == 16 && !l.floating)
-            return Route::Grey16;
-        if (l.photometric == PHOTOMETRIC_MINISWHITE && l.bits == 8)
-            return Route::Inverted;
-        if (l.photometric == PHOTOMETRIC_PALETTE && l.bits == 8)
-            return Route::Palette8;
-        return Route::Decoded;
-    }
-    if (l.photometric != PHOTOMETRIC_RGB || (l.samples != 3 && l.samples != 4))
-        return Route::Decoded;
-    if (l.bits == 8 && !l.floating)
-        return l.samples == 3 || alphaApart(tiff, false) ? Route::Rgb8 : Route::Decoded;
-    if (l.samples == 4 && !alphaApart(tiff, true))
-        return Route::Decoded;
-    // Qt converts floats with alpha through the colour multiplied by it.
-    if (l.bits == 16 && l.floating)
-        return l.samples == 3 ? Route::RgbFloat : Route::Decoded;
-    if (l.bits == 16)
-        return Route::Rgb16;
-    if (l.bits == 32 && l.floating)
-        return l.samples == 3 ? Route::RgbFloat : Route::Decoded;
-    return Route::Decoded;
-}
-
-std::optional<TiffLayout> tiffLayout(TIFF *tiff)
-{
-    TiffLayout l;
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &l.height))
-        return std::nullopt;
-    l.photometric = tag<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0xFFFF);
-    l.bits = tag<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    l.samples = tag<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    l.compression = tag<std::uint16_t>(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    l.floating = tag<std::uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_VOID) == SAMPLEFORMAT_IEEEFP;
-    l.bigEndian = TIFFIsBigEndian(tiff) != 0;
-    l.tiled = TIFFIsTiled(tiff) != 0;
-    l.separate = tag<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE && l.samples > 1;
-    if (l.tiled) {
-        l.tileWidth = tag<std::uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0);
-        l.tileLength = tag<std::uint32_t>(tiff, TIFFTAG_TILELENGTH, 0);
-        if (l.tileWidth == 0 || l.tileLength == 0)
-            return std::nullopt;
-    } else {
-        l.rowsPerStrip = std::min(tag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, l.height), l.height);
-        if (l.rowsPerStrip == 0)
-            return std::nullopt;
-    }
-    l.route = routeOf(tiff, l);
-    return l;
 }
 
 std::string compressionName(std::uint16_t compression)
@@ -163,11 +55,11 @@ std::string compressionName(std::uint16_t compression)
 std::string colourName(const TiffLayout &l)
 {
     switch (l.route) {
-    case Route::Bits: return l.photometric == PHOTOMETRIC_MINISBLACK ? "1-bit grey, 0 black" : "1-bit grey, 0 white";
-    case Route::Grey8: return "8-bit grey";
-    case Route::Inverted: return "8-bit grey, 0 white";
-    case Route::Palette8: return "8-bit palette";
-    case Route::Grey16: return "16-bit grey";
+    case TiffRoute::Bits: return l.photometric == PHOTOMETRIC_MINISBLACK ? "1-bit grey, 0 black" : "1-bit grey, 0 white";
+    case TiffRoute::Grey8: return "8-bit grey";
+    case TiffRoute::Inverted: return "8-bit grey, 0 white";
+    case TiffRoute::Palette8: return "8-bit palette";
+    case TiffRoute::Grey16: return "16-bit grey";
     default: break;
     }
     const std::string kind = l.floating ? intText(l.bits) + "-bit floating-point " : intText(l.bits) + "-bit ";
@@ -177,24 +69,18 @@ std::string colourName(const TiffLayout &l)
 std::string sampleNames(const TiffLayout &l)
 {
     switch (l.route) {
-    case Route::Bits:
-    case Route::Grey8:
-    case Route::Inverted:
-    case Route::Grey16: return "grey";
-    case Route::Palette8: return "palette index";
+    case TiffRoute::Bits:
+    case TiffRoute::Grey8:
+    case TiffRoute::Inverted:
+    case TiffRoute::Grey16: return "grey";
+    case TiffRoute::Palette8: return "palette index";
     default: return l.samples == 4 ? "red, green, blue, alpha" : "red, green, blue";
     }
 }
 
-// A strip or tile as libtiff decodes it.
-struct Chunk {
-    std::uint32_t number = 0;
-    std::vector<unsigned char> bytes;
-};
-
-// The file kept open, and the strips or tiles last decoded (a few MB of
-// them): pixels along a row, or near one, cost no decoding. The strips
-// decoded may be libtiff's cuts of the file's; asFile() tells the file's.
+// The file kept open, and the strips or tiles last decoded: pixels along a
+// row, or near one, cost no decoding. The strips decoded may be libtiff's
+// cuts of the file's; asFile() tells the file's.
 class TiffChunks {
 public:
     explicit TiffChunks(const QString &path) : tiff_(openTiff(path)), asFile_(openTiff(path, true))
@@ -207,33 +93,22 @@ public:
 
     const std::vector<unsigned char> &chunk(std::uint32_t number, bool tiled)
     {
-        for (auto it = kept_.begin(); it != kept_.end(); ++it)
-            if (it->number == number) {
-                if (it != kept_.begin())
-                    std::rotate(kept_.begin(), it, std::next(it));
-                return kept_.front().bytes;
-            }
-        Chunk c{number, std::vector<unsigned char>(static_cast<std::size_t>(tiled ? TIFFTileSize64(tiff()) : TIFFStripSize64(tiff())))};
-        const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff(), number, c.bytes.data(), static_cast<tmsize_t>(c.bytes.size()))
-                                   : TIFFReadEncodedStrip(tiff(), number, c.bytes.data(), static_cast<tmsize_t>(c.bytes.size()));
+        if (const std::vector<unsigned char> *kept = kept_.find(number))
+            return *kept;
+        std::vector<unsigned char> bytes = kept_.spare();
+        bytes.resize(static_cast<std::size_t>(tiled ? TIFFTileSize64(tiff()) : TIFFStripSize64(tiff())));
+        const tmsize_t got = tiled ? TIFFReadEncodedTile(tiff(), number, bytes.data(), static_cast<tmsize_t>(bytes.size()))
+                                   : TIFFReadEncodedStrip(tiff(), number, bytes.data(), static_cast<tmsize_t>(bytes.size()));
         if (got < 0)
             throw Unreadable(std::string("libtiff finds its ") + (tiled ? "tile " : "strip ") + intText(number) + " damaged");
-        c.bytes.resize(static_cast<std::size_t>(got));
-        keptBytes_ += c.bytes.size();
-        kept_.push_front(std::move(c));
-        while (kept_.size() > 1 && keptBytes_ > kKeptBytes) {
-            keptBytes_ -= kept_.back().bytes.size();
-            kept_.pop_back();
-        }
-        return kept_.front().bytes;
+        bytes.resize(static_cast<std::size_t>(got));
+        return kept_.keep(number, std::move(bytes));
     }
 
 private:
-    static constexpr std::size_t kKeptBytes = 8 << 20;
     TiffHandle tiff_;
     TiffHandle asFile_;
-    std::deque<Chunk> kept_; // the last used first
-    std::size_t keptBytes_ = 0;
+    KeptChunks kept_;
 };
 
 class TiffSource final : public FileSource {
@@ -261,10 +136,10 @@ private:
         const std::lock_guard lock(mutex_);
         if (!chunks_) {
             auto chunks = std::make_unique<TiffChunks>(path());
-            const std::optional<TiffLayout> now = tiffLayout(chunks->asFile());
-            if (!now || !(*now == l_))
-                throw Changed(now ? "it is now a TIFF of " + intText(now->width) + " × " + intText(now->height) + " "
-                                        + colourName(*now)
+            const TiffLayout now = tiffLayout(chunks->asFile());
+            if (!(now == l_))
+                throw Changed(now.width != 0 && now.height != 0
+                                  ? "it is now a TIFF of " + intText(now.width) + " × " + intText(now.height) + " " + colourName(now)
                                   : "libtiff no longer finds the picture's size in it");
             chunks_ = std::move(chunks);
         }
@@ -272,34 +147,25 @@ private:
         const auto ux = static_cast<std::uint32_t>(x), uy = static_cast<std::uint32_t>(y);
         if (l_.separate)
             return explainPlanes(e, ux, uy);
-        const unsigned pixelBits = unsigned{l_.bits} * l_.samples;
+        const unsigned pixelBits = l_.planeBits();
         ExplainPart where{"In the file", {}};
-        std::uint32_t number = 0, fileChunk = 0;
-        std::uint64_t rowBytes = 0, at = 0, inFileChunk = 0;
-        if (l_.tiled) {
-            number = fileChunk = TIFFComputeTile(tiff, ux, uy, 0, 0);
-            const std::uint32_t left = ux / l_.tileWidth * l_.tileWidth, top = uy / l_.tileLength * l_.tileLength;
-            rowBytes = static_cast<std::uint64_t>(TIFFTileRowSize64(tiff));
-            at = inFileChunk = rowBytes * (uy - top) + std::uint64_t{ux - left} * pixelBits / 8;
+        // Named and placed as the file's strip; read from libtiff's.
+        const TiffPlace inFile = l_.placeOf(chunks_->asFile(), ux, uy);
+        const TiffPlace decoded = l_.placeOf(tiff, ux, uy);
+        const std::uint32_t number = decoded.chunk, fileChunk = inFile.chunk;
+        const std::uint64_t at = decoded.offset, inFileChunk = inFile.offset;
+        const auto rowBytes = static_cast<std::uint64_t>(l_.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff));
+        if (l_.tiled)
             where.steps.push_back({"Pixel " + placeText(x, y) + " lies in tile " + intText(number) + ", whose top left is "
-                                       + placeText(static_cast<int>(left), static_cast<int>(top)) + ", as its pixel",
-                                   placeText(static_cast<int>(ux - left), static_cast<int>(uy - top))});
-        } else {
-            // Named and placed as the file's strip; read from libtiff's.
-            fileChunk = uy / l_.rowsPerStrip;
-            const std::uint32_t top = fileChunk * l_.rowsPerStrip;
-            number = TIFFComputeStrip(tiff, uy, 0);
-            const std::uint32_t decodedTop = number * tag<std::uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, l_.height);
-            rowBytes = static_cast<std::uint64_t>(TIFFScanlineSize64(tiff));
-            at = rowBytes * (uy - decodedTop) + std::uint64_t{ux} * pixelBits / 8;
-            inFileChunk = rowBytes * (uy - top) + std::uint64_t{ux} * pixelBits / 8;
-            where.steps.push_back({"Row " + intText(y) + " lies in strip " + intText(fileChunk) + " (rows " + intText(top) + " to "
-                                       + intText(std::min(top + l_.rowsPerStrip, l_.height) - 1) + "), as its row",
-                                   intText(uy - top)});
-        }
+                                       + placeText(static_cast<int>(inFile.left), static_cast<int>(inFile.top)) + ", as its pixel",
+                                   placeText(static_cast<int>(ux - inFile.left), static_cast<int>(uy - inFile.top))});
+        else
+            where.steps.push_back({"Row " + intText(y) + " lies in strip " + intText(fileChunk) + " (rows " + intText(inFile.top) + " to "
+                                       + intText(std::min(inFile.top + l_.rowsPerStrip, l_.height) - 1) + "), as its row",
+                                   intText(uy - inFile.top)});
         const std::string chunkName = l_.tiled ? "tile" : "strip";
-        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(static_cast<std::int64_t>(inFileChunk / rowBytes))
-            + " + " + intText(l_.tiled ? ux % l_.tileWidth : ux) + " × " + intText(pixelBits) + " / 8"
+        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(uy - inFile.top)
+            + " + " + intText(ux - inFile.left) + " × " + intText(pixelBits) + " / 8"
             + (pixelBits < 8 ? " (truncated)" : "");
         const std::vector<unsigned char> &chunk = chunks_->chunk(number, l_.tiled);
         const std::size_t pixelBytes = std::max(1u, pixelBits / 8);
@@ -318,7 +184,7 @@ private:
                                    intText(static_cast<std::int64_t>(inFileChunk))});
         }
         const unsigned char *pixel = chunk.data() + at;
-        if (l_.route == Route::Bits) {
+        if (l_.route == TiffRoute::Bits) {
             const int bit = 7 - static_cast<int>((l_.tiled ? ux % l_.tileWidth : ux) % 8);
             const int set = (pixel[0] >> bit) & 1;
             where.steps.push_back({"The byte in binary", binaryText(pixel[0])});
@@ -345,10 +211,10 @@ private:
         TIFF *tiff = chunks_->tiff();
         const unsigned sampleBytes = l_.bits / 8u;
         const std::string chunkName = l_.tiled ? "tile" : "strip";
-        const std::uint32_t left = l_.tiled ? ux / l_.tileWidth * l_.tileWidth : 0;
-        const std::uint32_t top = uy / (l_.tiled ? l_.tileLength : l_.rowsPerStrip) * (l_.tiled ? l_.tileLength : l_.rowsPerStrip);
+        const TiffPlace first = l_.placeOf(tiff, ux, uy, 0); // every plane's piece is laid out alike
+        const std::uint32_t left = first.left, top = first.top;
         const auto rowBytes = static_cast<std::uint64_t>(l_.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff));
-        const std::uint64_t at = rowBytes * (uy - top) + std::uint64_t{ux - left} * sampleBytes;
+        const std::uint64_t at = first.offset;
         const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(uy - top) + " + "
             + intText(ux - left) + " × " + intText(sampleBytes);
         ExplainPart where{"In the file", {}};
@@ -367,7 +233,7 @@ private:
         std::array<double, 4> sample{};
         std::string samples;
         for (std::uint16_t c = 0; c < l_.samples; ++c) {
-            const std::uint32_t number = l_.tiled ? TIFFComputeTile(tiff, ux, uy, 0, c) : TIFFComputeStrip(tiff, uy, c);
+            const std::uint32_t number = l_.placeOf(tiff, ux, uy, c).chunk;
             const std::vector<unsigned char> &chunk = chunks_->chunk(number, l_.tiled);
             if (at + sampleBytes > chunk.size())
                 throw Unreadable("its " + chunkName + " " + intText(number) + " is shorter than its rows");
@@ -420,17 +286,17 @@ private:
     {
         const auto v = static_cast<unsigned>(sample[0]);
         switch (l_.route) {
-        case Route::Grey8:
+        case TiffRoute::Grey8:
             e.parts.push_back({"Red, green and blue, from the grey", {{"An 8-bit grey is the value as it is", intText(v)}}});
             return {static_cast<int>(v), static_cast<int>(v), static_cast<int>(v)};
-        case Route::Inverted: {
+        case TiffRoute::Inverted: {
             const int grey = 255 - static_cast<int>(v);
             e.parts.push_back({"Red, green and blue, from the grey", {{"0 is white: 255 − " + intText(v), intText(grey)}}});
             return {grey, grey, grey};
         }
-        case Route::Palette8:
+        case TiffRoute::Palette8:
             return paletteColour(e, v);
-        case Route::Grey16: {
+        case TiffRoute::Grey16: {
             ExplainPart part{"Red, green and blue, from the grey", {}};
             const int grey = narrowed(part, v);
             e.parts.push_back(std::move(part));
@@ -443,10 +309,10 @@ private:
         for (int c = 0; c < 3; ++c) {
             const double s = sample[static_cast<std::size_t>(c)];
             ExplainPart part{channelName(kExplainedChannels[static_cast<std::size_t>(c)]), {}};
-            if (l_.route == Route::Rgb8)
+            if (l_.route == TiffRoute::Rgb8)
                 part.steps.push_back({"An 8-bit sample is the value as it is", intText(static_cast<int>(s))});
-            rgb[static_cast<std::size_t>(c)] = l_.route == Route::Rgb8 ? static_cast<int>(s)
-                : l_.route == Route::Rgb16                          ? narrowed(part, static_cast<unsigned>(s))
+            rgb[static_cast<std::size_t>(c)] = l_.route == TiffRoute::Rgb8 ? static_cast<int>(s)
+                : l_.route == TiffRoute::Rgb16                          ? narrowed(part, static_cast<unsigned>(s))
                                                                     : fromFloat(part, static_cast<float>(s));
             e.parts.push_back(std::move(part));
         }
@@ -505,7 +371,8 @@ bool isTiff(const QString &path)
 std::string whyDecoded(const TiffLayout &l)
 {
     return "a TIFF of " + intText(l.samples) + " sample" + (l.samples == 1 ? "" : "s") + " of " + intText(l.bits)
-        + " bits a pixel (photometric " + intText(l.photometric) + "), converted to colour by libtiff's or Qt's conversions";
+        + " bits a pixel (photometric " + intText(l.photometric) + "), which libtiff's or Qt's conversions turned "
+          "into colour; Pixtarel does not trace this layout's pixels back to the file's bytes";
 }
 
 } // namespace
@@ -515,12 +382,14 @@ std::shared_ptr<const PictureSource> tiffSource(const QString &path, const FileS
     if (!isTiff(path))
         return nullptr;
     const TiffHandle tiff = openTiff(path, true);
-    const std::optional<TiffLayout> layout = tiff ? tiffLayout(tiff.get()) : std::nullopt;
-    if (!layout)
-        return decodedSource(path, "a TIFF picture");
-    if (layout->route == Route::Decoded)
-        return decodedSource(path, whyDecoded(*layout));
-    return std::make_shared<TiffSource>(path, stamp, *layout);
+    if (!tiff)
+        return decodedSource(path, "a TIFF picture that libtiff cannot read again");
+    const TiffLayout layout = tiffLayout(tiff.get());
+    if (layout.width == 0 || layout.height == 0 || layout.chunkRows() == 0)
+        return decodedSource(path, "a TIFF picture whose size, or that of its strips or tiles, libtiff does not find");
+    if (layout.route == TiffRoute::Decoded)
+        return decodedSource(path, whyDecoded(layout));
+    return std::make_shared<TiffSource>(path, stamp, layout);
 }
 
 } // namespace pixtarel

@@ -1,4 +1,6 @@
-#include "fileio/PngReader.h"
+#include "fileio/png/PngReader.h"
+
+#include "fileio/png/PngErrors.h"
 
 #include <png.h>
 
@@ -8,13 +10,6 @@
 
 namespace pixtarel {
 namespace {
-
-void onError(png_structp png, png_const_charp)
-{
-    png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
 
 void readFromDevice(png_structp png, png_bytep into, png_size_t length)
 {
@@ -56,7 +51,7 @@ bool readPngInto(QIODevice &file, PixelRows &rows)
     std::vector<png_bytep> rowPointers(static_cast<std::size_t>(rows.height()));
     for (int y = 0; y < rows.height(); ++y)
         rowPointers[static_cast<std::size_t>(y)] = rows[y];
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, leaveOnPngError, ignorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);

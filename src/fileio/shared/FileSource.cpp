@@ -1,4 +1,6 @@
-#include "fileio/FileSource.h"
+#include "fileio/shared/FileSource.h"
+
+#include "fileio/FileNames.h"
 
 #include <QFileInfo>
 
@@ -42,6 +44,11 @@ std::string bitsText(std::uint32_t value, int count, bool grouped)
     return text;
 }
 
+std::string fieldText(std::uint32_t value, int count)
+{
+    return count == 1 ? intText(value) : bitsText(value, count) + " = " + intText(value);
+}
+
 // A quotient to two decimals, to see which way it rounds; in full where
 // two decimals would hide that.
 std::string aboutText(double value)
@@ -79,6 +86,14 @@ std::vector<unsigned char> bytesAt(std::istream &in, std::uint64_t offset, std::
     if (static_cast<std::size_t>(in.gcount()) != count)
         throw Unreadable("it ends before byte " + intText(static_cast<std::int64_t>(offset + count)));
     return bytes;
+}
+
+std::ifstream FileSource::reopened() const
+{
+    std::ifstream in(encodedName(path_).toStdString(), std::ios::binary);
+    if (!in)
+        throw Unreadable("it cannot be opened");
+    return in;
 }
 
 Explanation FileSource::explain(const PixelRows &loaded, int x, int y) const
@@ -128,8 +143,8 @@ Explanation FileSource::explain(const PixelRows &loaded, int x, int y) const
 
 namespace {
 
-// Decoders that compute each pixel of many bytes (JPEG's transforms, GIF's
-// codes): no single field to point at.
+// Pictures whose pixels a decoder computed, or that are not traced: a line
+// on what decoded them.
 class DecodedSource final : public PictureSource {
 public:
     DecodedSource(const QString &path, std::string format) : path_(path), format_(std::move(format)) {}
@@ -139,9 +154,7 @@ public:
         if (auto outside = outsideOf(loaded.width(), loaded.height(), x, y))
             return *outside;
         Explanation e;
-        e.notes.push_back("\"" + fileName(path_) + "\" is " + format_
-                          + ": its decoder computed the value from many of the file's bytes; no single field of "
-                            "the file holds it.");
+        e.notes.push_back("\"" + fileName(path_) + "\" is " + format_ + ".");
         e.value = rgbAt(loaded, x, y);
         return e;
     }

@@ -1,7 +1,7 @@
-#include "fileio/NetpbmSource.h"
+#include "fileio/netpbm/NetpbmSource.h"
 
 #include "fileio/FileNames.h"
-#include "fileio/FileSource.h"
+#include "fileio/shared/FileSource.h"
 
 #include <QFile>
 
@@ -120,16 +120,22 @@ const char *kindName(char type)
     }
 }
 
+// A sample of maxval 255: the byte as it is, or its low 8 bits where it
+// passes the maxval.
+int sameByte(ExplainPart &part, unsigned v)
+{
+    part.steps.push_back({"With maxval 255 the sample is the byte as it is", intText(v)});
+    if (v > 255)
+        part.steps.push_back({"Above the maxval: the reader keeps only the low 8 bits of " + intText(v), intText(v & 0xFF)});
+    return static_cast<int>(v & 0xFF);
+}
+
 // A grey sample: with maxval 255 the byte as it is, else scaled straight to
 // a byte and truncated; kept in a byte either way.
 int greyByte(ExplainPart &part, unsigned v, unsigned max)
 {
-    if (max == 255) {
-        part.steps.push_back({"With maxval 255 the sample is the byte as it is", intText(v)});
-        if (v > 255)
-            part.steps.push_back({"Above the maxval: the reader keeps only the low 8 bits of " + intText(v), intText(v & 0xFF)});
-        return static_cast<int>(v & 0xFF);
-    }
+    if (max == 255)
+        return sameByte(part, v);
     const std::uint64_t scaled = std::uint64_t{v} * 255 / max;
     part.steps.push_back({"Scaled: " + intText(v) + " × 255 / " + intText(max) + " ≈ " + aboutText(v * 255.0 / max)
                               + ", truncated",
@@ -144,12 +150,8 @@ int greyByte(ExplainPart &part, unsigned v, unsigned max)
 // bits, truncated, and narrowed to a byte, rounded to nearest.
 int colourByte(ExplainPart &part, unsigned v, unsigned max)
 {
-    if (max == 255) {
-        part.steps.push_back({"With maxval 255 the sample is the byte as it is", intText(v)});
-        if (v > 255)
-            part.steps.push_back({"Above the maxval: the reader keeps only the low 8 bits of " + intText(v), intText(v & 0xFF)});
-        return static_cast<int>(v & 0xFF);
-    }
+    if (max == 255)
+        return sameByte(part, v);
     if (v > 0xFFFF) {
         part.steps.push_back({"Above 16 bits: the reader keeps only the low 16 bits of " + intText(v), intText(v & 0xFFFF)});
         v &= 0xFFFF;
@@ -199,9 +201,7 @@ private:
 
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
-        if (!in)
-            throw Unreadable("it cannot be opened");
+        std::ifstream in = reopened();
         checkHeader(path(), h_);
         if (bitmap())
             return explainBit(in, e, x, y);
@@ -287,9 +287,7 @@ private:
 
     Rgb explainPixel(Explanation &e, int x, int y) const override
     {
-        std::ifstream in(encodedName(path()).toStdString(), std::ios::binary);
-        if (!in)
-            throw Unreadable("it cannot be opened");
+        std::ifstream in = reopened();
         checkHeader(path(), h_);
         const std::lock_guard lock(mutex_);
         const auto numbersInRow = static_cast<std::uint64_t>(h_.width) * static_cast<unsigned>(samples());

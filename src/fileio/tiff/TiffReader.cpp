@@ -1,6 +1,6 @@
-#include "fileio/TiffReader.h"
+#include "fileio/tiff/TiffReader.h"
 
-#include <tiffio.h>
+#include "fileio/tiff/TiffLayout.h"
 
 #include <qfloat16.h>
 
@@ -52,13 +52,9 @@ int mapNothing(thandle_t, tdata_t *, toff_t *)
 
 void unmapNothing(thandle_t, tdata_t, toff_t) {}
 
-struct CloseTiff {
-    void operator()(TIFF *tiff) const { TIFFClose(tiff); }
-};
-
 // How a row of the file lies in the row of Qt's image before Qt widens it.
 // Separate planes are first gathered into that row, sample by sample.
-struct Layout {
+struct Band {
     int fileBytesPerPixel = 0;
     enum Widening { None, Rgb16, Rgb32 } widening = None;
     int planes = 1; // the samples of a pixel, when each lies in a plane of its own
@@ -66,38 +62,29 @@ struct Layout {
     int planeBytesPerPixel() const { return fileBytesPerPixel / planes; }
 };
 
-template<typename T>
-T field(TIFF *tiff, ttag_t tag, T otherwise)
-{
-    T value{};
-    return TIFFGetField(tiff, tag, &value) ? value : otherwise;
-}
-
 // The layouts Qt's reader reads raw into `format`: three or four channels
 // of RGB, contiguous or in separate planes (which Qt's reader would take as
 // contiguous); and 8-bit RGB in tiles, which it refuses. Others are left
 // to it.
-std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
+std::optional<Band> bandOf(const TiffLayout &l, QImage::Format format)
 {
-    const auto photometric = field<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0xFFFF);
-    const auto samples = field<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    const auto planar = field<std::uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    const int planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
-    const bool rgb = photometric == PHOTOMETRIC_RGB;
+    const int planes = l.planes();
+    const bool rgb = l.photometric == PHOTOMETRIC_RGB;
+    const std::uint16_t samples = l.samples;
     const int bytes = QImage::toPixelFormat(format).bitsPerPixel() / 8;
     switch (format) {
     case QImage::Format_RGB32:
-        if (rgb && samples == 3 && field<std::uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1) == 8 && TIFFIsTiled(tiff))
-            return Layout{3, Layout::None, planes, QImage::Format_RGB888};
+        if (rgb && samples == 3 && l.bits == 8 && l.tiled)
+            return Band{3, Band::None, planes, QImage::Format_RGB888};
         break;
     case QImage::Format_RGBX64:
         if (rgb && samples == 3)
-            return Layout{6, Layout::Rgb16, planes, format};
+            return Band{6, Band::Rgb16, planes, format};
         break;
     case QImage::Format_RGBX16FPx4:
     case QImage::Format_RGBX32FPx4:
         if (rgb && samples == 3)
-            return Layout{bytes / 4 * 3, bytes == 8 ? Layout::Rgb16 : Layout::Rgb32, planes, format};
+            return Band{bytes / 4 * 3, bytes == 8 ? Band::Rgb16 : Band::Rgb32, planes, format};
         break;
     case QImage::Format_RGBA64:
     case QImage::Format_RGBA64_Premultiplied:
@@ -106,7 +93,7 @@ std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
     case QImage::Format_RGBA32FPx4:
     case QImage::Format_RGBA32FPx4_Premultiplied:
         if (rgb && samples == 4)
-            return Layout{bytes, Layout::None, planes, format};
+            return Band{bytes, Band::None, planes, format};
         break;
     default:
         break;
@@ -116,11 +103,10 @@ std::optional<Layout> layoutOf(TIFF *tiff, QImage::Format format)
 
 // An RGB picture of fewer than three channels, which Qt's reader would
 // widen to four from bytes it never read.
-bool widensMissingChannels(TIFF *tiff, QImage::Format format)
+bool widensMissingChannels(const TiffLayout &l, QImage::Format format)
 {
     return (format == QImage::Format_RGBX64 || format == QImage::Format_RGBX16FPx4 || format == QImage::Format_RGBX32FPx4)
-        && field<std::uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, 0) == PHOTOMETRIC_RGB
-        && field<std::uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) < 3;
+        && l.photometric == PHOTOMETRIC_RGB && l.samples < 3;
 }
 
 // Spreads a row read as three channels to Qt's four, the fourth opaque;
@@ -136,7 +122,7 @@ void widen(T *row, int width, T opaque)
     }
 }
 
-void widenRow(uchar *row, int width, Layout::Widening widening, bool floatingPoint)
+void widenRow(uchar *row, int width, Band::Widening widening, bool floatingPoint)
 {
     std::uint16_t opaque16 = 0xFFFF;
     if (floatingPoint) {
@@ -144,12 +130,12 @@ void widenRow(uchar *row, int width, Layout::Widening widening, bool floatingPoi
         std::memcpy(&opaque16, &one, sizeof opaque16);
     }
     switch (widening) {
-    case Layout::None:
+    case Band::None:
         break;
-    case Layout::Rgb16:
+    case Band::Rgb16:
         widen(reinterpret_cast<std::uint16_t *>(row), width, opaque16);
         break;
-    case Layout::Rgb32:
+    case Band::Rgb32:
         widen(reinterpret_cast<float *>(row), width, 1.0f);
         break;
     }
@@ -159,7 +145,8 @@ void widenRow(uchar *row, int width, Layout::Widening widening, bool floatingPoi
 // plane at a time.
 struct Source {
     TIFF *tiff;
-    Layout layout;
+    TiffLayout picture;
+    Band layout;
     std::uint32_t tileWidth = 0; // 0: strips
     std::vector<uchar> tile;
     // A separate plane's strip is decoded whole, once: read a scanline at a
@@ -170,11 +157,10 @@ struct Source {
         std::vector<uchar> bytes;
     };
     std::vector<PlaneStrip> strips;
-    std::uint32_t rowsPerStrip = 0;
 };
 
 // Puts a run of plane p's samples in their places among the row's pixels.
-void gather(uchar *row, const uchar *samples, int pixels, int p, const Layout &layout)
+void gather(uchar *row, const uchar *samples, int pixels, int p, const Band &layout)
 {
     const int sampleBytes = layout.planeBytesPerPixel();
     uchar *to = row + p * sampleBytes;
@@ -191,7 +177,8 @@ bool readPlanarStrips(Source &source, QImage &band, int y, int n)
         Source::PlaneStrip &strip = source.strips[static_cast<std::size_t>(s)];
         for (int i = 0; i < n; ++i) {
             const auto row = static_cast<std::uint32_t>(y + i);
-            const std::uint32_t number = TIFFComputeStrip(tiff, row, static_cast<std::uint16_t>(s));
+            const TiffPlace place = source.picture.placeOf(tiff, 0, row, static_cast<std::uint16_t>(s));
+            const std::uint32_t number = place.chunk;
             if (number != strip.number) {
                 strip.bytes.resize(static_cast<std::size_t>(TIFFStripSize64(tiff)));
                 const tmsize_t got = TIFFReadEncodedStrip(tiff, number, strip.bytes.data(), static_cast<tmsize_t>(strip.bytes.size()));
@@ -200,10 +187,9 @@ bool readPlanarStrips(Source &source, QImage &band, int y, int n)
                 strip.bytes.resize(static_cast<std::size_t>(got));
                 strip.number = number;
             }
-            const std::uint64_t at = std::uint64_t{row % source.rowsPerStrip} * planeRowBytes;
-            if (at + planeRowBytes > strip.bytes.size())
+            if (place.offset + planeRowBytes > strip.bytes.size())
                 return false;
-            gather(band.scanLine(i), strip.bytes.data() + at, band.width(), s, source.layout);
+            gather(band.scanLine(i), strip.bytes.data() + place.offset, band.width(), s, source.layout);
         }
     }
     return true;
@@ -214,7 +200,7 @@ bool readPlanarStrips(Source &source, QImage &band, int y, int n)
 bool readBand(Source &source, QImage &band, int y, int n)
 {
     TIFF *tiff = source.tiff;
-    const Layout &layout = source.layout;
+    const Band &layout = source.layout;
     if (source.tileWidth == 0) {
         if (layout.planes > 1)
             return readPlanarStrips(source, band, y, n);
@@ -260,25 +246,25 @@ DeepTiff readDeepTiff(QIODevice &file, QImage::Format format, PixelRows &rows)
                                                                unmapNothing));
     if (!tiff)
         return DeepTiff::Failed;
-    const std::optional<Layout> layout = layoutOf(tiff.get(), format);
+    const TiffLayout picture = tiffLayout(tiff.get());
+    const std::optional<Band> layout = bandOf(picture, format);
     if (!layout)
-        return widensMissingChannels(tiff.get(), format) ? DeepTiff::Failed : DeepTiff::LeftToQt;
-    const auto width = field<std::uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
-    const auto height = field<std::uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
+        return widensMissingChannels(picture, format) ? DeepTiff::Failed : DeepTiff::LeftToQt;
+    const std::uint32_t width = picture.width, height = picture.height;
     if (!fitsImageLimit(width, height) || width == 0 || height == 0)
         return DeepTiff::Failed;
-    const bool floatingPoint = field<std::uint16_t>(tiff.get(), TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_VOID) == SAMPLEFORMAT_IEEEFP;
+    const bool floatingPoint = picture.floating;
     const int depthBytes = QImage::toPixelFormat(format).bitsPerPixel() / 8;
     const auto rowBytes = static_cast<std::uint64_t>(width) * static_cast<unsigned>(depthBytes);
     const std::uint64_t wholeBytes = rowBytes * height; // Qt's image of the whole picture
 
     // Qt's reader refuses tiles of no multiple of 16, and tiles larger than
     // its whole image, as damaged.
-    Source source{tiff.get(), *layout};
+    Source source{tiff.get(), picture, *layout, 0, {}, {}};
     std::uint32_t bandRows = 16;
-    if (TIFFIsTiled(tiff.get())) {
-        const std::uint32_t tileWidth = field<std::uint32_t>(tiff.get(), TIFFTAG_TILEWIDTH, 0);
-        bandRows = field<std::uint32_t>(tiff.get(), TIFFTAG_TILELENGTH, 0);
+    if (picture.tiled) {
+        const std::uint32_t tileWidth = picture.tileWidth;
+        bandRows = picture.tileLength;
         const std::uint64_t tileBytes = TIFFTileSize64(tiff.get());
         if (tileWidth == 0 || bandRows == 0 || tileWidth % 16 || bandRows % 16 || tileBytes > wholeBytes
             || tileBytes / bandRows < std::uint64_t{tileWidth} * static_cast<unsigned>(layout->planeBytesPerPixel()))
@@ -288,8 +274,7 @@ DeepTiff readDeepTiff(QIODevice &file, QImage::Format format, PixelRows &rows)
     } else if (static_cast<std::uint64_t>(TIFFScanlineSize64(tiff.get())) > rowBytes) {
         return DeepTiff::Failed;
     } else if (layout->planes > 1) {
-        source.rowsPerStrip = std::min(field<std::uint32_t>(tiff.get(), TIFFTAG_ROWSPERSTRIP, height), height);
-        if (source.rowsPerStrip == 0)
+        if (picture.rowsPerStrip == 0)
             return DeepTiff::Failed;
         source.strips.resize(static_cast<std::size_t>(layout->planes));
     }
