@@ -108,16 +108,26 @@ private slots:
         QCOMPARE(w->ProgressBar1->x(), w->StatusBar1->panelRect(1).left() + 2);
     }
 
-    void labelsBeyondThePaletteGetColoursOfTheirOwn()
+    void labelsBeyondThePaletteKeepAwayFromTheirNeighbours()
     {
         // 30 pixels in a row, neighbours differing: labels 0 to 29.
         kit::Window w;
-        w.open(w.write("in.bmp", picture({"ABABABABABABABABABABABABABABAB"})));
+        const PixelRows in = picture({"ABABABABABABABABABABABABABABAB"});
+        w.open(w.write("in.bmp", in));
         w.trigger("Labelingbinary1");
         const TColor *palette = FormInspector::palette(w.form());
+        const std::vector<std::uint32_t> plain =
+            pixtarel::labelColoursPlain(pixtarel::labelRegions(in), pixtarel::kLabelPalette);
+        const auto far = [](TColor a, TColor b) {
+            return pixtarel::colourDistanceSquared(a, b) >= pixtarel::kColourSeparation * pixtarel::kColourSeparation;
+        };
         for (int x = 0; x < 30; ++x) {
-            const TColor want = x < 17 ? palette[x] : pixtarel::labelColour(x);
-            QCOMPARE(kit::Canvas(w->Image_Cur).Pixel(x, 0), want);
+            const TColor here = kit::Canvas(w->Image_Cur).Pixel(x, 0);
+            QCOMPARE(here, x < 17 ? palette[x] : plain[static_cast<std::size_t>(x)]);
+            if (x < 17)
+                continue;
+            QVERIFY2(far(here, kit::Canvas(w->Image_Cur).Pixel(x - 1, 0)), qPrintable(QString::number(x)));
+            QVERIFY2(far(here, kAqua), qPrintable(QString::number(x)));
         }
         QCOMPARE(w->StatusBar1->Panels(0)->Text(), QStringLiteral("Label number: 29"));
     }

@@ -121,23 +121,27 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
 LabelResult labelRegionsPlain(const PixelRows &org);
 
 // What an explanation of labeling needs beyond the labels, made once per
-// run: each pixel's provisional label from the reading-order scan, and for
-// each region its area, bounding box and the pairs of different provisional
-// labels that met inside it (left and upper neighbours of its colour).
+// run: each pixel's provisional label from the reading-order scan, for each
+// region its area, bounding box, the pairs of different provisional labels
+// that met inside it (left and upper neighbours of its colour) and the
+// regions it touches, and the colour painted for each label.
 struct RegionFacts {
     std::int64_t area = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    std::vector<std::int32_t> touching; // labels, increasing
 };
 struct LabelTrace {
     LabelCells provisional; // row-major, as LabelResult::labels
     std::unordered_map<std::int32_t, RegionFacts> regions; // by final label
+    std::vector<std::uint32_t> colours; // by label, as painted
 };
 // Scans org once; result must be labelRegions(org).
 LabelTrace traceLabels(const PixelRows &org, const LabelResult &result);
 // Why pixel (x, y) of the labelled picture has its colour: its region's
 // label, area and bounding box, its provisional label and the pairs that
-// merged it, its colour; and why the count is one less than the regions.
+// merged it, its colour and how it was chosen; and why the count is one
+// less than the regions.
 Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int x, int y);
 
 } // namespace pixtarel
