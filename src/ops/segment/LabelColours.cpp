@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace pixtarel {
 
@@ -146,6 +148,34 @@ std::vector<Mask> closeColours(std::span<const std::uint32_t, 17> palette)
     return close;
 }
 
+// A vector's allocator that leaves new elements unset on resize: the tables
+// below are always written before they are read, and zeroing them first
+// would only cost a pass.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U> &) noexcept
+    {
+    }
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using Unset = std::vector<T, UnsetAllocator<T>>;
+
 // A touching pair as (larger label << 32 | smaller label).
 using Pair = std::uint64_t;
 
@@ -153,10 +183,12 @@ using Pair = std::uint64_t;
 // each with the row above, where the larger label is past the palette.
 // Within a row's segment where neither row's label changes the pair is one,
 // so the rows are walked by their runs; a pair met again shortly after is
-// mostly left out, which only saves work: pairs may repeat.
+// mostly left out, which only saves work: pairs may repeat. On busy pictures
+// whether a pixel starts a pair is a coin toss, so every candidate is written
+// and kept or not without a branch.
 class PairCollector {
 public:
-    PairCollector(const LabelResult &result, std::vector<Pair> &pairs)
+    PairCollector(const LabelResult &result, Unset<Pair> &pairs)
         : result_(result), pairs_(pairs), words_(static_cast<std::size_t>(detail::rowMarkWords(result.width))),
           starts_(words_), upperStarts_(words_)
     {
@@ -169,6 +201,11 @@ public:
         for (int y = begin; y < end; ++y) {
             const std::int32_t *here = row(y);
             detail::markLabelRuns(here, result_.width, starts_.data());
+            // At most a horizontal and a vertical pair a pixel.
+            std::size_t kept = pairs_.size();
+            pairs_.resize(kept + 2 * static_cast<std::size_t>(result_.width));
+            Pair *out = pairs_.data();
+            const std::int32_t *above = here - result_.width;
             for (std::size_t w = 0; w < words_; ++w) {
                 // Horizontal pairs where a run starts, vertical ones where either row's run does.
                 const std::uint64_t starts = starts_[w];
@@ -176,15 +213,14 @@ public:
                 const int base = static_cast<int>(64 * w);
                 for (std::uint64_t bits = starts & ~std::uint64_t{w == 0}; bits != 0; bits &= bits - 1) {
                     const int x = base + std::countr_zero(bits);
-                    add(here[x - 1], here[x]);
+                    kept = add(here[x - 1], here[x], out, kept);
                 }
-                const std::int32_t *above = here - result_.width;
                 for (std::uint64_t bits = either; bits != 0; bits &= bits - 1) {
                     const int x = base + std::countr_zero(bits);
-                    if (here[x] != above[x])
-                        add(here[x], above[x]);
+                    kept = add(here[x], above[x], out, kept);
                 }
             }
+            pairs_.resize(kept);
             std::swap(starts_, upperStarts_);
         }
     }
@@ -195,24 +231,25 @@ private:
         return result_.labels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(result_.width);
     }
 
-    void add(std::int32_t a, std::int32_t b)
+    // Writes the pair of a and b at out[kept]; returns kept, one more when it
+    // is a pair to keep. A pair of equal labels, or of two palette labels,
+    // may enter the cache of recent pairs: no pair to keep equals it.
+    std::size_t add(std::int32_t a, std::int32_t b, Pair *out, std::size_t kept)
     {
-        const auto [small, large] = std::minmax(a, b);
-        if (large < kPaletteSize)
-            return;
+        const std::int32_t small = std::min(a, b), large = std::max(a, b);
         const Pair pair = static_cast<Pair>(large) << 32 | static_cast<std::uint32_t>(small);
         Pair &seen = recent_[(pair * kGoldenStep) >> 56];
-        if (seen == pair)
-            return;
+        const bool keep = (a != b) & (large >= kPaletteSize) & (seen != pair);
         seen = pair;
-        pairs_.push_back(pair);
+        out[kept] = pair;
+        return kept + keep;
     }
 
     const LabelResult &result_;
-    std::vector<Pair> &pairs_;
+    Unset<Pair> &pairs_;
     std::size_t words_;
     std::vector<std::uint64_t> starts_, upperStarts_;
-    std::array<Pair, 256> recent_{}; // 0 is no pair: its larger label would be 0
+    std::array<Pair, 256> recent_{}; // 0 is no pair to keep: its larger label would be 0
 };
 
 // Rows a step when collecting pairs: each pixel is read once, fast.
@@ -222,16 +259,16 @@ constexpr std::int64_t kPairStepPixels = std::int64_t{1} << 16;
 // those smaller labels (counting sort by the larger label).
 struct Touching {
     std::vector<std::uint32_t> offsets; // label L's smaller neighbours are [offsets[L], offsets[L + 1])
-    std::vector<std::int32_t> smaller;
+    Unset<std::int32_t> smaller;
 };
 
 Touching touchingRegions(const LabelResult &result, Progress *progress)
 {
     std::mutex merge;
-    std::vector<std::vector<Pair>> found;
+    std::vector<Unset<Pair>> found;
     const int step = rowsPerStep(result.width, kPairStepPixels);
     forEachRowRange(result.height, step, [&](int begin, int end) {
-        std::vector<Pair> pairs;
+        Unset<Pair> pairs;
         PairCollector collector(result, pairs);
         stepRows(progress, begin, end, step, [&](int first, int stop) { collector.rows(first, stop); });
         const std::lock_guard lock(merge);
@@ -244,7 +281,7 @@ Touching touchingRegions(const LabelResult &result, Progress *progress)
     Touching touching;
     touching.offsets.assign(static_cast<std::size_t>(result.LabelCount) + 1, 0);
     std::size_t total = 0;
-    for (const std::vector<Pair> &pairs : found) {
+    for (const Unset<Pair> &pairs : found) {
         total += pairs.size();
         for (const Pair pair : pairs)
             ++touching.offsets[pair >> 32];
@@ -252,10 +289,10 @@ Touching touchingRegions(const LabelResult &result, Progress *progress)
     for (std::size_t l = 1; l < touching.offsets.size(); ++l)
         touching.offsets[l] += touching.offsets[l - 1];
     touching.smaller.resize(total);
-    for (std::vector<Pair> &pairs : found) {
+    for (Unset<Pair> &pairs : found) {
         for (const Pair pair : pairs)
             touching.smaller[--touching.offsets[pair >> 32]] = static_cast<std::int32_t>(pair & 0xFFFFFFFFu);
-        std::vector<Pair>().swap(pairs); // given back as soon as sorted
+        Unset<Pair>().swap(pairs); // given back as soon as sorted
     }
     return touching;
 }
@@ -307,8 +344,12 @@ std::vector<std::uint32_t> colourLabels(const LabelResult &result, std::span<con
         }
         colours[label] = static_cast<std::uint32_t>(kPaletteSize + index);
     }
+    std::array<std::uint32_t, kIndices> byIndex;
+    for (int i = 0; i < kIndices; ++i)
+        byIndex[static_cast<std::size_t>(i)] =
+            i < kPaletteSize ? palette[static_cast<std::size_t>(i)] : generatedColour(i - kPaletteSize);
     for (std::uint32_t &colour : colours)
-        colour = colour < kPaletteSize ? palette[colour] : generatedColour(static_cast<int>(colour) - kPaletteSize);
+        colour = byIndex[colour];
     return colours;
 }
 
@@ -321,22 +362,43 @@ std::vector<std::uint32_t> labelColours(const LabelResult &result, std::span<con
     return colourLabels(result, palette, progress);
 }
 
+namespace {
+
+// Blue, green, red and 0xFF in memory order, whatever the machine's byte order.
+inline void paintPixel(std::uint32_t colour, std::uint8_t *out)
+{
+    out[0] = static_cast<std::uint8_t>(colour >> 16);
+    out[1] = static_cast<std::uint8_t>(colour >> 8);
+    out[2] = static_cast<std::uint8_t>(colour);
+    out[3] = 0xFF;
+}
+
+} // namespace
+
 void paintLabels(const std::int32_t *labels, int count, std::span<const std::uint32_t> colours, std::uint8_t *out)
 {
-    std::int32_t last = -1;
-    std::uint32_t pixel = 0;
-    for (int x = 0; x < count; ++x) {
-        const std::int32_t label = labels[x];
-        if (label != last) { // runs of one label are common: colour each run once
-            last = label;
-            const std::uint32_t colour = colours[static_cast<std::size_t>(label)];
-            // Blue, green, red and 0xFF in memory order, whatever the machine's byte order.
-            const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-                                           static_cast<std::uint8_t>(colour), 0xFF};
-            std::memcpy(&pixel, bytes, sizeof pixel);
+    // Sixteen pixels of one label, the inside of a calm picture's regions,
+    // are filled with one colour; elsewhere each pixel looks its colour up,
+    // without a test that a busy picture would fail half of the time.
+    constexpr int kBlock = 16;
+    int x = 0;
+    for (; x + kBlock <= count; x += kBlock) {
+        const std::int32_t first = labels[x];
+        std::int32_t differ = 0;
+        for (int i = 1; i < kBlock; ++i)
+            differ |= labels[x + i] ^ first;
+        if (differ == 0) {
+            std::uint8_t pixel[4];
+            paintPixel(colours[static_cast<std::size_t>(first)], pixel);
+            for (int i = 0; i < kBlock; ++i)
+                std::memcpy(out + 4 * (x + i), pixel, sizeof pixel);
+        } else {
+            for (int i = 0; i < kBlock; ++i)
+                paintPixel(colours[static_cast<std::size_t>(labels[x + i])], out + 4 * (x + i));
         }
-        std::memcpy(out + 4 * x, &pixel, sizeof pixel);
     }
+    for (; x < count; ++x)
+        paintPixel(colours[static_cast<std::size_t>(labels[x])], out + 4 * x);
 }
 
 PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32_t, 17> palette, Progress *progress)
