@@ -297,6 +297,11 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
             return;
         case Kind::Close:
             return;
+        case Kind::UseResult:
+            if (!document.canUseResult())
+                throw std::runtime_error("use-result needs a result to use: run a command before it.");
+            document.useResult();
+            return;
         case Kind::Operation:
             break;
         }

@@ -26,6 +26,7 @@ constinit const Menu kPreprocessMenu{"N4", "Preprocess", nullptr};
 constinit const Menu kEnlargementMenu{"Enlargement1", "Enlargement", &kPreprocessMenu};
 constinit const Menu kEdgeMenu{"Edgedetection1", "Edge detection", nullptr};
 constinit const Menu kSegmentationMenu{"Segmentation1", "Segmentation", nullptr};
+constinit const Menu kEditMenu{"EditMenu1", "Edit", nullptr};
 
 namespace {
 
@@ -175,6 +176,13 @@ constexpr Command kCommands[] = {
      .explain = [](const ExplainInput &in, int x, int y) {
          return explainLabel(*in.labels().result, in.labels().trace, x, y);
      }},
+
+    {.id = CommandId::UseResult, .kind = Kind::UseResult, .item = "UseResult1", .caption = "Use Result as Picture",
+     .title = "", .menu = &kEditMenu, .batchWord = "use-result", .reads = Reads::Nothing, .goes = Goes::Nowhere,
+     .opensFirst = false, .prompt = nullptr, .op = {}, .newBytes = nullptr,
+     .summary = "makes what the result view shows the picture as loaded and the working\n"
+                "image, as if it had been opened: the steps after it read it",
+     .keys = "Ctrl+U"},
 };
 
 // A row's columns must agree with its kind and the shape of its op, and
@@ -232,6 +240,8 @@ const Command *commandByWord(const QString &word)
 
 QString storyOf(const Command &command, Typed typed)
 {
+    if (command.kind == Kind::UseResult)
+        return QStringLiteral("The result used as the picture");
     QString title = QString::fromUtf8(command.title);
     if (title.contains(QLatin1String("%1")))
         title = title.arg(typed.integer != 0 || typed.single == 0 ? QString::number(typed.integer)

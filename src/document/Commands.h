@@ -23,8 +23,9 @@
 namespace pixtarel {
 
 // What a row is, for whoever runs it: the File commands are the window's
-// and the batch tool's own work; the others run an operation.
-enum class Kind { Open, Save, ExportRegions, Close, Operation };
+// and the batch tool's own work; Use Result makes what the right view shows
+// the picture; the others run an operation.
+enum class Kind { Open, Save, ExportRegions, Close, Operation, UseResult };
 
 // Which picture a command reads.
 enum class Reads {
@@ -47,8 +48,9 @@ enum class CommandId {
     AddNoise, Igs, Uniform, Complement, Mean, Midpoint, Median, ZeroOrder, FirstOrder, Threshold, Equalize,
     Prewitt,
     Label,
+    UseResult,
 };
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::Label) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::UseResult) + 1;
 
 // The top-level menus and the one sub-menu.
 struct Menu {
@@ -57,7 +59,7 @@ struct Menu {
     const Menu *parent; // null for a menu of the menu bar
 };
 
-extern const Menu kFileMenu, kPreprocessMenu, kEnlargementMenu, kEdgeMenu, kSegmentationMenu;
+extern const Menu kFileMenu, kPreprocessMenu, kEnlargementMenu, kEdgeMenu, kSegmentationMenu, kEditMenu;
 
 // A whole number typed at the prompt, in the forms the workers take it.
 struct Typed {
@@ -149,7 +151,7 @@ struct Command {
     const char *keys = nullptr;
     Explain explain = nullptr; // null for the File commands
 
-    bool touchesPictures() const { return kind == Kind::Open || kind == Kind::Operation; }
+    bool touchesPictures() const { return kind == Kind::Open || kind == Kind::Operation || kind == Kind::UseResult; }
 };
 
 std::span<const Command> commands();

@@ -36,6 +36,8 @@ QString Step::story() const
 QString Step::line() const
 {
     QString name = QString::fromUtf8(command->caption);
+    if (command->kind == Kind::UseResult)
+        return name + QStringLiteral(": shown → as loaded, working");
     if (command->prompt)
         name += QStringLiteral(" %1").arg(typed.whole);
     const QString read = command->reads == Reads::LoadedImage ? QStringLiteral("as loaded") : QStringLiteral("working");
@@ -51,6 +53,8 @@ QString Step::line() const
         text += QStringLiteral(" (%1 regions)").arg(labels->regionCount());
     if (seed)
         text += QStringLiteral(" (seed %1)").arg(*seed);
+    if (notShown)
+        text += QStringLiteral(", not the %1 result shown").arg(QString::fromUtf8(notShown->caption));
     return text;
 }
 
@@ -181,6 +185,37 @@ std::uint64_t regionsBytes(const LabeledRegions &regions)
     return regions.labels.labels.size() * sizeof(std::int32_t) + regions.tableBytes();
 }
 
+// The source of a result used as the picture: the state that showed it, kept
+// to explain its pixels as that state would have (and so on down a chain of
+// results used).
+class UsedResult : public PictureSource {
+public:
+    using Explainer = std::function<Explanation(int x, int y)>;
+    UsedResult(std::shared_ptr<const Document::Snapshot> state, Explainer explainer)
+        : state_(std::move(state)), explainer_(std::move(explainer))
+    {
+    }
+
+    Explanation explain(const PixelRows &, int x, int y) const override { return explainer_(x, y); }
+
+    // The tables the kept state holds, for the history's accounting.
+    void held(std::vector<HeldBlock> &blocks) const
+    {
+        for (const PixelRows *table : {&state_->right, &state_->read})
+            if (table->present())
+                blocks.emplace_back(table->owner().get(), table->bytes());
+        for (const Step &step : state_->steps)
+            if (step.regions)
+                blocks.emplace_back(step.regions.get(), regionsBytes(*step.regions));
+        if (const auto *used = dynamic_cast<const UsedResult *>(state_->source.get()))
+            used->held(blocks);
+    }
+
+private:
+    std::shared_ptr<const Document::Snapshot> state_;
+    Explainer explainer_;
+};
+
 } // namespace
 
 Document::Document()
@@ -227,6 +262,8 @@ std::uint64_t Document::historyBytes() const
         for (const Step &step : state.steps)
             if (step.regions)
                 blocks.emplace_back(step.regions.get(), regionsBytes(*step.regions));
+        if (const auto *used = dynamic_cast<const UsedResult *>(state.source.get()))
+            used->held(blocks);
     }
     return distinctBytes(blocks);
 }
@@ -258,7 +295,9 @@ void Document::redo()
 
 QString Document::rightStory() const
 {
-    return now_.steps.empty() ? QStringLiteral("the image as loaded") : now_.steps.back().story();
+    return now_.steps.empty() || now_.steps.back().command->kind == Kind::UseResult
+        ? QStringLiteral("the image as loaded")
+        : now_.steps.back().story();
 }
 
 const LabeledRegions *Document::regions() const
@@ -376,6 +415,9 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
     Step step;
     step.command = &command;
     step.typed = typed;
+    step.notShownNote = notShownNote(command);
+    if (!step.notShownNote.isEmpty())
+        step.notShown = now_.steps.back().command;
     const std::function<std::uint32_t()> seed = [&] {
         step.seed = noiseSeed();
         return *step.seed;
@@ -421,13 +463,81 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
         step.labels = LabelCounts{labels.LabelCount, labels.MergedCount};
         step.regions = std::move(regions);
         now_.count = step.labels;
-        now_.countedOn = now_.loaded.present() ? now_.path : QString();
+        now_.countedOn = pictureName();
     }
     now_.read = std::move(read);
     cancelled_ = false;
     now_.steps.push_back(step);
     remember(std::move(step));
     return true;
+}
+
+QString Document::pictureName() const
+{
+    if (!now_.loaded.present())
+        return {};
+    const QString name = QFileInfo(now_.path).fileName();
+    return now_.resultUsed ? name + QStringLiteral(" (result)") : name;
+}
+
+bool Document::canUseResult() const
+{
+    return now_.right.present() && !now_.steps.empty() && now_.steps.back().command->kind != Kind::UseResult;
+}
+
+void Document::useResult()
+{
+    if (!canUseResult())
+        return;
+    // The state that showed the result, less what explaining it never reads.
+    auto shown = std::make_shared<Snapshot>(now_.share());
+    shown->loaded = PixelRows();
+    shown->working = PixelRows();
+    shown->source = nullptr;
+    auto kept = std::make_shared<Kept>();
+    now_.source = std::make_shared<UsedResult>(
+        shown, [shown, kept](int x, int y) { return explainState(*shown, *kept, x, y, nullptr); });
+    now_.loaded = now_.right.share();
+    now_.working = now_.right.share();
+    now_.read = now_.right.share();
+    now_.resultUsed = true;
+    cancelled_ = false;
+    Step step;
+    step.command = &command(CommandId::UseResult);
+    step.width = now_.right.width();
+    step.height = now_.right.height();
+    now_.steps.push_back(step);
+    remember(std::move(step));
+}
+
+QString Document::notShownNote(const Command &command) const
+{
+    if (command.kind != Kind::Operation || now_.steps.empty())
+        return {};
+    const Step &last = now_.steps.back();
+    if (last.command->kind == Kind::UseResult)
+        return {};
+    // The right view shows the working image only after a command that wrote it.
+    if (command.reads == Reads::WorkingImage && last.command->goes == Goes::WorkingImage)
+        return {};
+    QString read;
+    if (command.reads == Reads::LoadedImage) {
+        read = QStringLiteral("%1 as loaded").arg(pictureName());
+    } else {
+        // What made the working image: the last command that wrote it since
+        // the picture was opened or a result used.
+        const auto writer = std::find_if(now_.steps.rbegin(), now_.steps.rend(), [](const Step &step) {
+            return step.command->goes == Goes::WorkingImage || step.command->kind == Kind::UseResult;
+        });
+        read = writer == now_.steps.rend() || writer->command->kind == Kind::UseResult
+            ? QStringLiteral("the working image, %1 as loaded").arg(pictureName())
+            : QStringLiteral("the working image, the %1 result").arg(QString::fromUtf8(writer->command->caption));
+    }
+    const QString name = QString::fromUtf8(command.caption);
+    return QStringLiteral("%1 read %2, not the %3 result shown. To run %1 on that result: Edit › %4, then %1 "
+                          "again.")
+        .arg(name, read, QString::fromUtf8(last.command->caption),
+             QString::fromUtf8(pixtarel::command(CommandId::UseResult).caption));
 }
 
 bool Document::countIsCurrent() const
@@ -439,14 +549,13 @@ QString Document::countOrigin() const
 {
     if (!now_.count || countIsCurrent())
         return {};
-    const QString labeled = now_.countedOn.isEmpty() ? QStringLiteral("no picture")
-                                                     : QFileInfo(now_.countedOn).fileName();
+    const QString labeled = now_.countedOn.isEmpty() ? QStringLiteral("no picture") : now_.countedOn;
     // The labeling is among the steps since the last Open, or before it.
     const auto labeling = std::find_if(now_.steps.rbegin(), now_.steps.rend(),
                                        [](const Step &step) { return step.labels.has_value(); });
     if (labeling == now_.steps.rend())
         return QStringLiteral("Counted on %1, before %2 was opened.")
-            .arg(labeled, now_.loaded.present() ? QFileInfo(now_.path).fileName() : QStringLiteral("a picture"));
+            .arg(labeled, now_.loaded.present() ? pictureName() : QStringLiteral("a picture"));
     return QStringLiteral("Counted on %1, before %2 changed the right view.")
         .arg(labeled, QString::fromUtf8(now_.steps.back().command->caption));
 }
@@ -462,72 +571,80 @@ std::string sizeText(int width, int height)
 
 Explanation Document::explain(int x, int y, Progress *progress) const
 {
-    Explanation e = [&] {
-        const PixelRows &right = now_.right;
-        if (!right.present()) {
-            Explanation none;
-            none.notes.push_back(now_.imageLoaded ? "No picture could be read: there is nothing to explain."
-                                                  : "No picture is open: there is nothing to explain.");
-            return none;
-        }
-        if (auto outside = outsideOf(right.width(), right.height(), x, y))
-            return *outside;
-        if (now_.steps.empty()) {
-            Explanation opened;
-            if (now_.source)
-                opened = now_.source->explain(now_.loaded, x, y);
-            else
-                opened.value = rgbAt(right, x, y);
-            opened.notes.insert(opened.notes.begin(),
-                                "No command has run since the picture was opened: the right view shows it as "
-                                "loaded, at "
-                                    + placeText(x, y) + (now_.source ? ":" : ", the bytes read from the file."));
-            return opened;
-        }
-        const Step &step = now_.steps.back();
-        if (x >= step.width || y >= step.height) {
-            // Only an enlargement makes the right view larger than a later result.
-            const auto enlargement = std::find_if(now_.steps.rbegin() + 1, now_.steps.rend(),
-                                                  [](const Step &s) { return s.command->goes == Goes::SizedView; });
-            Explanation beyond;
-            beyond.notes.push_back(
-                "Left over from "
-                + (enlargement != now_.steps.rend() ? enlargement->story().toStdString() : "an earlier command") + "; "
-                + QString::fromUtf8(step.command->caption).toStdString() + " painted only the top-left "
-                + sizeText(step.width, step.height) + "; Save writes the whole right view ("
-                + sizeText(right.width(), right.height()) + ").");
-            beyond.value = rgbAt(right, x, y);
-            return beyond;
-        }
-        if (kept_.read != now_.read.owner())
-            kept_ = {now_.read.owner(), std::nullopt, std::nullopt};
-        const ExplainInput in{now_.read, step.typed, step.seed,
-                              [this]() -> const ChannelHistograms & {
-                                  if (!kept_.counts)
-                                      kept_.counts = channelHistograms(now_.read);
-                                  return *kept_.counts;
-                              },
-                              [this, &step]() -> const LabelsKept & {
-                                  if (!kept_.labels) {
-                                      // The step's own labels; only the provisional labels and the
-                                      // merges, which the run does not keep, are traced again.
-                                      auto result = step.regions
-                                          ? std::shared_ptr<const LabelResult>(step.regions, &step.regions->labels)
-                                          : std::make_shared<const LabelResult>(labelRegions(now_.read));
-                                      LabelTrace trace = traceLabels(now_.read, *result);
-                                      kept_.labels.emplace(LabelsKept{std::move(result), std::move(trace)});
-                                  }
-                                  return *kept_.labels;
-                              },
-                              progress};
-        Explanation made = step.command->explain(in, x, y);
-        made.notes.insert(made.notes.begin(), step.story().toStdString() + ", at " + placeText(x, y) + ":");
-        return made;
-    }();
+    Explanation e = explainState(now_, kept_, x, y, progress);
     if (cancelled_)
         e.notes.insert(e.notes.begin(),
                        "The last command was cancelled and changed nothing; what follows is the one before it.");
     return e;
+}
+
+Explanation Document::explainState(const Snapshot &state, Kept &kept, int x, int y, Progress *progress)
+{
+    const PixelRows &right = state.right;
+    if (!right.present()) {
+        Explanation none;
+        none.notes.push_back(state.imageLoaded ? "No picture could be read: there is nothing to explain."
+                                               : "No picture is open: there is nothing to explain.");
+        return none;
+    }
+    if (auto outside = outsideOf(right.width(), right.height(), x, y))
+        return *outside;
+    if (state.steps.empty() || state.steps.back().command->kind == Kind::UseResult) {
+        const bool used = !state.steps.empty();
+        Explanation opened;
+        if (state.source)
+            opened = state.source->explain(state.loaded, x, y);
+        else
+            opened.value = rgbAt(right, x, y);
+        opened.notes.insert(opened.notes.begin(),
+                            used ? "The result shown was made the picture as loaded (Edit › Use Result as "
+                                   "Picture); this is how it was computed at "
+                                       + placeText(x, y) + ":"
+                                 : "No command has run since the picture was opened: the right view shows it as "
+                                   "loaded, at "
+                                       + placeText(x, y)
+                                       + (state.source ? ":" : ", the bytes read from the file."));
+        return opened;
+    }
+    const Step &step = state.steps.back();
+    if (x >= step.width || y >= step.height) {
+        // Only an enlargement makes the right view larger than a later result.
+        const auto enlargement = std::find_if(state.steps.rbegin() + 1, state.steps.rend(),
+                                              [](const Step &s) { return s.command->goes == Goes::SizedView; });
+        Explanation beyond;
+        beyond.notes.push_back(
+            "Left over from "
+            + (enlargement != state.steps.rend() ? enlargement->story().toStdString() : "an earlier command") + "; "
+            + QString::fromUtf8(step.command->caption).toStdString() + " painted only the top-left "
+            + sizeText(step.width, step.height) + "; Save writes the whole right view ("
+            + sizeText(right.width(), right.height()) + ").");
+        beyond.value = rgbAt(right, x, y);
+        return beyond;
+    }
+    if (kept.read != state.read.owner())
+        kept = {state.read.owner(), std::nullopt, std::nullopt};
+    const ExplainInput in{state.read, step.typed, step.seed,
+                          [&state, &kept]() -> const ChannelHistograms & {
+                              if (!kept.counts)
+                                  kept.counts = channelHistograms(state.read);
+                              return *kept.counts;
+                          },
+                          [&state, &kept, &step]() -> const LabelsKept & {
+                              if (!kept.labels) {
+                                  // The step's own labels; only the provisional labels and the
+                                  // merges, which the run does not keep, are traced again.
+                                  auto result = step.regions
+                                      ? std::shared_ptr<const LabelResult>(step.regions, &step.regions->labels)
+                                      : std::make_shared<const LabelResult>(labelRegions(state.read));
+                                  LabelTrace trace = traceLabels(state.read, *result);
+                                  kept.labels.emplace(LabelsKept{std::move(result), std::move(trace)});
+                              }
+                              return *kept.labels;
+                          },
+                          progress};
+    Explanation made = step.command->explain(in, x, y);
+    made.notes.insert(made.notes.begin(), step.story().toStdString() + ", at " + placeText(x, y) + ":");
+    return made;
 }
 
 } // namespace pixtarel

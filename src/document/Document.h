@@ -65,6 +65,11 @@ struct Step {
     int height = 0;
     std::optional<LabelCounts> labels;  // labeling's counts
     std::shared_ptr<const LabeledRegions> regions; // labeling's regions, shared by the history
+    // The step whose result the right view showed when this one read
+    // another picture; null when it read what was shown.
+    const Command *notShown = nullptr;
+    // That fact as a sentence, with the way to work on what was shown.
+    QString notShownNote;
 
     // "Median filter of the image as loaded", "Labeling of ...: 12 regions".
     QString story() const;
@@ -107,6 +112,9 @@ public:
     // the first Open or enlargement.
     const PixelRows &rightView() const { return now_.right; }
     const QString &path() const { return now_.path; }        // the file last opened
+    // The picture's name as the window's title shows it: the file's name,
+    // marked "(result)" once a result was used as the picture.
+    QString pictureName() const;
     // The picture the last command read, as it was when it read it (shared
     // with the working image or the picture as loaded until one is written);
     // absent before the first command.
@@ -149,6 +157,18 @@ public:
     // read gives one, explains the picture as loaded.
     void open(const QString &path, const std::function<OpenedPicture()> &read);
 
+    // Use Result as Picture: what the right view shows becomes the picture as
+    // loaded and the working image, as if it had been opened, but as a step
+    // (undone like any other, and redone by the batch tool's use-result).
+    // Explaining a pixel of it explains the result it was. Only when the
+    // right view shows a result: after a command other than this one.
+    bool canUseResult() const;
+    void useResult();
+    // What run() would note of the command now: the sentence saying that it
+    // reads a picture other than the result shown, and how to work on that
+    // result; empty when it reads what is shown.
+    QString notShownNote(const Command &command) const;
+
     // Runs an operation row with the value typed for it. Refuses, before
     // anything changes, a command that needs more memory than the system can
     // give (NotEnoughMemory, or std::bad_alloc once running) even after the
@@ -172,12 +192,13 @@ public:
         std::shared_ptr<const PictureSource> source; // of the picture as loaded
         std::vector<Step> steps;
         std::optional<LabelCounts> count;
-        QString countedOn; // the file labeled for the count; empty with no picture
+        QString countedOn; // the picture labeled for the count, by name; empty with no picture
+        bool resultUsed = false; // the picture as loaded is a result, made so by Use Result as Picture
 
         Snapshot share() const
         {
             return {imageLoaded, loaded.share(), working.share(), right.share(), read.share(), path, source, steps,
-                    count,       countedOn};
+                    count,       countedOn,      resultUsed};
         }
     };
     struct Entry {
@@ -220,6 +241,8 @@ public:
     std::function<std::uint64_t()> freeMemory;
 
 private:
+    struct Kept;
+    static Explanation explainState(const Snapshot &state, Kept &kept, int x, int y, Progress *progress);
     bool runOnce(const Command &command, Typed typed, const Runner &runner);
     void refuseWithoutMemory(const Command &command, Typed typed) const;
     std::uint64_t bytesNeeded(const Command &command, Typed typed) const;

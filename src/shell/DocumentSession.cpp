@@ -29,6 +29,14 @@ bool DocumentSession::run(const Command &command, Typed typed, const Runner &run
     return true;
 }
 
+void DocumentSession::useResult()
+{
+    if (!document_.canUseResult())
+        return;
+    document_.useResult();
+    changed(true);
+}
+
 void DocumentSession::undo()
 {
     if (!document_.canUndo())

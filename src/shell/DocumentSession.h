@@ -44,6 +44,7 @@ public:
     // The document's changes, each announced as it lands.
     void open(const QString &path, const std::function<OpenedPicture()> &read);
     bool run(const Command &command, Typed typed, const Runner &runner);
+    void useResult();
     void undo();
     void redo();
     void markSaved();

@@ -13,7 +13,9 @@ using namespace pixtarel;
 
 void TForm1::buildEditMenu()
 {
-    EditMenu1 = MainMenu1->AddMenu("EditMenu1", QStringLiteral("Edit"));
+    // The menu and Use Result's item come from the command table; the
+    // history's items go above it.
+    EditMenu1->removeAction(UseResult1);
     Undo1 = MainMenu1->AddItem(EditMenu1, "Undo1", QStringLiteral("Undo"));
     Undo1->setShortcuts(QKeySequence::Undo);
     Undo1->OnClick = [this](TObject *) { undo(); };
@@ -32,7 +34,23 @@ void TForm1::buildEditMenu()
         if (!document().rightView().empty())
             QGuiApplication::clipboard()->setImage(Image_Cur->Picture()->Bitmap()->image());
     };
+    EditMenu1->addSeparator();
+    EditMenu1->addAction(UseResult1);
+}
 
+void TForm1::UseResult1Click(TObject *)
+{
+    if (busy_)
+        return;
+    if (!document().canUseResult()) {
+        showNote(QStringLiteral("There is no result to use as the picture: run a command first."));
+        return;
+    }
+    const bool difference = session_.differenceShown();
+    session_.useResult();
+    showNote(QStringLiteral("%1 is now the picture the commands read%2.")
+                 .arg(document().pictureName(),
+                      difference ? QStringLiteral(": the result itself, not the difference shown") : QString()));
 }
 
 QString TForm1::batchCommand() const

@@ -72,7 +72,7 @@ void TForm1::updateTitleAndActions()
     const Document &shown = document();
     if (shown.loaded().present()) {
         setWindowTitle(QStringLiteral("%1[*] — %2 × %3 — %4")
-                           .arg(pixtarel::shownName(QFileInfo(shown.path()).fileName()))
+                           .arg(pixtarel::shownName(shown.pictureName()))
                            .arg(shown.width())
                            .arg(shown.height())
                            .arg(factor));
@@ -85,6 +85,7 @@ void TForm1::updateTitleAndActions()
         Redo1->setEnabled(!busy_ && shown.canRedo());
         CopyCommand1->setEnabled(shown.loaded().present());
         CopyPicture1->setEnabled(!shown.rightView().empty());
+        UseResult1->setEnabled(!busy_ && shown.canUseResult());
     }
     if (emptyHint_)
         emptyHint_->setVisible(!shown.loaded().present());

@@ -125,6 +125,7 @@ void TForm1::setBusy(bool busy)
     Edit1->setEnabled(!busy);
     Button1->setEnabled(!busy);
     escapeCancels_->setEnabled(busy); // otherwise Escape belongs to the prompt
+    UseResult1->setEnabled(!busy && document().canUseResult());
     Undo1->setEnabled(!busy && document().canUndo());
     Redo1->setEnabled(!busy && document().canRedo());
     if (!busy && Edit1->Visible())

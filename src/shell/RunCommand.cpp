@@ -51,6 +51,9 @@ void TForm1::runCommand(const Command &command, Typed typed)
         showLabels(*step.labels);
     if (command.prompt)
         closePrompt();
+    // Once, as it lands: the command did not work on the result on screen.
+    if (!step.notShownNote.isEmpty())
+        showNote(step.notShownNote);
 }
 
 // The bar's classic steps after labeling, whose regions and count the

@@ -112,6 +112,7 @@ constexpr MenuItemOfRow kMenuItems[] = {
     {CommandId::Equalize, &TForm1::Histogramequalization1, &TForm1::Histogramequalization1Click},
     {CommandId::Prewitt, &TForm1::Prewitt1, &TForm1::Prewitt1Click},
     {CommandId::Label, &TForm1::Labelingbinary1, &TForm1::LabelingbinaryClick},
+    {CommandId::UseResult, &TForm1::UseResult1, &TForm1::UseResult1Click},
 };
 static_assert(std::size(kMenuItems) == kCommandCount);
 
@@ -121,6 +122,7 @@ constexpr std::pair<const Menu *, QMenu *TForm1::*> kMenus[] = {
     {&kEnlargementMenu, &TForm1::Enlargement1},
     {&kEdgeMenu, &TForm1::Edgedetection1},
     {&kSegmentationMenu, &TForm1::Segmentation1},
+    {&kEditMenu, &TForm1::EditMenu1},
 };
 
 // The keys that trigger a command's menu item; empty when none do.

@@ -107,6 +107,7 @@ public:
     TMenuItem *Redo1 = nullptr;
     TMenuItem *CopyCommand1 = nullptr;
     TMenuItem *CopyPicture1 = nullptr;
+    TMenuItem *UseResult1 = nullptr; // the right view becomes the picture the commands read
 
     // Menu and button handlers.
     void OpenClick(TObject *Sender);
@@ -127,6 +128,7 @@ public:
     void Histogramequalization1Click(TObject *Sender);
     void Prewitt1Click(TObject *Sender);
     void LabelingbinaryClick(TObject *Sender);
+    void UseResult1Click(TObject *Sender);
     void Button1Click(TObject *Sender);
     void StatusBar1DrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const QRect &Rect);
 

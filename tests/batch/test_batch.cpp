@@ -155,7 +155,13 @@ private slots:
         row("equalize and Prewitt", "equalize save=a.bmp prewitt save=b.bmp");
         row("open another picture", "complement open=second.bmp igs save=a.bmp");
         row("PNG by extension", "threshold=90 save=a.png");
+        row("label the result used as the picture", "threshold=100 use-result label save=a.bmp regions=a.csv");
+        row("use a result after an Open", "complement open=second.bmp mean use-result median save=a.bmp");
         QTest::newRow("every command in turn") << everyCommand();
+        QStringList chained; // each command reads the result of the one before
+        for (const QString &step : everyCommand())
+            chained << step << (step.startsWith(QLatin1String("save=")) ? QStringList{"use-result"} : QStringList{});
+        QTest::newRow("every command on the result before it") << chained;
     }
 
     void sameFilesAsTheWindow()
@@ -337,6 +343,9 @@ private slots:
             << QStringList{"zero-order=3", "complement", "first-order=2", "mean"};
         QTest::newRow("labeling") << QStringList{"threshold=120", "label"};
         QTest::newRow("factor 1 does nothing") << QStringList{"zero-order=1", "noise=40"};
+        QTest::newRow("chained through results")
+            << QStringList{"noise=300", "use-result", "median", "use-result", "zero-order=2", "use-result",
+                           "threshold=120", "use-result", "label"};
     }
 
     void copiedCommandRedoesTheWork()
@@ -395,6 +404,8 @@ private slots:
         row("label", "threshold=100 label", QPoint(6, 9));
         row("IGS", "igs", QPoint(22, 3));
         row("equalize", "equalize", QPoint(11, 11));
+        row("a result used as the picture", "threshold=100 use-result", QPoint(4, 5));
+        row("label a result used", "noise=300 use-result median use-result threshold=110 label", QPoint(8, 3));
     }
     void explainsAsTheInspectorDoes()
     {
@@ -559,6 +570,25 @@ private slots:
         QCOMPARE(batch.status, 1);
         QVERIFY2(batch.err.contains("There are no regions to export"), qPrintable(batch.err));
         QVERIFY(!QFile::exists(csv));
+    }
+
+    // Labeling the thresholded result used as the picture counts what saving
+    // it and opening it again would; with nothing to use, the step fails.
+    void useResultChainsAsSavingAndOpeningWould()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        const Result chained = runBatch({input, "threshold=100", "use-result", "label"});
+        const Result reopened = runBatch({input, "threshold=100", "save=" + w.path("t.bmp"), "open=" + w.path("t.bmp"), "label"});
+        QCOMPARE(chained.status, 0);
+        QCOMPARE(chained.out, reopened.out);
+        QVERIFY(chained.out != runBatch({input, "threshold=100", "label"}).out);
+
+        for (const QStringList &steps : {QStringList{"use-result"}, QStringList{"mean", "use-result", "use-result"}}) {
+            const Result nothing = runBatch(QStringList{input} + steps);
+            QCOMPARE(nothing.status, 1);
+            QVERIFY2(nothing.err.contains("use-result needs a result to use"), qPrintable(nothing.err));
+        }
     }
 
     void helpAndVersion()

@@ -9,6 +9,7 @@
 
 #include "ops/enlarge/ZeroOrder.h"
 #include "ops/filters/MeanFilter.h"
+#include "ops/filters/MedianFilter.h"
 #include "ops/point/Complement.h"
 #include "ops/point/ImpulseNoise.h"
 
@@ -540,6 +541,102 @@ TEST(RunBeside, WatchesWhileItWorksAndHearsACancel)
     EXPECT_THROW(runBeside([](Progress &) { throw std::length_error("too large"); }, nullptr,
                            std::chrono::milliseconds(1)),
                  std::length_error);
+}
+
+// Use Result as Picture: the right view becomes the picture as loaded and the
+// working image; the commands after it read it; Undo brings the old picture back.
+TEST(Document, UsingTheResultMakesItThePicture)
+{
+    const PixelRows table = picture(6, 5);
+    Document document = opened(table);
+    EXPECT_FALSE(document.canUseResult()); // nothing but the picture is shown
+    ASSERT_TRUE(document.run(row(CommandId::Threshold), Typed::of(100), runHere));
+    const PixelRows thresholded = document.rightView().clone();
+    ASSERT_TRUE(document.canUseResult());
+    document.useResult();
+    EXPECT_FALSE(document.canUseResult());
+    EXPECT_TRUE(sameBytes(document.loaded(), thresholded));
+    EXPECT_TRUE(sameBytes(document.working(), thresholded));
+    EXPECT_EQ(document.pictureName(), QStringLiteral("in.bmp (result)"));
+    EXPECT_EQ(document.rightStory(), QStringLiteral("the image as loaded"));
+    EXPECT_EQ(document.steps().back().line(), QStringLiteral("Use Result as Picture: shown → as loaded, working"));
+
+    ASSERT_TRUE(document.run(row(CommandId::Median), {}, runHere));
+    EXPECT_TRUE(sameBytes(document.rightView(), medianFilter(thresholded)));
+    EXPECT_TRUE(document.steps().back().notShownNote.isEmpty());
+
+    document.undo();
+    document.undo();
+    EXPECT_TRUE(sameBytes(document.loaded(), table));
+    EXPECT_EQ(document.pictureName(), QStringLiteral("in.bmp"));
+    document.redo();
+    EXPECT_TRUE(sameBytes(document.loaded(), thresholded));
+}
+
+// A pixel of a result used as the picture is explained as the result was:
+// the command that made it, from what that command read.
+TEST(Document, AResultUsedIsExplainedAsItWasMade)
+{
+    Document document = opened(picture(6, 5));
+    ASSERT_TRUE(document.run(row(CommandId::Mean), {}, runHere));
+    const Explanation before = document.explain(3, 2);
+    document.useResult();
+    const Explanation after = document.explain(3, 2);
+    ASSERT_GE(after.notes.size(), 2u);
+    EXPECT_NE(after.notes[0].find("Use Result as Picture"), std::string::npos);
+    EXPECT_EQ(std::vector<std::string>(after.notes.begin() + 1, after.notes.end()), before.notes);
+    EXPECT_EQ(explanationText(Explanation{{}, after.parts, after.value}),
+              explanationText(Explanation{{}, before.parts, before.value}));
+
+    // The next result used is explained by the command that made it.
+    ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
+    document.useResult();
+    EXPECT_NE(explanationText(document.explain(3, 2)).find("Complement of the working image"), std::string::npos);
+    EXPECT_LE(document.historyBytes(), 16 * 6 * 5 * kBytesPerPixel); // the kept states' tables, counted
+}
+
+// Each command run while the right view shows a result it does not read is
+// noted once, with the way to work on that result.
+TEST(Document, ACommandThatDoesNotReadTheResultShownIsNoted)
+{
+    struct Case {
+        std::vector<CommandId> before;
+        CommandId command;
+        const char *note; // what the note starts with; null: no note
+    } const cases[] = {
+        {{}, CommandId::Label, nullptr},
+        {{CommandId::Threshold}, CommandId::Label,
+         "Binary Image Labeling read in.bmp as loaded, not the Thresholding result shown. To run Binary Image "
+         "Labeling on that result: Edit › Use Result as Picture, then Binary Image Labeling again."},
+        {{CommandId::AddNoise}, CommandId::Median, "Mediam filter read in.bmp as loaded, not the Add gausian noise"},
+        {{CommandId::Threshold}, CommandId::Mean, nullptr}, // the working image is what is shown
+        {{CommandId::Threshold, CommandId::Mean}, CommandId::Prewitt,
+         "Prewitt read the working image, the Thresholding result, not the Mean filter result shown."},
+        {{CommandId::Mean}, CommandId::Complement, "Complement read the working image, in.bmp as loaded, not"},
+        {{CommandId::Threshold, CommandId::UseResult}, CommandId::Label, nullptr},
+        {{CommandId::Threshold, CommandId::UseResult}, CommandId::Mean, nullptr},
+        {{CommandId::Mean, CommandId::UseResult, CommandId::Threshold}, CommandId::Igs,
+         "IGS quantization read in.bmp (result) as loaded"},
+    };
+    for (const Case &c : cases) {
+        Document document = opened(picture(6, 5));
+        for (CommandId id : c.before)
+            if (id == CommandId::UseResult)
+                document.useResult();
+            else
+                ASSERT_TRUE(document.run(row(id), Typed::of(100), runHere));
+        ASSERT_TRUE(document.run(row(c.command), Typed::of(100), runHere));
+        const Step &step = document.steps().back();
+        SCOPED_TRACE(step.line().toStdString());
+        if (!c.note) {
+            EXPECT_TRUE(step.notShownNote.isEmpty()) << step.notShownNote.toStdString();
+            EXPECT_EQ(step.notShown, nullptr);
+        } else {
+            EXPECT_TRUE(step.notShownNote.startsWith(QString::fromUtf8(c.note))) << step.notShownNote.toStdString();
+            EXPECT_TRUE(step.line().contains(QStringLiteral(", not the %1 result shown")
+                                                 .arg(QString::fromUtf8(step.notShown->caption))));
+        }
+    }
 }
 
 } // namespace

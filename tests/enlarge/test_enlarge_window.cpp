@@ -57,9 +57,10 @@ bool promptIsOpen(kit::Window &w)
     return w->Edit1->Visible() && w->Button1->Visible() && w->StatusBar1->Panels(2)->Text() == kFactorPrompt;
 }
 
+// Panel 2 may then hold a note about what the command read, never the prompt.
 bool promptIsClosed(kit::Window &w)
 {
-    return !w->Edit1->Visible() && !w->Button1->Visible() && w->StatusBar1->Panels(2)->Text().isEmpty();
+    return !w->Edit1->Visible() && !w->Button1->Visible() && !w->StatusBar1->Panels(2)->Text().contains(kFactorPrompt);
 }
 
 void addBothCommands()

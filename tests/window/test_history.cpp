@@ -2,6 +2,7 @@
 // before a result that was never saved is lost.
 #include "WindowTestKit.h"
 
+#include "ops/segment/LabelRegions.h"
 #include "shell/StepsDock.h"
 
 #include <QFile>
@@ -121,14 +122,51 @@ private slots:
                                    "Open in.bmp, 5 × 4",
                                    "1. IGS quantization: as loaded → working",
                                    "▶ 2. Mean filter: working → shown",
-                                   "3. Zero Order 3: working → shown, 17 × 14 (undone)",
+                                   "3. Zero Order 3: working → shown, 17 × 14, not the Mean filter result shown (undone)",
                                }));
         // A new command drops what was undone.
         w.trigger("Thresholding1");
         w.typeAndStart("100");
-        QCOMPARE(stepLines(w).last(), QStringLiteral("▶ 3. Thresholding 100: working → working"));
+        QCOMPARE(stepLines(w).last(), QStringLiteral("▶ 3. Thresholding 100: working → working, not the Mean filter result shown"));
         QCOMPARE(stepLines(w).size(), 4);
         QVERIFY(!w->Redo1->isEnabled());
+    }
+
+    // Labeling after Thresholding reads the picture as loaded: panel 2 says so
+    // once, with the way out; Use Result as Picture takes it, the title marks
+    // the picture, and Undo goes back across it.
+    void useResultAsPictureChainsAndIsUndone()
+    {
+        kit::Window w;
+        w->labelingPause = std::chrono::milliseconds(0);
+        w.open(w.write("in.bmp", kit::makePicture(5, 4, shades)));
+        QVERIFY(!w->UseResult1->isEnabled());
+        w.trigger("Thresholding1");
+        w.typeAndStart("100");
+        QVERIFY(w->UseResult1->isEnabled());
+        w.trigger("Labelingbinary1");
+        const QString note = w->StatusBar1->Panels(2)->Text();
+        QVERIFY2(note.startsWith("Binary Image Labeling read in.bmp as loaded, not the Thresholding result shown."),
+                 qPrintable(note));
+        QVERIFY(note.contains("Edit › Use Result as Picture"));
+        w.trigger("Undo1");
+        QVERIFY(w->StatusBar1->Panels(2)->Text().isEmpty()); // once: the note goes with the next step
+
+        const PixelRows thresholded = kit::viewPixels(w->Image_Cur);
+        QTest::keySequence(&w.form(), QKeySequence(QStringLiteral("Ctrl+U")));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Org), thresholded));
+        QCOMPARE(w->windowTitle(), QStringLiteral("in.bmp (result)[*] — 5 × 4 — 1×"));
+        QCOMPARE(stepLines(w).last(), QStringLiteral("▶ 2. Use Result as Picture: shown → as loaded, working"));
+        w.trigger("Labelingbinary1");
+        QVERIFY(!w->StatusBar1->Panels(2)->Text().contains("not the"));
+        const pixtarel::LabelResult labels = pixtarel::labelRegions(thresholded);
+        QCOMPARE(w->StatusBar1->Panels(0)->Text(),
+                 pixtarel::labelNumberText({labels.LabelCount, labels.MergedCount}));
+
+        w.trigger("Undo1");
+        w.trigger("Undo1");
+        QCOMPARE(w->windowTitle(), QStringLiteral("in.bmp[*] — 5 × 4 — 1×"));
+        QVERIFY(!kit::sameColours(kit::viewPixels(w->Image_Org), thresholded));
     }
 
     // A command refused for want of memory drops the oldest states, as many
