@@ -132,6 +132,49 @@ private slots:
         QCOMPARE(w->StatusBar1->Panels(0)->Text(), QStringLiteral("Label number: 29"));
     }
 
+    // A photograph opened, thresholded, used as the picture and labeled, as a
+    // student does: touching regions past the palette, and every region but
+    // label 0's, look clearly different from their neighbours and from aqua.
+    void thresholdedPhotographsShowTouchingRegionsApart_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("t");
+        QTest::newRow("grey rose at 100") << "rose-grey-400x300.pgm" << "100";
+        QTest::newRow("wizard at 110") << "wizard-320x240.ppm" << "110";
+    }
+
+    void thresholdedPhotographsShowTouchingRegionsApart()
+    {
+        QFETCH(QString, photo);
+        QFETCH(QString, t);
+        kit::Window w;
+        w.open(QStringLiteral(PIXTAREL_SEGMENT_PHOTOS "/") + photo);
+        w.trigger("Thresholding1");
+        w.typeAndStart(t);
+        w.trigger("UseResult1");
+        w.trigger("Labelingbinary1");
+        QVERIFY(w.takeMessages().isEmpty());
+        const pixtarel::LabelResult &labels = w->document().regions()->labels;
+        QVERIFY(labels.LabelCount > 17);
+        const auto colourAt = [&](int x, int y) { return kit::Canvas(w->Image_Cur).Pixel(x, y); };
+        constexpr int kFar = pixtarel::kColourSeparation * pixtarel::kColourSeparation;
+        int pairs = 0, close = 0, nearAqua = 0;
+        for (int y = 0; y < labels.height; ++y)
+            for (int x = 0; x < labels.width; ++x) {
+                const std::int32_t here = labels.at(x, y);
+                nearAqua += here != 0 && pixtarel::colourDistanceSquared(colourAt(x, y), kAqua) < kFar;
+                for (const auto &[nx, ny] : {std::pair{x - 1, y}, std::pair{x, y - 1}}) {
+                    if (nx < 0 || ny < 0 || labels.at(nx, ny) == here || std::max(labels.at(nx, ny), here) < 17)
+                        continue;
+                    ++pairs;
+                    close += pixtarel::colourDistanceSquared(colourAt(x, y), colourAt(nx, ny)) < kFar;
+                }
+            }
+        QVERIFY(pairs > 0);
+        QCOMPARE(close, 0);
+        QCOMPARE(nearAqua, 0);
+    }
+
     void labelsTheImageAsLoadedNotTheWorkingImage()
     {
         // Thresholding at 100 would turn the left half black and the right
