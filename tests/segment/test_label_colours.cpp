@@ -3,6 +3,7 @@
 #include "ops/point/Threshold.h"
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
+#include "segment/TouchingColours.h"
 
 #include <gtest/gtest.h>
 
@@ -84,34 +85,16 @@ LabelResult labelTable(const std::vector<std::vector<std::int32_t>> &rows)
     return result;
 }
 
-// Every pair of 4-neighbours in different regions, past the palette, at
-// least the separation apart, and no region but label 0's near aqua.
-// Returns the pairs checked.
+// No touching pair past the palette closer than the separation, no region
+// but label 0's near aqua, labels 0 to 16 in their entries. Returns the
+// pairs checked.
 std::int64_t expectNeighboursApart(const LabelResult &labels, const PixelRows &painted)
 {
-    const auto colourAt = [&](int x, int y) {
-        const std::uint8_t *p = painted[y] + 4 * x;
-        return std::uint32_t{p[pixtarel::kRed]} | std::uint32_t{p[pixtarel::kGreen]} << 8
-            | std::uint32_t{p[pixtarel::kBlue]} << 16;
-    };
-    std::int64_t pairs = 0, close = 0, nearAqua = 0;
-    for (int y = 0; y < labels.height; ++y)
-        for (int x = 0; x < labels.width; ++x) {
-            const std::int32_t here = labels.at(x, y);
-            if (here < 17) {
-                EXPECT_EQ(colourAt(x, y), kLabelPalette[static_cast<std::size_t>(here)]);
-            }
-            nearAqua += here != 0 && !far(colourAt(x, y), kAqua);
-            for (const auto &[nx, ny] : {std::pair{x - 1, y}, std::pair{x, y - 1}}) {
-                if (nx < 0 || ny < 0 || labels.at(nx, ny) == here || std::max(labels.at(nx, ny), here) < 17)
-                    continue;
-                ++pairs;
-                close += !far(colourAt(x, y), colourAt(nx, ny));
-            }
-        }
-    EXPECT_EQ(close, 0) << "touching pixels of different regions closer than the separation";
-    EXPECT_EQ(nearAqua, 0) << "pixels outside label 0's region near aqua";
-    return pairs;
+    const pixtarel::test::TouchingColours seen = pixtarel::test::touchingColours(labels, painted);
+    EXPECT_EQ(seen.close, 0) << "touching pixels of different regions closer than the separation";
+    EXPECT_EQ(seen.nearAqua, 0) << "pixels outside label 0's region near aqua";
+    EXPECT_EQ(seen.offPalette, 0) << "pixels of labels 0 to 16 not in their palette entry";
+    return seen.pairs;
 }
 
 PixelRows readNetpbm(const std::string &name)

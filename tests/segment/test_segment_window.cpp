@@ -3,6 +3,7 @@
 #include "WindowTestKit.h"
 
 #include "ops/segment/LabelColours.h"
+#include "segment/TouchingColours.h"
 
 #include <QTest>
 
@@ -156,23 +157,12 @@ private slots:
         QVERIFY(w.takeMessages().isEmpty());
         const pixtarel::LabelResult &labels = w->document().regions()->labels;
         QVERIFY(labels.LabelCount > 17);
-        const auto colourAt = [&](int x, int y) { return kit::Canvas(w->Image_Cur).Pixel(x, y); };
-        constexpr int kFar = pixtarel::kColourSeparation * pixtarel::kColourSeparation;
-        int pairs = 0, close = 0, nearAqua = 0;
-        for (int y = 0; y < labels.height; ++y)
-            for (int x = 0; x < labels.width; ++x) {
-                const std::int32_t here = labels.at(x, y);
-                nearAqua += here != 0 && pixtarel::colourDistanceSquared(colourAt(x, y), kAqua) < kFar;
-                for (const auto &[nx, ny] : {std::pair{x - 1, y}, std::pair{x, y - 1}}) {
-                    if (nx < 0 || ny < 0 || labels.at(nx, ny) == here || std::max(labels.at(nx, ny), here) < 17)
-                        continue;
-                    ++pairs;
-                    close += pixtarel::colourDistanceSquared(colourAt(x, y), colourAt(nx, ny)) < kFar;
-                }
-            }
-        QVERIFY(pairs > 0);
-        QCOMPARE(close, 0);
-        QCOMPARE(nearAqua, 0);
+        const pixtarel::test::TouchingColours seen =
+            pixtarel::test::touchingColours(labels, kit::viewPixels(w->Image_Cur));
+        QVERIFY(seen.pairs > 0);
+        QCOMPARE(seen.close, 0);
+        QCOMPARE(seen.nearAqua, 0);
+        QCOMPARE(seen.offPalette, 0);
     }
 
     void labelsTheImageAsLoadedNotTheWorkingImage()

@@ -148,11 +148,10 @@ std::vector<Mask> closeColours(std::span<const std::uint32_t, 17> palette)
     return close;
 }
 
-// A vector's allocator that leaves new elements unset on resize: the tables
-// below are always written before they are read, and zeroing them first
-// would only cost a pass.
+// Working tables from the ordinary heap, their new cells unset: the pixel
+// tables' blocks are kept for the label table and the painted picture.
 template <class T>
-struct UnsetAllocator : std::allocator<T> {
+struct UnsetAllocator : std::allocator<T>, LeavesNewCellsUnset {
     template <class U>
     struct rebind {
         using other = UnsetAllocator<U>;
@@ -161,16 +160,6 @@ struct UnsetAllocator : std::allocator<T> {
     template <class U>
     UnsetAllocator(const UnsetAllocator<U> &) noexcept
     {
-    }
-    template <class U>
-    void construct(U *p) noexcept
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U *p, Args &&...args)
-    {
-        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
 };
 template <class T>

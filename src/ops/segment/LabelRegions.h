@@ -20,13 +20,28 @@
 
 namespace pixtarel {
 
+// For an allocator whose vectors' resize() leaves new cells unset: tables
+// that are always written in full before they are read, which zeroing first
+// would only cost a pass.
+struct LeavesNewCellsUnset {
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The label table's allocator: its storage comes from the pixel tables'
 // blocks (a large table freed is kept for the next one of its size, so that
 // labeling a large picture again neither maps nor faults in fresh pages), and
-// resize() leaves new cells unset, since the table is always written in full
-// and zeroing it first would only cost a pass.
+// new cells are left unset.
 template <class T>
-struct LabelCellAllocator {
+struct LabelCellAllocator : LeavesNewCellsUnset {
     using value_type = T;
 
     LabelCellAllocator() = default;
@@ -42,17 +57,6 @@ struct LabelCellAllocator {
         return static_cast<T *>(takePixelBlock(n * sizeof(T)));
     }
     void deallocate(T *cells, std::size_t n) noexcept { givePixelBlock(cells, n * sizeof(T)); }
-
-    template <class U>
-    void construct(U *p) noexcept
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U *p, Args &&...args)
-    {
-        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
-    }
 
     friend bool operator==(const LabelCellAllocator &, const LabelCellAllocator &) { return true; }
 };
