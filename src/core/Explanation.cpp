@@ -32,6 +32,22 @@ std::string intText(std::int64_t value)
     return std::to_string(value);
 }
 
+std::string signedText(std::int64_t value)
+{
+    return value < 0 ? "−" + std::to_string(-static_cast<std::uint64_t>(value)) : std::to_string(value);
+}
+
+std::string withArticle(std::int64_t value)
+{
+    // Read aloud, 8, 11, 18 and what begins with eighty, eight hundred,
+    // eleven thousand... start with a vowel.
+    std::int64_t lead = value;
+    while (lead >= 1000)
+        lead /= 1000;
+    const bool vowel = lead == 8 || lead == 11 || lead == 18 || (lead >= 80 && lead <= 89) || (lead >= 800 && lead <= 899);
+    return (vowel ? "an " : "a ") + intText(value);
+}
+
 std::string binaryText(int byte)
 {
     std::string text;
@@ -127,7 +143,32 @@ std::string explanationJson(const Explanation &explanation, int x, int y)
     } else {
         json += "null";
     }
-    return json + "}";
+    json += ", \"area\": ";
+    if (explanation.area) {
+        const ReadArea &a = *explanation.area;
+        json += "{\"x\": " + intText(a.x) + ", \"y\": " + intText(a.y) + ", \"width\": " + intText(a.width)
+            + ", \"height\": " + intText(a.height) + "}";
+    } else {
+        json += "null";
+    }
+    json += ", \"grids\": [";
+    for (std::size_t i = 0; i < explanation.grids.size(); ++i) {
+        const ExplainGrid &grid = explanation.grids[i];
+        json += std::string(i ? ", " : "") + "{\"title\": " + quoted(grid.title) + ", \"columns\": "
+            + intText(grid.columns) + ", \"rows\": " + intText(grid.rows) + ", \"cells\": [";
+        for (std::size_t j = 0; j < grid.cells.size(); ++j) {
+            const GridCell &cell = grid.cells[j];
+            json += std::string(j ? ", " : "") + "{\"x\": " + intText(cell.x) + ", \"y\": " + intText(cell.y)
+                + ", \"value\": " + intText(cell.value) + ", \"weight\": " + quoted(cell.weight)
+                + ", \"product\": " + quoted(cell.product) + ", \"mark\": " + quoted(cell.mark) + "}";
+        }
+        json += "], \"results\": [";
+        for (std::size_t j = 0; j < grid.results.size(); ++j)
+            json += std::string(j ? ", " : "") + "{\"words\": " + quoted(grid.results[j].words)
+                + ", \"value\": " + quoted(grid.results[j].value) + "}";
+        json += "]}";
+    }
+    return json + "]}";
 }
 
 } // namespace pixtarel

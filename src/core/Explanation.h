@@ -28,12 +28,46 @@ struct ExplainPart {
     std::vector<ExplainStep> steps;
 };
 
+// One value a command read, and what it did with it.
+struct GridCell {
+    int x = 0; // where it lies in the picture read
+    int y = 0;
+    int value = 0;
+    std::string weight;  // what it was multiplied by: "0.11", "−1"; empty for none
+    std::string product; // weight × value as the command computed it; empty for none
+    std::string mark;    // why the command picked it: "5th", "min", "max"; empty for none
+};
+
+// The values one channel of a pixel was computed from, laid out as they lie
+// in the picture read (a 3 × 3 window, an enlargement's source pixels), and
+// what became of them: the grid the inspector draws beside the steps, made
+// from the same numbers.
+struct ExplainGrid {
+    std::string title; // "Red", "Red, b: right − left"
+    int columns = 0;
+    int rows = 0;
+    std::vector<GridCell> cells; // row by row
+    std::vector<ExplainStep> results; // what was made of them, in order: "running sum", "truncated"
+};
+
+// A rectangle of the picture a command read.
+struct ReadArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 struct Explanation {
     std::vector<std::string> notes; // about the pixel as a whole, first
     std::vector<ExplainPart> parts;
     // Red, green and blue as the command wrote them; none where it wrote no
     // value of its own, or where there is no pixel to explain.
     std::optional<std::array<int, 3>> value;
+    // The window or block of the picture read that the value came from; none
+    // where the command read no place of its own for it.
+    std::optional<ReadArea> area;
+    std::vector<ExplainGrid> grids; // channel by channel, as the parts
 };
 
 // The channels in the order an explanation gives them, with their byte
@@ -48,6 +82,10 @@ std::string singleText(float value);
 std::string doubleText(double value);
 // An integer.
 std::string intText(std::int64_t value);
+// An integer with the minus sign of the text around it: "−25".
+std::string signedText(std::int64_t value);
+// "a 3", "an 8", "an 11": the article a number takes when read aloud.
+std::string withArticle(std::int64_t value);
 // A byte in binary, with a gap between its halves: "1010 0111".
 std::string binaryText(int byte);
 

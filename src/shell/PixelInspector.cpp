@@ -1,6 +1,12 @@
 #include "shell/PixelInspector.h"
 
+#include "shell/KernelGrid.h"
 #include "shell/view/PictureView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDialog>
+#include <QTextDocument>
+#include <QHBoxLayout>
 
 #include <QClipboard>
 #include <QEvent>
@@ -46,7 +52,7 @@ QLabel *valueLabel(QWidget *parent, const char *name)
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); // Tab reaches it
     return label;
 }
 
@@ -112,18 +118,32 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     centre_ = valueLabel(body, "InspectorCentre");
     centre_->setWordWrap(true);
     layout->addWidget(centre_);
+    grid_ = new KernelGrid(body);
+    layout->addWidget(grid_);
 
+    // The explanation grows with its text: the dock's one scroll area
+    // scrolls it with the rest, or it opens in a window of its own.
+    auto *caption = new QHBoxLayout;
     explanationCaption_ = new QLabel(QStringLiteral("How it was computed:"), body);
     explanationCaption_->setObjectName(QStringLiteral("InspectorHowCaption"));
-    layout->addWidget(explanationCaption_);
+    caption->addWidget(explanationCaption_, 1);
+    popOutButton_ = new QPushButton(QStringLiteral("Open in a Window"), body);
+    popOutButton_->setObjectName(QStringLiteral("InspectorPopOut"));
+    popOutButton_->setToolTip(QStringLiteral("Shows the explanation in a window of its own, which follows the pixel"));
+    connect(popOutButton_, &QPushButton::clicked, this, [this] { popOut(); });
+    caption->addWidget(popOutButton_);
+    layout->addLayout(caption);
     explanation_ = new QPlainTextEdit(body);
     explanation_->setObjectName(QStringLiteral("InspectorExplanation"));
     explanation_->setReadOnly(true);
     explanation_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     explanation_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    explanation_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    explanation_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     explanation_->setToolTip(QStringLiteral("Select to copy a part; Ctrl+C with nothing selected copies it all"));
     explanation_->installEventFilter(this);
-    layout->addWidget(explanation_, 1);
+    connect(explanation_, &QPlainTextEdit::textChanged, this, [this] { fitExplanation(); });
+    layout->addWidget(explanation_);
     replayButton_ = new QPushButton(QStringLiteral("Replay the draws"), body);
     replayButton_->setObjectName(QStringLiteral("InspectorReplay"));
     replayButton_->hide();
@@ -139,11 +159,14 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
             Progress progress;
             replayed = work(progress);
         }
-        explanation_->setPlainText(replayed ? QString::fromStdString(pixtarel::explanationText(*replayed))
-                                            : QStringLiteral("The replay was cancelled: no value is explained."));
+        if (replayed)
+            showExplanation(QString::fromStdString(pixtarel::explanationText(*replayed)), &*replayed);
+        else
+            showExplanation(QStringLiteral("The replay was cancelled: no value is explained."), nullptr);
         replayButton_->setVisible(!replayed);
     });
     layout->addWidget(replayButton_);
+    layout->addStretch(1);
     body->setFocusProxy(explanation_);
     // Its contents scroll rather than make the window taller: long texts
     // wrap to more lines, most of all at a large scale.
@@ -151,16 +174,19 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     scroll->setObjectName(QStringLiteral("InspectorScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // a wide grid
     scroll->setWidget(body);
     setWidget(scroll);
     keepWidth(body);
     scroll->setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
 
+    // Tab reaches each view; there the arrow keys move the pin.
     for (PictureView *view : {&left_, &right_}) {
         view->installEventFilter(this);
-        view->setFocusPolicy(Qt::ClickFocus);
+        view->setFocusPolicy(Qt::StrongFocus);
     }
+    left_.setAccessibleName(QStringLiteral("Picture as loaded"));
+    right_.setAccessibleName(QStringLiteral("Right view"));
     connect(&session_, &DocumentSession::rightChanged, this, [this] { follow(); });
     connect(&session_, &DocumentSession::pinChanged, this, [this](std::optional<QPoint> pixel) {
         if (pixel != pinned_)
@@ -179,7 +205,9 @@ void PixelInspector::keepWidth(QWidget *body)
         label->setText(widest);
     for (QLabel *label : neighbours_)
         label->setText(rgbText(Rgb{255, 255, 255}, QStringLiteral("\n")));
-    body->setMinimumWidth(body->minimumSizeHint().width());
+    body->setMinimumWidth(std::max(body->minimumSizeHint().width(),
+                                   grid_->widestWidth() + body->layout()->contentsMargins().left()
+                                       + body->layout()->contentsMargins().right()));
     for (QLabel *label : {story_, position_, neighbourhoodCaption_, centre_})
         label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
 }
@@ -245,6 +273,7 @@ void PixelInspector::showEvent(QShowEvent *event)
 void PixelInspector::hideEvent(QHideEvent *event)
 {
     QDockWidget::hideEvent(event);
+    left_.setReadArea(std::nullopt);
     markPinned();
 }
 
@@ -254,6 +283,8 @@ bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
 {
     // Ctrl+C here copies the explanation, not the window's picture.
     if (watched == explanation_) {
+        if (event->type() == QEvent::Resize)
+            fitExplanation();
         const bool copyKey = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
                              && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy);
         if (!copyKey)
@@ -287,25 +318,38 @@ bool PixelInspector::eventFilter(QObject *watched, QEvent *event)
             look(static_cast<QMouseEvent *>(event)->position(), true);
         break;
     case QEvent::KeyPress: {
-        if (!holding || !isVisible())
+        if (!isVisible() || !loaded_.present())
             break;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Escape) {
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        if (key == Qt::Key_Escape && holding) {
             pin(std::nullopt);
             return true;
         }
-        if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_Up && key != Qt::Key_Down)
+        const bool moves = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down
+                           || key == Qt::Key_Home || key == Qt::Key_End;
+        if (!moves)
             return false;
-        if (!pinned_)
+        if (!pinned_ && holding)
             return true; // a pin in the margin has no table pixel to move from
+        const int width = loaded_.width(), height = loaded_.height();
+        // The first key pins the pixel inspected (or the first one); later
+        // keys move the pin, by 10 with Shift.
+        if (!pinned_) {
+            pin(pixel_.value_or(QPoint(0, 0)));
+            return true;
+        }
+        const int step = keyEvent->modifiers() & Qt::ShiftModifier ? 10 : 1;
+        const bool whole = keyEvent->modifiers() & Qt::ControlModifier;
         QPoint moved = *pinned_;
         switch (key) {
-        case Qt::Key_Left: moved.rx() -= 1; break;
-        case Qt::Key_Right: moved.rx() += 1; break;
-        case Qt::Key_Up: moved.ry() -= 1; break;
-        default: moved.ry() += 1; break;
+        case Qt::Key_Left: moved.rx() -= step; break;
+        case Qt::Key_Right: moved.rx() += step; break;
+        case Qt::Key_Up: moved.ry() -= step; break;
+        case Qt::Key_Down: moved.ry() += step; break;
+        case Qt::Key_Home: moved = QPoint(0, whole ? 0 : moved.y()); break;
+        default: moved = QPoint(width - 1, whole ? height - 1 : moved.y()); break; // End
         }
-        const int width = std::max(loaded_.width(), 1), height = std::max(loaded_.height(), 1);
         pin(QPoint(std::clamp(moved.x(), 0, width - 1), std::clamp(moved.y(), 0, height - 1)));
         return true;
     }
@@ -375,23 +419,102 @@ void PixelInspector::explainHere()
 {
     replayButton_->hide();
     if (!rightPixel_) {
-        explanation_->setPlainText(document_.rightView().present()
-                                       ? QString()
-                                       : QString::fromStdString(pixtarel::explanationText(session_.explain(0, 0))));
+        showExplanation(document_.rightView().present()
+                            ? QString()
+                            : QString::fromStdString(pixtarel::explanationText(session_.explain(0, 0))),
+                        nullptr);
         return;
     }
     const QPoint q = *rightPixel_;
     const std::span<const Step> steps = document_.steps();
     if (!steps.empty() && steps.back().command->id == CommandId::AddNoise && steps.back().typed.whole > kDrawsAtOnce
         && q.x() < steps.back().width && q.y() < steps.back().height && !document_.lastCancelled()) {
-        explanation_->setPlainText(
-            QStringLiteral("Explaining this pixel replays the %1 draws of the noise from its seed: "
-                           "press Replay the draws.")
-                .arg(steps.back().typed.whole));
+        showExplanation(QStringLiteral("Explaining this pixel replays the %1 draws of the noise from its seed: "
+                                       "press Replay the draws.")
+                            .arg(steps.back().typed.whole),
+                        nullptr);
         replayButton_->show();
         return;
     }
-    explanation_->setPlainText(QString::fromStdString(pixtarel::explanationText(session_.explain(q.x(), q.y()))));
+    const Explanation explained = session_.explain(q.x(), q.y());
+    showExplanation(QString::fromStdString(pixtarel::explanationText(explained)), &explained);
+}
+
+// The text, the grid of what was read, and the frame around it on the
+// picture read where a view shows that picture (the left view, while the
+// command read the picture as loaded).
+void PixelInspector::showExplanation(const QString &text, const Explanation *explained)
+{
+    explanation_->setPlainText(text);
+    if (poppedText_)
+        poppedText_->setPlainText(text);
+    grid_->setGrids(explained ? explained->grids : std::vector<ExplainGrid>{});
+    const bool gridShown = !grid_->empty();
+    for (QLabel *label : neighbours_)
+        label->setVisible(!gridShown);
+    centre_->setVisible(!gridShown);
+    // What a screen reader says of the views: the pinned pixel's values and
+    // the explanation's first lines.
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString told = pinned_ || pinnedRight_
+        ? QStringLiteral("%1; as loaded %2; right view %3. %4")
+              .arg(position_->text(), loadedValue_->text().simplified(), rightValue_->text().simplified(),
+                   lines.mid(0, 3).join(QLatin1Char(' ')))
+        : QString();
+    left_.setAccessibleDescription(told);
+    right_.setAccessibleDescription(told);
+    std::optional<QRect> area;
+    if (explained && explained->area)
+        area = QRect(explained->area->x, explained->area->y, explained->area->width, explained->area->height);
+    const bool readShown = document_.lastRead().present() && document_.lastRead().sharesWith(loaded_);
+    left_.setReadArea(area && readShown && isVisible() ? area : std::nullopt);
+    if (gridShown && area) {
+        const QString readName = state_.read == Reads::LoadedImage ? QStringLiteral("the image as loaded")
+                                                                   : QStringLiteral("the working image");
+        neighbourhoodCaption_->setText(
+            QStringLiteral("What the last command read: %1 × %2 of %3 from (%4, %5)%6:")
+                .arg(area->width())
+                .arg(area->height())
+                .arg(readName)
+                .arg(area->x())
+                .arg(area->y())
+                .arg(readShown ? QStringLiteral(", framed in the left view")
+                               : QStringLiteral(" (no view shows it now)")));
+    }
+}
+
+void PixelInspector::fitExplanation()
+{
+    // Wrapped lines at the box's width, and the box that tall.
+    const int lines = std::max(3, static_cast<int>(explanation_->document()->documentLayout()->documentSize().height()));
+    const QMargins margins = explanation_->contentsMargins();
+    const int height = lines * explanation_->fontMetrics().lineSpacing() + margins.top() + margins.bottom()
+        + 2 * static_cast<int>(explanation_->document()->documentMargin()) + 2;
+    if (explanation_->height() != height)
+        explanation_->setFixedHeight(height);
+}
+
+void PixelInspector::popOut()
+{
+    if (!poppedOut_) {
+        poppedOut_ = new QDialog(this);
+        poppedOut_->setObjectName(QStringLiteral("ExplanationWindow"));
+        poppedOut_->setWindowTitle(QStringLiteral("How it was computed"));
+        auto *layout = new QVBoxLayout(poppedOut_);
+        poppedText_ = new QPlainTextEdit(poppedOut_);
+        poppedText_->setReadOnly(true);
+        poppedText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        layout->addWidget(poppedText_);
+        poppedOut_->resize(640, 480);
+    }
+    poppedText_->setPlainText(explanation_->toPlainText());
+    poppedOut_->show();
+    poppedOut_->raise();
+}
+
+QString PixelInspector::gridText() const
+{
+    return grid_->text();
 }
 
 QString PixelInspector::explanationText() const

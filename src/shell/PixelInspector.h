@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,6 +25,8 @@ class QPushButton;
 class PictureView;
 
 namespace pixtarel {
+
+class KernelGrid;
 
 class PixelInspector : public QDockWidget {
 public:
@@ -34,8 +37,10 @@ public:
     // Replays the draws of a large noise command to explain the pixel
     // inspected, with a progress dialog that can cancel it.
     std::function<std::optional<Explanation>(const std::function<Explanation(Progress &)> &explain)> replay;
-    // The explanation shown, as text.
+    // The explanation shown, as text, and the grid of what was read, as text.
     QString explanationText() const;
+    QString gridText() const;
+    const KernelGrid &grid() const { return *grid_; }
     const RightViewState &state() const { return state_; }
 
     // Inspects a pixel of the tables (none: clears); the right view's pixel
@@ -65,6 +70,9 @@ private:
     void markPinned();
     void pinRight(QPoint rightPixel);
     void explainHere();
+    void showExplanation(const QString &text, const Explanation *explained);
+    void fitExplanation();
+    void popOut();
     void copyExplanation();
     void keepWidth(QWidget *body);
 
@@ -92,8 +100,12 @@ private:
     QLabel *neighbourhoodCaption_;
     std::array<QLabel *, 9> neighbours_{};
     QLabel *centre_;
+    KernelGrid *grid_;
     QLabel *explanationCaption_;
     QPlainTextEdit *explanation_;
+    QPushButton *popOutButton_;
+    QDialog *poppedOut_ = nullptr; // the explanation in a window of its own, following this one
+    QPlainTextEdit *poppedText_ = nullptr;
     QPushButton *replayButton_;
 };
 

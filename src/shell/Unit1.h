@@ -99,6 +99,7 @@ public:
     pixtarel::ProfileDock *Profile = nullptr;
     // The right view as |result - picture as loaded|, stretched or not.
     TMenuItem *Difference1 = nullptr;
+    TMenuItem *GoToPixel1 = nullptr; // pins a pixel typed as X, Y
     TMenuItem *StretchDifference1 = nullptr;
 
     // The Edit menu: the history of commands.
@@ -157,6 +158,8 @@ public:
     std::chrono::milliseconds labelingPause{1000};
     // Where Export Regions writes, in place of its dialog; empty: cancelled.
     std::function<QString()> chooseRegionsFile;
+    // What Go to Pixel is told, in place of its dialog; empty: cancelled.
+    std::function<QString()> askPixel;
     // Called at every row an operation finishes, on its thread: tests slow
     // an operation down with it.
     std::function<void()> slowWork;
@@ -191,6 +194,7 @@ private:
     void buildDocks();
     QAction *addDock(QDockWidget *dock, Qt::DockWidgetArea area, const char *actionName);
     void buildDifferenceItems();
+    void goToPixel();
     // The window's own followers of the session: the views, the count, the
     // title and the actions.
     void followSession();

@@ -7,7 +7,9 @@
 #include "shell/RegionsDock.h"
 #include "shell/StepsDock.h"
 
+#include <QInputDialog>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 using namespace pixtarel;
@@ -79,7 +81,65 @@ void TForm1::buildDocks()
     Histograms->follow(session_);
     QAction *histogram = addDock(Histograms, Qt::BottomDockWidgetArea, "Histogram1");
 
-    View1->addActions({inspector, regions, profile, steps, histogram});
+    // Each dock by a key of its own, in the order the menu lists them.
+    int number = 0;
+    for (QAction *toggle : {inspector, regions, profile, steps, histogram}) {
+        toggle->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + number++)));
+        View1->addAction(toggle);
+    }
+    GoToPixel1 = MainMenu1->AddItem(View1, "GoToPixel1", QStringLiteral("Go to Pixel…"));
+    GoToPixel1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    GoToPixel1->OnClick = [this](TObject *) { goToPixel(); };
+    // A pin moved from the keyboard stays in sight.
+    connect(&session_, &DocumentSession::pinChanged, this, [this](std::optional<QPoint> pixel) {
+        if (!pixel)
+            return;
+        if (Image_Org->hasFocus())
+            Views()->reveal(*Image_Org, *pixel);
+        else
+            Views()->reveal(*Image_Cur, session_.rightPixelOf(*pixel));
+    });
+}
+
+// "X, Y" (or "X Y"): a pixel of the picture, pinned in the inspector.
+void TForm1::goToPixel()
+{
+    if (!document().loaded().present()) {
+        showNote(QStringLiteral("There is no picture to go to a pixel of: open one first."));
+        return;
+    }
+    const int width = document().width(), height = document().height();
+    const QString asked = askPixel ? askPixel()
+                                   : QInputDialog::getText(this, QStringLiteral("Go to Pixel"),
+                                                           QStringLiteral("Pixel (X, Y), X from 0 to %1, Y from 0 to %2:")
+                                                               .arg(width - 1)
+                                                               .arg(height - 1));
+    if (asked.trimmed().isEmpty())
+        return;
+    static const QRegularExpression pixel(QStringLiteral("^\\s*(-?\\d{1,9})\\s*[, ]\\s*(-?\\d{1,9})\\s*$"));
+    const QRegularExpressionMatch match = pixel.match(asked);
+    if (!match.hasMatch()) {
+        TApplication::MessageBox(QStringLiteral("\"%1\" is not a pixel: type X, Y, two whole numbers such as 12, 40.")
+                                     .arg(asked.left(40)),
+                                 QStringLiteral("Go to Pixel"));
+        return;
+    }
+    const QPoint at(match.captured(1).toInt(), match.captured(2).toInt());
+    if (at.x() < 0 || at.y() < 0 || at.x() >= width || at.y() >= height) {
+        TApplication::MessageBox(QStringLiteral("(%1, %2) lies outside the picture, which is %3 × %4: X runs from 0 "
+                                                "to %5, Y from 0 to %6.")
+                                     .arg(at.x())
+                                     .arg(at.y())
+                                     .arg(width)
+                                     .arg(height)
+                                     .arg(width - 1)
+                                     .arg(height - 1),
+                                 QStringLiteral("Go to Pixel"));
+        return;
+    }
+    Inspector->show();
+    Image_Cur->setFocus(Qt::ShortcutFocusReason);
+    session_.setPin(at);
 }
 
 QAction *TForm1::addDock(QDockWidget *dock, Qt::DockWidgetArea area, const char *actionName)

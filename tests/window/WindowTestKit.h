@@ -115,6 +115,7 @@ public:
     // File, Open with the given file chosen (or the dialog cancelled).
     void open(const QString &file);
     void cancelNextOpen();
+    void answerNextOpen(const QString &file) { nextOpen_ = file; }
     // The name the next Save dialog is answered with, whoever runs it.
     void answerNextSave(const QString &file) { nextSave_ = file; }
     // File, Save with the given name typed; overwrite questions get `replace`.

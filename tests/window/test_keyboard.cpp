@@ -2,6 +2,10 @@
 // which can be answered without the mouse.
 #include "WindowTestKit.h"
 
+#include "document/Document.h"
+#include "shell/PixelInspector.h"
+
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 
@@ -208,6 +212,80 @@ private slots:
         QVERIFY2(tooltip.startsWith(begins), qPrintable(tooltip));
         QCOMPARE(w->Edit1->toolTip(), tooltip);
         QCOMPARE(w->Button1->toolTip(), tooltip);
+    }
+
+    // A whole exercise without the mouse: open, a command from the menu bar,
+    // the inspector by its key, the right view by Tab, the pin moved by the
+    // arrows, Shift and End, a jump with Go to Pixel, and what the inspector
+    // and a screen reader are told.
+    void aWholeExerciseByKeysOnly()
+    {
+        kit::Window w;
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+        w.answerNextOpen(w.write("in.bmp", kit::makePicture(30, 20, ramp)));
+        QTest::keySequence(&w.form(), QKeySequence::Open);
+        QCOMPARE(w->document().width(), 30);
+
+        QTest::keyClick(&w.form(), Qt::Key_F10);
+        QTRY_VERIFY(w->Nfile->isVisible());
+        QTest::keyClick(w->Nfile, Qt::Key_Right);
+        QTRY_VERIFY(w->N4->isVisible());
+        while (w->N4->activeAction() != w->Meanfilter1)
+            QTest::keyClick(w->N4, Qt::Key_Down);
+        QTest::keyClick(w->N4, Qt::Key_Return);
+        QTRY_COMPARE(w->document().steps().size(), std::size_t{1});
+
+        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_1));
+        QVERIFY(w->Inspector->isVisible());
+        for (int tabs = 0; tabs < 60 && !w->Image_Cur->hasFocus(); ++tabs)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.form(), Qt::Key_Tab);
+        QVERIFY(w->Image_Cur->hasFocus());
+
+        QTest::keyClick(w->Image_Cur, Qt::Key_Right); // pins the first pixel
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(0, 0)));
+        QTest::keyClick(w->Image_Cur, Qt::Key_Right);
+        QTest::keyClick(w->Image_Cur, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(1, 10)));
+        QTest::keyClick(w->Image_Cur, Qt::Key_End);
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(29, 10)));
+        QTest::keyClick(w->Image_Cur, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(0, 0)));
+
+        w->askPixel = [] { return QStringLiteral(" 12, 7 "); };
+        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_G));
+        QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(12, 7)));
+        const QString explained = QString::fromStdString(pixtarel::explanationText(w->document().explain(12, 7)));
+        QCOMPARE(w->Inspector->explanationText(), explained);
+        QVERIFY(w->findChild<QLabel *>("InspectorPosition")->text().contains("x 12, y 7"));
+        const QString told = w->Image_Cur->accessibleDescription();
+        QVERIFY2(told.contains("x 12, y 7") && told.contains(explained.section('\n', 0, 0)), qPrintable(told));
+
+        for (const char *typed : {"30, 3", "x"}) {
+            w->askPixel = [typed] { return QString::fromLatin1(typed); };
+            QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_G));
+            const QStringList messages = w.takeMessages();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages[0].contains(typed[0] == 'x' ? "two whole numbers" : "30 × 20"), qPrintable(messages[0]));
+            QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(12, 7)));
+        }
+    }
+
+    // Each dock is shown and hidden by a key of its own.
+    void eachDockHasItsKey()
+    {
+        kit::Window w;
+        ready(w);
+        int number = 0;
+        for (const char *dock : {"PixelInspector1", "Regions1", "Profile1", "Steps1", "Histogram1"}) {
+            QAction *toggle = w->findChild<QAction *>(QLatin1String(dock));
+            const QKeySequence keys(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + number++));
+            QCOMPARE(toggle->shortcut(), keys);
+            QTest::keySequence(&w.form(), keys);
+            QVERIFY2(toggle->isChecked(), dock);
+            QTest::keySequence(&w.form(), keys);
+            QVERIFY2(!toggle->isChecked(), dock);
+        }
     }
 };
 

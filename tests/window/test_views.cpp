@@ -5,6 +5,7 @@
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/segment/LabelRegions.h"
 #include "shell/HistogramDock.h"
+#include "shell/KernelGrid.h"
 #include "shell/view/ViewArea.h"
 
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -388,11 +390,24 @@ private slots:
             const QPoint q = w->Inspector->rightPixelOf(p);
             QCOMPARE(numbers(w.form(), "InspectorRight"), rgbOf(viewColour(w->Image_Cur, q)));
             QCOMPARE(numbers(w.form(), "InspectorCentre"), rgbOf(viewColour(w->Image_Cur, q)));
+            // A filter's window is drawn as its grid, one channel at a time;
+            // otherwise the 3 x 3 around the pixel shows all three.
+            const bool grid = !w->Inspector->grid().empty();
             for (int i = 0; i < 9; ++i) {
                 const QPoint n = p + QPoint(i % 3 - 1, i / 3 - 1);
                 const QByteArray name = QStringLiteral("Neighbour%1%2").arg(i / 3).arg(i % 3).toLatin1();
-                QCOMPARE(numbers(w.form(), name.constData()), rgbOf(tableColour(read, n)));
+                QCOMPARE(w.form().findChild<QLabel *>(QLatin1String(name))->isVisibleTo(w->Inspector), !grid);
+                if (!grid)
+                    QCOMPARE(numbers(w.form(), name.constData()), rgbOf(tableColour(read, n)));
             }
+            int cells = 0; // each cell of the grid: the red value read at its place
+            const QRegularExpression cell(QStringLiteral("\\((\\d+), (\\d+)\\) (\\d+)"));
+            for (auto found = cell.globalMatch(w->Inspector->gridText()); found.hasNext(); ++cells) {
+                const QRegularExpressionMatch m = found.next();
+                const QPoint at(m.captured(1).toInt(), m.captured(2).toInt());
+                QCOMPARE(m.captured(3).toInt(), rgbOf(tableColour(read, at))[0]);
+            }
+            QCOMPARE(cells > 0, grid);
         };
 
         w.trigger("Thresholding1");

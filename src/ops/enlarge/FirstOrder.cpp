@@ -438,10 +438,13 @@ Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y
         sources.push_back({sx, sy + 1, b - dy, dx});
     if (dx > 0 && dy > 0)
         sources.push_back({sx + 1, sy + 1, b - dy, b - dx});
+    e.area = ReadArea{sx, sy, dx > 0 ? 2 : 1, dy > 0 ? 2 : 1};
     std::array<int, 3> value{};
     for (int i = 0; i < 3; ++i) {
         const int c = kExplainedChannels[i];
         ExplainPart part{channelName(c), {}};
+        ExplainGrid grid{channelName(c), e.area->width, e.area->height, {}, {}}; // sources are in row order
+        std::string running;
         int sum = 0;
         for (const Source &s : sources) {
             const double k = detail::kernelEntry(b, s.rowDistance, s.columnDistance);
@@ -451,9 +454,13 @@ Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y
             part.steps.push_back({intText(v) + " at " + placeText(s.x, s.y) + " × " + singleText(static_cast<float>(k))
                                       + " = " + doubleText(v * k) + ", truncated " + intText(term) + "; sum",
                                   intText(sum)});
+            grid.cells.push_back({s.x, s.y, v, singleText(static_cast<float>(k)), intText(term), {}});
+            running += (running.empty() ? "" : ", ") + intText(sum);
         }
         value[i] = sum;
+        grid.results = {{"each product truncated; running sum, modulo 256", running}};
         e.parts.push_back(std::move(part));
+        e.grids.push_back(std::move(grid));
     }
     e.value = value;
     return e;

@@ -60,7 +60,7 @@ Explanation explainZeroOrder(const PixelRows &cur, std::int32_t a, int x, int y)
         return *margin;
     const int sx = (x - (a - 1)) / a, sy = (y - (a - 1)) / a;
     Explanation e;
-    e.notes.push_back("Each source pixel fills an " + intText(a) + " × " + intText(a)
+    e.notes.push_back("Each source pixel fills " + withArticle(a) + " × " + intText(a)
                       + " block whose top-left corner is at (" + intText(a) + " × x + " + intText(a - 1) + ", "
                       + intText(a) + " × y + " + intText(a - 1) + ").");
     e.parts.push_back({"Red, green and blue",
@@ -71,6 +71,10 @@ Explanation explainZeroOrder(const PixelRows &cur, std::int32_t a, int x, int y)
     e.value = rgbAt(cur, sx, sy);
     const auto &v = *e.value;
     e.parts.back().steps.back().value = intText(v[0]) + ", " + intText(v[1]) + ", " + intText(v[2]);
+    e.area = ReadArea{sx, sy, 1, 1};
+    for (int i = 0; i < 3; ++i)
+        e.grids.push_back({channelName(kExplainedChannels[i]), 1, 1, {{sx, sy, v[i], {}, {}, {}}},
+                           {{"copied into the " + intText(a) + " × " + intText(a) + " block", intText(v[i])}}});
     return e;
 }
 

@@ -61,6 +61,19 @@ std::array<int, 9> windowValues(const PixelRows &source, int x, int y, int chann
     return values;
 }
 
+ExplainGrid windowGrid(const std::array<int, 9> &values, int x, int y, std::string title)
+{
+    ExplainGrid grid{std::move(title), 3, 3, {}, {}};
+    for (int i = 0; i < 9; ++i)
+        grid.cells.push_back({x - 1 + i % 3, y - 1 + i / 3, values[i], {}, {}, {}});
+    return grid;
+}
+
+ReadArea windowArea(int x, int y)
+{
+    return {x - 1, y - 1, 3, 3};
+}
+
 std::string windowText(const std::array<int, 9> &values)
 {
     std::string text;
@@ -81,20 +94,28 @@ Explanation explainMean(const PixelRows &cur, int x, int y)
     e.notes.push_back("Each of the nine window values times 0.11, rounded to single precision, added in window order "
                       "(row above, own row, row below, each left to right), every sum rounded to single precision; "
                       "the last sum truncated.");
+    e.area = detail::windowArea(x, y);
     std::array<int, 3> value{};
     for (int i = 0; i < 3; ++i) {
         const int c = kExplainedChannels[i];
         const std::array<int, 9> window = detail::windowValues(cur, x, y, c);
         ExplainPart part{channelName(c), {{"window " + detail::windowText(window), ""}}};
+        ExplainGrid grid = detail::windowGrid(window, x, y, channelName(c));
+        std::string running;
         float sum = 0;
         for (int k = 0; k < 9; ++k) {
             const float product = static_cast<float>(window[k] * 0.11); // as the definition rounds it
             sum += product;
+            grid.cells[static_cast<std::size_t>(k)].weight = "0.11";
+            grid.cells[static_cast<std::size_t>(k)].product = singleText(product);
+            running += (k ? ", " : "") + singleText(sum);
             part.steps.push_back({intText(window[k]) + " × 0.11 = " + singleText(product) + ", sum", singleText(sum)});
         }
         value[i] = static_cast<std::uint8_t>(sum);
         part.steps.push_back({singleText(sum) + " truncated", intText(value[i])});
+        grid.results = {{"running sum", running}, {"truncated", intText(value[i])}};
         e.parts.push_back(std::move(part));
+        e.grids.push_back(std::move(grid));
     }
     e.value = value;
     return e;

@@ -43,14 +43,24 @@ Explanation explainMedian(const PixelRows &org, int x, int y)
         const int c = kExplainedChannels[i];
         std::array<int, 9> window = detail::windowValues(org, x, y, c);
         const std::string read = detail::windowText(window);
+        ExplainGrid grid = detail::windowGrid(window, x, y, channelName(c));
         std::sort(window.begin(), window.end());
         std::string sorted;
         for (int k = 0; k < 9; ++k)
             sorted += (k ? " " : "") + (k == 4 ? "[" + intText(window[k]) + "]" : intText(window[k]));
         value[i] = window[4];
+        // The cell the fifth came from: the first in window order of its value.
+        for (GridCell &cell : grid.cells)
+            if (cell.value == value[i]) {
+                cell.mark = "5th";
+                break;
+            }
+        grid.results = {{"sorted", sorted}, {"the fifth", intText(value[i])}};
         e.parts.push_back(
             {channelName(c), {{"window " + read, ""}, {"sorted " + sorted + ", the fifth", intText(value[i])}}});
+        e.grids.push_back(std::move(grid));
     }
+    e.area = detail::windowArea(x, y);
     e.value = value;
     return e;
 }

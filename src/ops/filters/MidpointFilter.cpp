@@ -43,6 +43,19 @@ Explanation explainMidpoint(const PixelRows &cur, int x, int y)
         const int max = *std::max_element(window.begin(), window.end());
         value[i] = (min + max) / 2;
         const bool odd = (min + max) % 2 != 0;
+        ExplainGrid grid = detail::windowGrid(window, x, y, channelName(c));
+        const auto mark = [&grid](int wanted, const char *name) {
+            for (GridCell &cell : grid.cells)
+                if (cell.value == wanted) {
+                    cell.mark += cell.mark.empty() ? name : std::string(", ") + name;
+                    break;
+                }
+        };
+        mark(min, "min");
+        mark(max, "max");
+        grid.results = {{"(min + max) / 2", intText(min + max) + " / 2" + (odd ? ", rounded down" : "")},
+                        {"midpoint", intText(value[i])}};
+        e.grids.push_back(std::move(grid));
         e.parts.push_back({channelName(c),
                            {{"window " + detail::windowText(window), ""},
                             {"min", intText(min)},
@@ -51,6 +64,7 @@ Explanation explainMidpoint(const PixelRows &cur, int x, int y)
                                  + (odd ? ", rounded down" : ""),
                              intText(value[i])}}});
     }
+    e.area = detail::windowArea(x, y);
     e.value = value;
     return e;
 }

@@ -82,11 +82,25 @@ int prewittSum(const std::array<int, 3> &plus, const std::array<int, 3> &minus, 
     part.steps.push_back({std::string(name) + " = (" + intText(plus[0]) + " + " + intText(plus[1]) + " + "
                               + intText(plus[2]) + ") − (" + intText(minus[0]) + " + " + intText(minus[1]) + " + "
                               + intText(minus[2]) + ")",
-                          intText(sum)});
+                          signedText(sum)});
     const int clamped = std::min(std::abs(sum), 255);
     part.steps.push_back(
-        {"|" + intText(sum) + "|" + (std::abs(sum) > 255 ? ", saturated at 255" : ""), intText(clamped)});
+        {"|" + signedText(sum) + "|" + (std::abs(sum) > 255 ? ", saturated at 255" : ""), intText(clamped)});
     return clamped;
+}
+
+// One mask over the window: each cell's weight (+1, −1 or 0) and product,
+// then the mask's sum and its clamp, as the steps give them.
+ExplainGrid maskGrid(const std::array<int, 9> &window, int x, int y, const std::string &title,
+                     const std::array<int, 9> &weights, const ExplainPart &part, std::size_t sumStep)
+{
+    ExplainGrid grid = detail::windowGrid(window, x, y, title);
+    for (std::size_t k = 0; k < 9; ++k) {
+        grid.cells[k].weight = weights[k] > 0 ? "+1" : signedText(weights[k]);
+        grid.cells[k].product = signedText(weights[k] * window[k]);
+    }
+    grid.results = {{"sum", part.steps[sumStep].value}, {"|sum|, at most 255", part.steps[sumStep + 1].value}};
+    return grid;
 }
 
 } // namespace
@@ -112,8 +126,14 @@ Explanation explainPrewitt(const PixelRows &cur, int x, int y)
         value[i] = std::min(static_cast<int>(root), 255);
         part.steps.push_back({"truncated" + std::string(static_cast<int>(root) > 255 ? ", saturated at 255" : ""),
                               intText(value[i])});
+        const std::string name = channelName(c);
+        e.grids.push_back(maskGrid(w, x, y, name + ", a: below − above", {-1, -1, -1, 0, 0, 0, 1, 1, 1}, part, 1));
+        e.grids.push_back(maskGrid(w, x, y, name + ", b: right − left", {-1, 0, 1, -1, 0, 1, -1, 0, 1}, part, 3));
+        e.grids.back().results.insert(e.grids.back().results.end(),
+                                      part.steps.end() - 3, part.steps.end()); // the two gradients combined
         e.parts.push_back(std::move(part));
     }
+    e.area = detail::windowArea(x, y);
     e.value = value;
     return e;
 }

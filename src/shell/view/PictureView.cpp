@@ -85,6 +85,26 @@ void PictureView::printValues(QPainter &painter, QRect exposed)
     }
 }
 
+void PictureView::setReadArea(std::optional<QRect> area)
+{
+    if (area == readArea_)
+        return;
+    readArea_ = area;
+    update();
+}
+
+void PictureView::focusInEvent(QFocusEvent *event)
+{
+    TImage::focusInEvent(event);
+    update();
+}
+
+void PictureView::focusOutEvent(QFocusEvent *event)
+{
+    TImage::focusOutEvent(event);
+    update();
+}
+
 void PictureView::setOutline(const QPainterPath &outline)
 {
     outline_ = outline;
@@ -130,6 +150,23 @@ void PictureView::paintEvent(QPaintEvent *event)
             painter.drawPath(outline_);
         }
         painter.restore();
+    }
+    if (readArea_) {
+        // Around the cells read, dashed black over yellow: unlike the marked
+        // pixel's ring, and seen on any colour.
+        const QRect first = cellOf(readArea_->topLeft());
+        const QRect last = cellOf(readArea_->bottomRight());
+        const QRect frame = first.united(last).adjusted(-1, -1, 0, 0);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(255, 220, 0), 1));
+        painter.drawRect(frame);
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawRect(frame);
+    }
+    if (hasFocus()) { // reached with Tab: the arrow keys move the pin here
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
     }
     if (marked_) {
         const QRect cell = cellOf(*marked_);

@@ -35,10 +35,16 @@ public:
     // coordinates, drawn at any zoom; an empty path takes it away.
     void setOutline(const QPainterPath &outline);
     const QPainterPath &outline() const { return outline_; }
+    // The window or block a command read for the pixel inspected, framed
+    // dashed in picture coordinates; none takes it away.
+    void setReadArea(std::optional<QRect> area);
+    std::optional<QRect> readArea() const { return readArea_; }
 
 protected:
     QSize shownSize() const override { return zoomedSize(); }
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void printValues(QPainter &painter, QRect exposed);
@@ -47,5 +53,6 @@ private:
     QPoint pan_;
     std::optional<QPoint> marked_;
     QPainterPath outline_;
+    std::optional<QRect> readArea_;
     ZoomedPart zoomed_;
 };

@@ -110,6 +110,30 @@ void ViewArea::applyScroll()
 }
 
 // The scroll value that gives a view a pan on one axis.
+void ViewArea::reveal(const PictureView &view, QPoint pixel)
+{
+    if (&view != left_ && &view != right_)
+        return;
+    const QRect cell = view.cellOf(pixel);
+    const QRect seen = view.rect();
+    const int margin = std::min(3 * cell.width(), seen.width() / 4);
+    QPoint pan = view.pan();
+    if (cell.left() < seen.left())
+        pan.rx() += cell.left() - seen.left() - margin;
+    else if (cell.right() > seen.right())
+        pan.rx() += cell.right() - seen.right() + margin;
+    if (cell.top() < seen.top())
+        pan.ry() += cell.top() - seen.top() - margin;
+    else if (cell.bottom() > seen.bottom())
+        pan.ry() += cell.bottom() - seen.bottom() + margin;
+    if (pan == view.pan())
+        return;
+    const bool isLeft = &view == left_;
+    horizontalScrollBar()->setValue(scrollFor(isLeft, true, std::max(0, pan.x())));
+    verticalScrollBar()->setValue(scrollFor(isLeft, false, std::max(0, pan.y())));
+    applyScroll();
+}
+
 int ViewArea::scrollFor(bool left, bool horizontal, int pan) const
 {
     const Placement l = placement(*left_, true);

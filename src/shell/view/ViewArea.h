@@ -38,6 +38,9 @@ public:
 
     // Places both views for their pictures' sizes and the zoom.
     void layoutViews();
+    // Scrolls both views, as little as it takes, so that a pixel of one of
+    // them is in sight with a few pixels around it.
+    void reveal(const PictureView &view, QPoint pixel);
 
     std::function<void()> onZoomChanged;
 
