@@ -12,6 +12,11 @@
 //
 // Beside them: ours counting a live Progress (...OursProgress, against Ours:
 // what the counting costs), and ours and OpenCV on all cores (...Cores).
+//
+// The threshold prompt's live preview (ThresholdPreview), on all cores as the
+// window runs it: a copy of the working image thresholded and its white
+// pixels counted, beside cv::cvtColor, cv::threshold and cv::countNonZero;
+// both reuse their outputs from value to value, as the preview does.
 #include "ops/point/Complement.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
@@ -104,6 +109,32 @@ void thresholdCv(benchmark::State &state, const cv::Mat &in, int toGrey)
     });
 }
 void BM_Threshold_CvBGRX(benchmark::State &state) { thresholdCv(state, bgrx(), cv::COLOR_BGRA2GRAY); }
+
+void BM_ThresholdPreview_OursCores(benchmark::State &state)
+{
+    const AllCores cores;
+    PixelRows into(kSide, kSide);
+    std::int32_t t = 90;
+    timeRuns(state, [&] {
+        benchmark::DoNotOptimize(pixtarel::thresholdPreview(org(), t, into));
+        t = t == 90 ? 110 : 90; // a value typed, then another
+        benchmark::ClobberMemory();
+    });
+}
+
+void BM_ThresholdPreview_CvBGRXCores(benchmark::State &state)
+{
+    const AllCores cores;
+    cv::Mat grey(kSide, kSide, CV_8UC1), binary(kSide, kSide, CV_8UC1);
+    double t = 90;
+    timeRuns(state, [&] {
+        cv::cvtColor(bgrx(), grey, cv::COLOR_BGRA2GRAY);
+        cv::threshold(grey, binary, t, 255, cv::THRESH_BINARY);
+        benchmark::DoNotOptimize(cv::countNonZero(binary));
+        t = t == 90 ? 110 : 90;
+        benchmark::ClobberMemory();
+    });
+}
 void BM_Threshold_CvBGR(benchmark::State &state) { thresholdCv(state, bgr(), cv::COLOR_BGR2GRAY); }
 
 void equalizeOurs(benchmark::State &state, Progress *progress)
@@ -241,6 +272,8 @@ BENCHMARK(BM_Uniform_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Uniform_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Threshold_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Threshold_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThresholdPreview_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThresholdPreview_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Equalize_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Equalize_CvBGRXCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Igs_OursCores)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -268,6 +301,7 @@ PIXTAREL_RATIO(BM_Uniform_OursCores, BM_Uniform_Ours);
 PIXTAREL_RATIO(BM_Uniform_OursCores, BM_Uniform_CvBGRXCores);
 PIXTAREL_RATIO(BM_Threshold_OursCores, BM_Threshold_Ours);
 PIXTAREL_RATIO(BM_Threshold_OursCores, BM_Threshold_CvBGRXCores);
+PIXTAREL_RATIO(BM_ThresholdPreview_OursCores, BM_ThresholdPreview_CvBGRXCores);
 PIXTAREL_RATIO(BM_Equalize_OursCores, BM_Equalize_Ours);
 PIXTAREL_RATIO(BM_Equalize_OursCores, BM_Equalize_CvBGRXCores);
 PIXTAREL_RATIO(BM_Igs_OursCores, BM_Igs_Ours);

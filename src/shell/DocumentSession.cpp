@@ -1,8 +1,10 @@
 #include "shell/DocumentSession.h"
 
 #include "ops/measure/AbsDifference.h"
+#include "ops/point/Threshold.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pixtarel {
 
@@ -67,8 +69,42 @@ void DocumentSession::setDifference(bool on, bool stretched)
     emit rightChanged();
 }
 
+void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
+{
+    const PixelRows &working = document_.working();
+    if (!t || !working.present()) {
+        if (!previewAt_)
+            return;
+        previewAt_.reset();
+        previewSpare_ = std::move(preview_);
+        emit rightChanged();
+        return;
+    }
+    PixelRows into = std::move(previewSpare_);
+    previewWhite_ = thresholdPreview(working, *t, into);
+    const PixelRows &right = document_.rightView();
+    if (right.width() != working.width() || right.height() != working.height()) {
+        // Over an enlargement the command writes only the top-left corner.
+        PixelRows over = right.clone();
+        const int rows = std::min(into.height(), over.height());
+        const std::size_t bytes = static_cast<std::size_t>(std::min(into.width(), over.width())) * kBytesPerPixel;
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(over[y], into[y], bytes);
+        into = std::move(over);
+    }
+    previewSpare_ = std::move(preview_);
+    preview_ = std::move(into);
+    // The table is written again for every value: its counts are new.
+    const std::shared_ptr<const void> owner = preview_.owner();
+    std::erase_if(counted_, [&](const Counted &c) { return !c.table.owner_before(owner) && !owner.owner_before(c.table); });
+    previewAt_ = t;
+    emit rightChanged();
+}
+
 void DocumentSession::changed(bool historyMoved)
 {
+    previewAt_.reset();
+    previewSpare_ = std::move(preview_);
     const std::shared_ptr<const void> loaded = document_.loaded().owner();
     if (loaded != loadedShown_ || !loaded) {
         loadedShown_ = loaded;
@@ -122,11 +158,15 @@ void DocumentSession::makeDifference()
 
 const PixelRows &DocumentSession::shownRight() const
 {
+    if (previewAt_)
+        return preview_;
     return differenceShown_.present() ? differenceShown_ : document_.rightView();
 }
 
 const PixelRows &DocumentSession::rightValues() const
 {
+    if (previewAt_)
+        return preview_;
     return difference_.present() ? difference_ : document_.rightView();
 }
 
@@ -137,6 +177,10 @@ RightViewState DocumentSession::rightState() const
     const Command *command = last ? last->command : nullptr;
     const bool sized = command && command->goes == Goes::SizedView;
     QString story = document_.rightStory();
+    if (previewAt_)
+        return {.story = QStringLiteral("a preview of Thresholding at %1 of the working image (not run: Start runs it)")
+                             .arg(*previewAt_),
+                .read = Reads::WorkingImage};
     if (difference_.present())
         story = QStringLiteral("|%1 − the image as loaded|, per channel%2")
                     .arg(story, stretched_ ? QStringLiteral(", stretched") : QString());
@@ -149,6 +193,13 @@ RightViewState DocumentSession::rightState() const
 
 Explanation DocumentSession::explain(int x, int y, Progress *progress) const
 {
+    if (previewAt_) {
+        Explanation previewed = explainThreshold(document_.working(), *previewAt_, x, y);
+        previewed.notes.insert(previewed.notes.begin(),
+                               "A preview of Thresholding at " + intText(*previewAt_)
+                                   + " of the working image, not run yet (Start runs it), at " + placeText(x, y) + ":");
+        return previewed;
+    }
     Explanation computed = document_.explain(x, y, progress);
     if (!difference_.present() || x < 0 || y < 0 || x >= difference_.width() || y >= difference_.height())
         return computed;

@@ -67,8 +67,17 @@ public:
     // The largest channel value of the difference, what the stretch scales by.
     int differenceLargest() const { return largest_; }
 
-    // The table the right view shows: the stretched (or true) difference
-    // while it is on, the document's right view otherwise.
+    // A live preview of Thresholding at t while its prompt is open: what
+    // running it would show, computed from the working image as the command
+    // would be, never recorded or saved; none takes it away. Any change to
+    // the document takes it away too.
+    void previewThreshold(std::optional<std::int32_t> t);
+    std::optional<std::int32_t> previewed() const { return previewAt_; }
+    std::int64_t previewWhite() const { return previewWhite_; } // pixels the preview turns white
+
+    // The table the right view shows: the threshold preview while there is
+    // one, the stretched (or true) difference while it is on, the
+    // document's right view otherwise.
     const PixelRows &shownRight() const;
     // The values the right view stands for: the true difference, or the right view.
     const PixelRows &rightValues() const;
@@ -114,6 +123,10 @@ private:
     PixelRows difference_;        // true values
     PixelRows differenceShown_;   // as the view shows them
     int largest_ = 0;
+    PixelRows preview_;
+    PixelRows previewSpare_; // the table before, written next: no fresh pages for every value typed
+    std::optional<std::int32_t> previewAt_;
+    std::int64_t previewWhite_ = 0;
     std::optional<QPoint> pin_;
 
     // What the announcements compare with.

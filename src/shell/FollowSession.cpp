@@ -15,6 +15,10 @@ void TForm1::followSession()
     connect(&session_, &DocumentSession::loadedChanged, this, [this] { showLoadedView(); });
     connect(&session_, &DocumentSession::rightChanged, this, [this] { showRightView(); });
     connect(&session_, &DocumentSession::historyChanged, this, [this] { updateTitleAndActions(); });
+    connect(&session_, &DocumentSession::rightChanged, this, [this] {
+        if (!session_.previewed())
+            PreviewCount1->hide(); // a change to the document ended the preview
+    });
     connect(&session_, &DocumentSession::countChanged, this, [this] { showCount(); });
     connect(&session_, &DocumentSession::differenceRefused, this, [this](const QString &why) {
         Difference1->setChecked(false);

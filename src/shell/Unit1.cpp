@@ -55,6 +55,9 @@ TForm1::TForm1(QWidget *Owner)
     Edit1->OnEscape = Button1->OnEscape = [this](TObject *) { closePrompt(); };
     setTabOrder(Edit1, Button1);
     CancelButton = new TButton(StatusBar1, "CancelButton", Button1->geometry(), QStringLiteral("Cancel"));
+    PreviewCount1 = new QLabel(StatusBar1);
+    PreviewCount1->setObjectName(QStringLiteral("PreviewCount1"));
+    PreviewCount1->hide();
     CancelButton->Hide();
     CancelButton->OnClick = [this](TObject *) { cancelWork(); };
     escapeCancels_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -186,6 +189,8 @@ void TForm1::StatusBar1DrawPanel(TStatusBar *, TStatusPanel *, const QRect &Rect
     Edit1->setGeometry(editLeft, Rect.top(), Edit1->Width(), h);
     Button1->setGeometry(editLeft + 123, Rect.top(), Button1->Width(), h);
     CancelButton->setGeometry(Button1->geometry());
+    PreviewCount1->setGeometry(Button1->geometry().right() + 10, Rect.top(),
+                               std::max(0, StatusBar1->width() - Button1->geometry().right() - 30), h);
 }
 
 void TForm1::armPrompt(const Command &command)

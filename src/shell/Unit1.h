@@ -72,6 +72,7 @@ public:
     TButton *Button1;
     TButton *CancelButton; // where Start sits, while an operation runs
     TEdit *Edit1;
+    QLabel *PreviewCount1; // beside Start: the white pixels of the threshold previewed
     TMenuItem *Thresholding1 = nullptr;
     TMenuItem *Save1 = nullptr;
     TMenuItem *ExportRegions1 = nullptr;
@@ -205,6 +206,7 @@ private:
     void updateTitleAndActions();
     void zoomChanged();
     void thresholdMarkerChanged();
+    void watchThresholdKeys();
     QMenu *menuFor(const pixtarel::Menu &menu);
     // What a menu item does: arms the prompt, or runs its command at once.
     void perform(const pixtarel::Command &command);

@@ -8,6 +8,9 @@
 #include "shell/StepsDock.h"
 
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QWheelEvent>
 #include <QKeySequence>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -38,6 +41,7 @@ void TForm1::buildViewMenu()
     View1->addSeparator();
     buildDifferenceItems();
     QObject::connect(Edit1, &QLineEdit::textChanged, this, [this] { thresholdMarkerChanged(); });
+    watchThresholdKeys();
 
     Views()->onZoomChanged = [this] { zoomChanged(); };
     zoomChanged();
@@ -161,7 +165,8 @@ void TForm1::zoomChanged()
 }
 
 // While the threshold prompt is open, the value typed so far is marked in
-// the histograms.
+// the histograms and previewed in the right view, with the count of white
+// pixels beside Start.
 void TForm1::thresholdMarkerChanged()
 {
     std::optional<int> marker;
@@ -172,4 +177,56 @@ void TForm1::thresholdMarkerChanged()
         }
     }
     Histograms->setThresholdMarker(marker);
+    if (!busy_)
+        session_.previewThreshold(marker);
+    const std::optional<std::int32_t> previewed = session_.previewed();
+    const std::int64_t pixels = std::int64_t{document().working().width()} * document().working().height();
+    PreviewCount1->setText(previewed ? QStringLiteral("Preview: %L1 of %L2 pixels white").arg(session_.previewWhite()).arg(pixels)
+                                     : QString());
+    PreviewCount1->setVisible(previewed.has_value());
+}
+
+namespace {
+
+// Up and Down, and the wheel, step the threshold typed by one.
+class ValueStepper : public QObject {
+public:
+    ValueStepper(QObject *parent, std::function<bool(int)> step) : QObject(parent), step_(std::move(step)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down)
+                return step_(key == Qt::Key_Up ? 1 : -1);
+        } else if (event->type() == QEvent::Wheel) {
+            notches_ += static_cast<QWheelEvent *>(event)->angleDelta().y();
+            const int steps = notches_ / 120;
+            notches_ -= steps * 120;
+            return steps == 0 || step_(steps);
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(int)> step_;
+    int notches_ = 0;
+};
+
+} // namespace
+
+void TForm1::watchThresholdKeys()
+{
+    Edit1->installEventFilter(new ValueStepper(this, [this](int steps) {
+        if (!armed_ || !armed_->prompt->isThreshold)
+            return false;
+        std::int64_t value = 0;
+        try {
+            value = StrToInt(Edit1->Text());
+        } catch (const std::exception &) {
+        }
+        Edit1->setText(QString::number(std::clamp<std::int64_t>(value + steps, INT32_MIN, INT32_MAX)));
+        return true;
+    }));
 }

@@ -7,6 +7,8 @@
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/measure/AbsDifference.h"
 #include "ops/measure/LineProfile.h"
+#include "ops/point/Threshold.h"
+#include "fileio/ImageFile.h"
 #include "shell/HistogramDock.h"
 #include "shell/ProfileDock.h"
 #include "shell/RegionsDock.h"
@@ -18,6 +20,7 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace pixtarel;
 
@@ -266,6 +269,63 @@ private slots:
         QCOMPARE(labelText(w, "InspectorShown").split(QLatin1Char(' '), Qt::SkipEmptyParts).first().toInt(),
                  stretchedValue(d, largest));
         QVERIFY(text.endsWith(QStringLiteral("Result: R %1, G %2, B %3\n").arg(r[0]).arg(r[1]).arg(r[2])));
+    }
+
+    // While the Thresholding prompt is open the right view previews the value
+    // typed (Up, Down and the wheel step it), with its white pixels counted;
+    // the preview is never recorded or saved; Escape restores the view and
+    // Start runs the command exactly.
+    void theThresholdIsPreviewedAsItIsTyped()
+    {
+        kit::Window w;
+        w.open(w.write("in.bmp", kit::makePicture(23, 17, stripes)));
+        w.trigger("Complement1");
+        const PixelRows before = kit::viewPixels(w->Image_Cur);
+        const PixelRows working = w->document().working().clone();
+        const auto thresholded = [&](int t) {
+            PixelRows expected = working.clone();
+            threshold(expected, t);
+            return expected;
+        };
+        const auto whiteOf = [](const PixelRows &table) {
+            int white = 0;
+            for (int y = 0; y < table.height(); ++y)
+                for (int x = 0; x < table.width(); ++x)
+                    white += table[y][4 * x + kRed] == 255;
+            return white;
+        };
+        auto *count = w->findChild<QLabel *>("PreviewCount1");
+
+        w.trigger("Thresholding1");
+        for (const auto &[step, t] : {std::pair{0, 120}, std::pair{1, 121}, std::pair{-3, 118}}) {
+            if (step == 0)
+                QTest::keyClicks(w->Edit1, "120");
+            else if (step > 0)
+                QTest::keyClick(w->Edit1, Qt::Key_Up);
+            else {
+                QWheelEvent wheel(QPointF(5, 5), w->Edit1->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -360),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w->Edit1, &wheel);
+            }
+            QCOMPARE(w->Edit1->Text(), QString::number(t));
+            QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), thresholded(t)));
+            QVERIFY2(count->isVisible() && count->text().contains(QStringLiteral(" %L1 of %L2 ").arg(whiteOf(thresholded(t))).arg(23 * 17)),
+                     qPrintable(count->text()));
+            QCOMPARE(w->document().steps().size(), std::size_t{1}); // nothing recorded
+        }
+        w.save(w.path("during.bmp"));
+        QVERIFY(kit::sameColours(pixtarel::loadPicture(w.path("during.bmp")), before));
+
+        QTest::keyClick(w->Edit1, Qt::Key_Escape);
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), before));
+        QVERIFY(!count->isVisible());
+
+        w.trigger("Thresholding1");
+        w.typeAndStart("118");
+        QCOMPARE(w->document().steps().size(), std::size_t{2});
+        QVERIFY(kit::sameBytes(w->document().working(), thresholded(118)));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), thresholded(118)));
+        QVERIFY(!count->isVisible());
     }
 };
 

@@ -5,7 +5,9 @@
 #include "ops/point/ThresholdHwy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace pixtarel {
 
@@ -29,6 +31,30 @@ void threshold(PixelRows &cur, std::int32_t t, Progress *progress)
     cur.makeUnique();
     forRowRanges(cur.height(), progress, rowsPerStep(cur.width(), detail::kPointStepPixels),
                  [&](int begin, int end) { detail::thresholdRows(cur, limit, begin, end); });
+}
+
+std::int64_t thresholdPreview(const PixelRows &source, std::int32_t t, PixelRows &into)
+{
+    const auto limit = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{3} * t, -1, 765));
+    if (into.width() != source.width() || into.height() != source.height() || !into.present())
+        into = PixelRows(source.width(), source.height());
+    into.makeUnique();
+    const auto rowBytes = static_cast<std::size_t>(source.width()) * kBytesPerPixel;
+    std::atomic<std::int64_t> white = 0;
+    // Row by row, copied, thresholded and counted while it is in the cache.
+    forRowRanges(source.height(), nullptr, rowsPerStep(source.width(), detail::kPointStepPixels),
+                 [&](int begin, int end) {
+                     std::int64_t counted = 0;
+                     for (int y = begin; y < end; ++y) {
+                         std::memcpy(into[y], source[y], rowBytes);
+                         detail::thresholdRows(into, limit, y, y + 1);
+                         const std::uint8_t *row = into[y];
+                         for (int x = 0; x < source.width(); ++x)
+                             counted += row[4 * x + kRed] & 1; // 255 or 0
+                     }
+                     white += counted;
+                 });
+    return white;
 }
 
 Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y)

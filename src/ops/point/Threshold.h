@@ -22,6 +22,11 @@ void threshold(PixelRows &cur, std::int32_t t, Progress *progress = nullptr);
 // The same, straight from the definition: a pixel at a time.
 void thresholdPlain(PixelRows &cur, std::int32_t t);
 
+// What threshold() would make of source at t, written into `into` (made
+// source's size unless it is, so that a live preview reuses one table from
+// value to value), and how many pixels it turns white; source is unchanged.
+std::int64_t thresholdPreview(const PixelRows &source, std::int32_t t, PixelRows &into);
+
 // Why pixel (x, y) became white or black: its channel sum in `read` (the
 // picture thresholding started from) against 3 * t.
 Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y);
