@@ -14,8 +14,9 @@
 // labeling plus painting) compares with OpenCV's fresh labeling.
 //
 // Beside them: ours counting a live Progress (...OursProgress, against the
-// same run without: what the counting costs), and the whole-table painting
-// on one thread and on all cores (labeling itself stays on one thread).
+// same run without: what the counting costs), the choice of colours alone,
+// and the whole-table painting on one thread and on all cores (labeling
+// itself stays on one thread).
 
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
@@ -217,8 +218,9 @@ void BM_Label_CvBGRFresh(benchmark::State &state)
     fromPixelsFresh(state, pictureFor(static_cast<int>(state.range(0))).bgr, cv::COLOR_BGR2GRAY);
 }
 
-// The window's whole command: a fresh labeling, then every pixel painted in
-// its region's colour into a picture that already exists (the view's).
+// The window's whole command: a fresh labeling, its regions' colours chosen
+// apart from their neighbours', then every pixel painted in its region's
+// colour into a picture that already exists (the view's).
 void BM_Label_OursAndPaint(benchmark::State &state)
 {
     const Binary &in = pictureFor(static_cast<int>(state.range(0)));
@@ -227,10 +229,21 @@ void BM_Label_OursAndPaint(benchmark::State &state)
         std::fill_n(view[y], view.rowBytes(), std::uint8_t{0});
     timeRuns(state, [&] {
         const LabelResult result = pixtarel::labelRegions(in.rows);
+        const std::vector<std::uint32_t> colours = pixtarel::labelColours(result, pixtarel::kLabelPalette);
         for (int y = 0; y < kSide; ++y)
-            pixtarel::paintLabels(&result.labels[static_cast<std::size_t>(y) * kSide], kSide, pixtarel::kLabelPalette,
-                                  view[y]);
+            pixtarel::paintLabels(&result.labels[static_cast<std::size_t>(y) * kSide], kSide, colours, view[y]);
         benchmark::DoNotOptimize(view[0]);
+    });
+}
+
+// Choosing the colours alone, from a labeling done before timing: finding
+// which regions touch, then each label's colour in turn.
+void BM_Colours_Ours(benchmark::State &state)
+{
+    const LabelResult result = pixtarel::labelRegions(pictureFor(static_cast<int>(state.range(0))).rows);
+    timeRuns(state, [&] {
+        const std::vector<std::uint32_t> colours = pixtarel::labelColours(result, pixtarel::kLabelPalette);
+        benchmark::DoNotOptimize(colours.data());
     });
 }
 
@@ -257,7 +270,8 @@ void BM_Label_OursFreshProgress(benchmark::State &state)
     });
 }
 
-// The painting alone, into a new table as the window paints it.
+// The colours chosen and every pixel painted, into a new table as the window
+// paints it.
 void paintOurs(benchmark::State &state, pixtarel::Progress *progress)
 {
     const LabelResult result = pixtarel::labelRegions(pictureFor(static_cast<int>(state.range(0))).rows);
@@ -302,6 +316,7 @@ BENCHMARK(BM_Label_CvMaskFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_CvBGRXFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_CvBGRFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_OursAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colours_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_OursColourSpeckle)->Unit(benchmark::kMillisecond);
 
 PIXTAREL_RATIO(BM_Label_OursReused, BM_Label_CvMaskReused);
@@ -315,6 +330,7 @@ PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvBGRXFresh);
 
 BENCHMARK(BM_Regions_OursTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 PIXTAREL_RATIO(BM_Regions_OursTable, BM_Label_OursFresh);
+PIXTAREL_RATIO(BM_Colours_Ours, BM_Label_OursFresh);
 
 BENCHMARK(BM_Label_OursFreshProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 #include "shell/RegionsDock.h"
 
-#include "ops/segment/LabelColours.h"
+#include "ops/segment/RegionTable.h"
 #include "shell/view/PictureView.h"
 #include "shell/DockBody.h"
 
@@ -61,14 +61,14 @@ QVariant RegionModel::data(const QModelIndex &index, int role) const
     if (role == Qt::TextAlignmentRole)
         return index.column() == Colour ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::DecorationRole && index.column() == Colour)
-        return viewColour(labelColour(r.label));
+        return viewColour(r.colour);
     if (role == Qt::ToolTipRole && index.column() == Number)
         return QStringLiteral("Label %1; first pixel x %2, y %3").arg(r.label).arg(r.firstX).arg(r.firstY);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case Number: return number;
-    case Colour: return viewColour(labelColour(r.label)).name();
+    case Colour: return viewColour(r.colour).name();
     case Area: return static_cast<qlonglong>(r.area);
     case Left: return r.left;
     case Top: return r.top;

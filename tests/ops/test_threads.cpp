@@ -152,10 +152,10 @@ const std::vector<Op> &ops()
         {"paint labels", painted,
          [](const PixelRows &s) {
              const LabelResult labels = labelRegions(s);
+             const std::vector<std::uint32_t> colours = labelColoursPlain(labels, kLabelPalette);
              PixelRows out(labels.width, labels.height);
              for (int y = 0; y < labels.height; ++y)
-                 paintLabels(&labels.labels[static_cast<std::size_t>(y) * labels.width], labels.width, kLabelPalette,
-                             out[y]);
+                 paintLabels(&labels.labels[static_cast<std::size_t>(y) * labels.width], labels.width, colours, out[y]);
              return bytesOf(out);
          }},
     };

@@ -100,13 +100,15 @@ std::vector<Region> floodedRegions(const PixelRows &rows)
     return found;
 }
 
-// Everything but the label, which the flood does not know; the label must be
-// the one its first pixel holds.
+// Everything but the label and the colour, which the flood does not know;
+// the label must be the one its first pixel holds, the colour the one painted
+// there.
 void expectSameRegions(const PixelRows &rows)
 {
     const LabelResult labels = labelRegions(rows);
     const std::vector<Region> table = regionTable(labels);
     const std::vector<Region> expected = floodedRegions(rows);
+    const PixelRows shown = pixtarel::paintLabelTable(labels, pixtarel::kLabelPalette);
     ASSERT_EQ(table.size(), expected.size());
     EXPECT_EQ(static_cast<std::int32_t>(table.size()), labels.regionCount());
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -116,7 +118,11 @@ void expectSameRegions(const PixelRows &rows)
         if (i > 0) {
             EXPECT_LT(table[i - 1].label, got.label);
         }
+        const std::uint8_t *p = shown[got.firstY] + 4 * got.firstX;
+        EXPECT_EQ(got.colour, std::uint32_t{p[pixtarel::kRed]} | std::uint32_t{p[pixtarel::kGreen]} << 8
+                                  | std::uint32_t{p[pixtarel::kBlue]} << 16);
         got.label = 0;
+        got.colour = 0;
         EXPECT_EQ(got, expected[i]);
     }
 }
@@ -131,10 +137,10 @@ TEST(RegionTable, HandCountedShapesWithAGapInTheLabels)
     const LabelResult labels = labelRegions(picture(in));
     const std::vector<Region> table = regionTable(labels);
     ASSERT_EQ(table.size(), 3u);
-    //                  label area left top right bottom sumX sumY firstX firstY
-    EXPECT_EQ(table[0], (Region{0, 3, 0, 0, 1, 1, 1, 1, 0, 0}));
-    EXPECT_EQ(table[1], (Region{1, 4, 1, 0, 2, 2, 7, 4, 2, 0}));
-    EXPECT_EQ(table[2], (Region{3, 2, 0, 2, 1, 2, 1, 4, 0, 2}));
+    //                  label area left top right bottom sumX sumY firstX firstY colour
+    EXPECT_EQ(table[0], (Region{0, 3, 0, 0, 1, 1, 1, 1, 0, 0, 0xFFFF00}));  // aqua
+    EXPECT_EQ(table[1], (Region{1, 4, 1, 0, 2, 2, 7, 4, 2, 0, 0x000000}));  // black
+    EXPECT_EQ(table[2], (Region{3, 2, 0, 2, 1, 2, 1, 4, 0, 2, 0x808080}));  // gray
     EXPECT_DOUBLE_EQ(table[1].centroidX(), 1.75);
     EXPECT_DOUBLE_EQ(table[2].centroidY(), 2.0);
     EXPECT_EQ(pixtarel::findRegion(table, 3), &table[2]);
@@ -236,7 +242,7 @@ TEST(RegionTable, CsvRoundTrip)
         ASSERT_EQ(field.size(), 12u);
         EXPECT_EQ(std::stoul(field[0]), rowsRead + 1);
         EXPECT_EQ(std::stoi(field[1]), r.label);
-        const std::uint32_t colour = pixtarel::labelColour(r.label); // red in the low byte
+        const std::uint32_t colour = r.colour; // red in the low byte
         ASSERT_EQ(field[2].size(), 7u);
         const unsigned long rgb = std::stoul(field[2].substr(1), nullptr, 16);
         EXPECT_EQ(rgb, (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF));

@@ -3,6 +3,7 @@
 #include "WindowTestKit.h"
 
 #include "ops/segment/LabelColours.h"
+#include "segment/TouchingColours.h"
 
 #include <QTest>
 
@@ -108,18 +109,60 @@ private slots:
         QCOMPARE(w->ProgressBar1->x(), w->StatusBar1->panelRect(1).left() + 2);
     }
 
-    void labelsBeyondThePaletteGetColoursOfTheirOwn()
+    void labelsBeyondThePaletteKeepAwayFromTheirNeighbours()
     {
         // 30 pixels in a row, neighbours differing: labels 0 to 29.
         kit::Window w;
-        w.open(w.write("in.bmp", picture({"ABABABABABABABABABABABABABABAB"})));
+        const PixelRows in = picture({"ABABABABABABABABABABABABABABAB"});
+        w.open(w.write("in.bmp", in));
         w.trigger("Labelingbinary1");
         const TColor *palette = FormInspector::palette(w.form());
+        const std::vector<std::uint32_t> plain =
+            pixtarel::labelColoursPlain(pixtarel::labelRegions(in), pixtarel::kLabelPalette);
+        const auto far = [](TColor a, TColor b) {
+            return pixtarel::colourDistanceSquared(a, b) >= pixtarel::kColourSeparation * pixtarel::kColourSeparation;
+        };
         for (int x = 0; x < 30; ++x) {
-            const TColor want = x < 17 ? palette[x] : pixtarel::labelColour(x);
-            QCOMPARE(kit::Canvas(w->Image_Cur).Pixel(x, 0), want);
+            const TColor here = kit::Canvas(w->Image_Cur).Pixel(x, 0);
+            QCOMPARE(here, x < 17 ? palette[x] : plain[static_cast<std::size_t>(x)]);
+            if (x < 17)
+                continue;
+            QVERIFY2(far(here, kit::Canvas(w->Image_Cur).Pixel(x - 1, 0)), qPrintable(QString::number(x)));
+            QVERIFY2(far(here, kAqua), qPrintable(QString::number(x)));
         }
         QCOMPARE(w->StatusBar1->Panels(0)->Text(), QStringLiteral("Label number: 29"));
+    }
+
+    // A photograph opened, thresholded, used as the picture and labeled, as a
+    // student does: touching regions past the palette, and every region but
+    // label 0's, look clearly different from their neighbours and from aqua.
+    void thresholdedPhotographsShowTouchingRegionsApart_data()
+    {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("t");
+        QTest::newRow("grey rose at 100") << "rose-grey-400x300.pgm" << "100";
+        QTest::newRow("wizard at 110") << "wizard-320x240.ppm" << "110";
+    }
+
+    void thresholdedPhotographsShowTouchingRegionsApart()
+    {
+        QFETCH(QString, photo);
+        QFETCH(QString, t);
+        kit::Window w;
+        w.open(QStringLiteral(PIXTAREL_SEGMENT_PHOTOS "/") + photo);
+        w.trigger("Thresholding1");
+        w.typeAndStart(t);
+        w.trigger("UseResult1");
+        w.trigger("Labelingbinary1");
+        QVERIFY(w.takeMessages().isEmpty());
+        const pixtarel::LabelResult &labels = w->document().regions()->labels;
+        QVERIFY(labels.LabelCount > 17);
+        const pixtarel::test::TouchingColours seen =
+            pixtarel::test::touchingColours(labels, kit::viewPixels(w->Image_Cur));
+        QVERIFY(seen.pairs > 0);
+        QCOMPARE(seen.close, 0);
+        QCOMPARE(seen.nearAqua, 0);
+        QCOMPARE(seen.offPalette, 0);
     }
 
     void labelsTheImageAsLoadedNotTheWorkingImage()

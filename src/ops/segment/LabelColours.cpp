@@ -1,76 +1,404 @@
 #include "ops/segment/LabelColours.h"
 
 #include "core/Rows.h"
+#include "ops/segment/RowMarks.h"
 
+#include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace pixtarel {
 
 namespace {
 
-constexpr std::uint32_t kBright = 240; // the strongest channel of a generated colour
-constexpr std::uint32_t kDim = 64;     // the weakest one
+constexpr int kSeparationSquared = kColourSeparation * kColourSeparation;
 
 // 2^64 divided by the golden ratio: multiplying by it and keeping the low 64
-// bits gives the fraction of label / phi as a 0.64 fixed-point number.
+// bits gives the fraction of n / phi as a 0.64 fixed-point number.
 constexpr std::uint64_t kGoldenStep = 0x9E3779B97F4A7C15u;
 
-} // namespace
+struct Shade {
+    const char *name;
+    std::uint32_t bright; // the strongest channel
+    std::uint32_t dim;    // the weakest one
+};
+// Far enough apart that the same hue in two shades never counts as close.
+constexpr Shade kShadeLevels[kShades] = {{"vivid", 240, 64}, {"dark", 150, 16}, {"pale", 255, 160}, {"muted", 196, 112}};
 
-std::uint32_t labelColour(std::int32_t label)
+std::uint32_t hueColour(int hue, const Shade &shade)
 {
-    if (label >= 0 && label < static_cast<std::int32_t>(kLabelPalette.size()))
-        return kLabelPalette[static_cast<std::size_t>(label)];
-
     // The hue as a fraction of the turn, spread over the wheel less the 60
-    // degrees around aqua, so that no region is mistaken for label 0's region
-    // (the background of a picture whose corner is background). Units of a
+    // degrees around aqua, so that no region passes for label 0's (the
+    // background of a picture whose corner is background). Units of a
     // twelfth of a turn above bit 32; the cyan twelfths 5 and 6 are skipped.
-    const std::uint64_t fraction = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(label)) * kGoldenStep) >> 32;
+    const std::uint64_t fraction = (static_cast<std::uint64_t>(hue) * kGoldenStep) >> 32;
     std::uint64_t twelfths = fraction * 10;
     if (twelfths >> 32 >= 5)
         twelfths += std::uint64_t{2} << 32;
-    const std::uint32_t sector = static_cast<std::uint32_t>(twelfths >> 33); // sixths of the turn
+    const auto sector = static_cast<std::uint32_t>(twelfths >> 33); // sixths of the turn
     const std::uint64_t within = twelfths & ((std::uint64_t{1} << 33) - 1);
-    const std::uint32_t ramp = static_cast<std::uint32_t>(((kBright - kDim) * within) >> 33);
-    const std::uint32_t rising = kDim + ramp;
-    const std::uint32_t falling = kBright - ramp;
+    const auto ramp = static_cast<std::uint32_t>(((shade.bright - shade.dim) * within) >> 33);
+    const std::uint32_t rising = shade.dim + ramp;
+    const std::uint32_t falling = shade.bright - ramp;
 
     // Which of bright, dim, rising and falling each channel takes, sector by sector.
     static constexpr std::uint8_t kShape[6][3] = {{0, 2, 1}, {3, 0, 1}, {1, 0, 2}, {1, 3, 0}, {2, 1, 0}, {0, 1, 3}};
-    const std::uint32_t levels[4] = {kBright, kDim, rising, falling};
-    const std::uint32_t red = levels[kShape[sector][0]];
-    const std::uint32_t green = levels[kShape[sector][1]];
-    const std::uint32_t blue = levels[kShape[sector][2]];
-    return red | green << 8 | blue << 16;
+    const std::uint32_t levels[4] = {shade.bright, shade.dim, rising, falling};
+    return levels[kShape[sector][0]] | levels[kShape[sector][1]] << 8 | levels[kShape[sector][2]] << 16;
 }
 
-void paintLabels(const std::int32_t *labels, int count, std::span<const std::uint32_t, 17> palette,
-                 std::uint8_t *out)
+const std::array<std::uint32_t, kGeneratedColours> &generatedColours()
 {
-    std::int32_t last = 0;
-    std::uint32_t colour = palette[0];
-    for (int x = 0; x < count; ++x) {
-        const std::int32_t label = labels[x];
-        if (label != last) { // runs of one label are common: colour each run once
-            last = label;
-            colour = label >= 0 && label < 17 ? palette[static_cast<std::size_t>(label)] : labelColour(label);
-        }
-        out[4 * x + 0] = static_cast<std::uint8_t>(colour >> 16);
-        out[4 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
-        out[4 * x + 2] = static_cast<std::uint8_t>(colour);
-        out[4 * x + 3] = 0xFF;
+    static const std::array<std::uint32_t, kGeneratedColours> colours = [] {
+        std::array<std::uint32_t, kGeneratedColours> made{};
+        for (int i = 0; i < kGeneratedColours; ++i)
+            made[static_cast<std::size_t>(i)] = hueColour(i % kHues, kShadeLevels[i / kHues]);
+        return made;
+    }();
+    return colours;
+}
+
+} // namespace
+
+std::uint32_t generatedColour(int index) { return generatedColours()[static_cast<std::size_t>(index)]; }
+
+const char *shadeName(int shade) { return kShadeLevels[shade].name; }
+
+int generatedChoice(std::int32_t label, int t)
+{
+    const int own = static_cast<int>(static_cast<std::uint32_t>(label) % kHues);
+    return t / kHues * kHues + (own + t) % kHues;
+}
+
+int colourDistanceSquared(std::uint32_t a, std::uint32_t b)
+{
+    int sum = 0;
+    for (const int shift : {0, 8, 16}) {
+        const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+        sum += d * d;
     }
+    return sum;
+}
+
+ColourChoice chooseColour(std::int32_t label, std::span<const std::uint32_t> touchingColours)
+{
+    ColourChoice best{0, generatedChoice(label, 0), true, -1};
+    for (int t = 0; t < kGeneratedColours; ++t) {
+        const int index = generatedChoice(label, t);
+        int nearest = INT_MAX;
+        for (const std::uint32_t colour : touchingColours)
+            nearest = std::min(nearest, colourDistanceSquared(generatedColour(index), colour));
+        if (nearest >= kSeparationSquared)
+            return {t, index, false, touchingColours.empty() ? 0 : nearest};
+        if (nearest > best.nearestSquared)
+            best = {t, index, true, nearest};
+    }
+    best.tried = kGeneratedColours;
+    return best;
+}
+
+std::vector<std::uint32_t> labelColoursPlain(const LabelResult &result, std::span<const std::uint32_t, 17> palette)
+{
+    const auto labels = static_cast<std::size_t>(std::max(result.LabelCount, 0));
+    std::vector<std::set<std::int32_t>> earlier(labels);
+    for (int y = 0; y < result.height; ++y)
+        for (int x = 0; x < result.width; ++x) {
+            const std::int32_t here = result.at(x, y);
+            for (const std::int32_t there : {x > 0 ? result.at(x - 1, y) : here, y > 0 ? result.at(x, y - 1) : here})
+                if (there != here)
+                    earlier[static_cast<std::size_t>(std::max(here, there))].insert(std::min(here, there));
+        }
+    std::vector<std::uint32_t> colours(labels);
+    for (std::size_t label = 0; label < labels; ++label) {
+        if (label < palette.size()) {
+            colours[label] = palette[label];
+            continue;
+        }
+        std::vector<std::uint32_t> touching;
+        for (const std::int32_t other : earlier[label])
+            touching.push_back(colours[static_cast<std::size_t>(other)]);
+        colours[label] = generatedColour(chooseColour(static_cast<std::int32_t>(label), touching).generated);
+    }
+    return colours;
+}
+
+namespace {
+
+// Colours by index: the palette's 17 entries, then the generated colours.
+constexpr int kPaletteSize = 17;
+constexpr int kIndices = kPaletteSize + kGeneratedColours;
+using Mask = std::array<std::uint64_t, kShades>; // a bit per generated colour, a word per shade
+
+// For each colour index, the generated colours closer to it than the separation.
+std::vector<Mask> closeColours(std::span<const std::uint32_t, 17> palette)
+{
+    std::vector<Mask> close(kIndices, Mask{});
+    for (int i = 0; i < kIndices; ++i) {
+        const std::uint32_t colour = i < kPaletteSize ? palette[static_cast<std::size_t>(i)] : generatedColour(i - kPaletteSize);
+        for (int g = 0; g < kGeneratedColours; ++g)
+            if (colourDistanceSquared(colour, generatedColour(g)) < kSeparationSquared)
+                close[static_cast<std::size_t>(i)][static_cast<std::size_t>(g / kHues)] |= std::uint64_t{1} << (g % kHues);
+    }
+    return close;
+}
+
+// Working tables from the ordinary heap, their new cells unset: the pixel
+// tables' blocks are kept for the label table and the painted picture.
+template <class T>
+struct UnsetAllocator : std::allocator<T>, LeavesNewCellsUnset {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U> &) noexcept
+    {
+    }
+};
+template <class T>
+using Unset = std::vector<T, UnsetAllocator<T>>;
+
+// A touching pair as (larger label << 32 | smaller label).
+using Pair = std::uint64_t;
+
+// Collects the pairs of different labels that touch in rows [begin, end),
+// each with the row above, where the larger label is past the palette.
+// Within a row's segment where neither row's label changes the pair is one,
+// so the rows are walked by their runs; a pair met again shortly after is
+// mostly left out, which only saves work: pairs may repeat. On busy pictures
+// whether a pixel starts a pair is a coin toss, so every candidate is written
+// and kept or not without a branch.
+class PairCollector {
+public:
+    PairCollector(const LabelResult &result, Unset<Pair> &pairs)
+        : result_(result), pairs_(pairs), words_(static_cast<std::size_t>(detail::rowMarkWords(result.width))),
+          starts_(words_), upperStarts_(words_)
+    {
+    }
+
+    void rows(int begin, int end)
+    {
+        if (begin > 0)
+            detail::markLabelRuns(row(begin - 1), result_.width, upperStarts_.data());
+        for (int y = begin; y < end; ++y) {
+            const std::int32_t *here = row(y);
+            detail::markLabelRuns(here, result_.width, starts_.data());
+            // At most a horizontal and a vertical pair a pixel.
+            std::size_t kept = pairs_.size();
+            pairs_.resize(kept + 2 * static_cast<std::size_t>(result_.width));
+            Pair *out = pairs_.data();
+            const std::int32_t *above = here - result_.width;
+            for (std::size_t w = 0; w < words_; ++w) {
+                // Horizontal pairs where a run starts, vertical ones where either row's run does.
+                const std::uint64_t starts = starts_[w];
+                const std::uint64_t either = y > 0 ? starts | upperStarts_[w] : 0;
+                const int base = static_cast<int>(64 * w);
+                for (std::uint64_t bits = starts & ~std::uint64_t{w == 0}; bits != 0; bits &= bits - 1) {
+                    const int x = base + std::countr_zero(bits);
+                    kept = add(here[x - 1], here[x], out, kept);
+                }
+                for (std::uint64_t bits = either; bits != 0; bits &= bits - 1) {
+                    const int x = base + std::countr_zero(bits);
+                    kept = add(here[x], above[x], out, kept);
+                }
+            }
+            pairs_.resize(kept);
+            std::swap(starts_, upperStarts_);
+        }
+    }
+
+private:
+    const std::int32_t *row(int y) const
+    {
+        return result_.labels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(result_.width);
+    }
+
+    // Writes the pair of a and b at out[kept]; returns kept, one more when it
+    // is a pair to keep. A pair of equal labels, or of two palette labels,
+    // may enter the cache of recent pairs: no pair to keep equals it.
+    std::size_t add(std::int32_t a, std::int32_t b, Pair *out, std::size_t kept)
+    {
+        const std::int32_t small = std::min(a, b), large = std::max(a, b);
+        const Pair pair = static_cast<Pair>(large) << 32 | static_cast<std::uint32_t>(small);
+        Pair &seen = recent_[(pair * kGoldenStep) >> 56];
+        const bool keep = (a != b) & (large >= kPaletteSize) & (seen != pair);
+        seen = pair;
+        out[kept] = pair;
+        return kept + keep;
+    }
+
+    const LabelResult &result_;
+    Unset<Pair> &pairs_;
+    std::size_t words_;
+    std::vector<std::uint64_t> starts_, upperStarts_;
+    std::array<Pair, 256> recent_{}; // 0 is no pair to keep: its larger label would be 0
+};
+
+// Rows a step when collecting pairs: each pixel is read once, fast.
+constexpr std::int64_t kPairStepPixels = std::int64_t{1} << 16;
+
+// The labels with smaller labels touching them, as offsets into a list of
+// those smaller labels (counting sort by the larger label).
+struct Touching {
+    std::vector<std::uint32_t> offsets; // label L's smaller neighbours are [offsets[L], offsets[L + 1])
+    Unset<std::int32_t> smaller;
+};
+
+Touching touchingRegions(const LabelResult &result, Progress *progress)
+{
+    std::mutex merge;
+    std::vector<Unset<Pair>> found;
+    const int step = rowsPerStep(result.width, kPairStepPixels);
+    forEachRowRange(result.height, step, [&](int begin, int end) {
+        Unset<Pair> pairs;
+        PairCollector collector(result, pairs);
+        stepRows(progress, begin, end, step, [&](int first, int stop) { collector.rows(first, stop); });
+        const std::lock_guard lock(merge);
+        found.push_back(std::move(pairs));
+    });
+
+    // Which range ran first varies, but not what each label's list holds.
+    // Counted by label, summed up to each label's end, then filled from the
+    // ends down, which leaves each label's start behind.
+    Touching touching;
+    touching.offsets.assign(static_cast<std::size_t>(result.LabelCount) + 1, 0);
+    std::size_t total = 0;
+    for (const Unset<Pair> &pairs : found) {
+        total += pairs.size();
+        for (const Pair pair : pairs)
+            ++touching.offsets[pair >> 32];
+    }
+    for (std::size_t l = 1; l < touching.offsets.size(); ++l)
+        touching.offsets[l] += touching.offsets[l - 1];
+    touching.smaller.resize(total);
+    for (Unset<Pair> &pairs : found) {
+        for (const Pair pair : pairs)
+            touching.smaller[--touching.offsets[pair >> 32]] = static_cast<std::int32_t>(pair & 0xFFFFFFFFu);
+        Unset<Pair>().swap(pairs); // given back as soon as sorted
+    }
+    return touching;
+}
+
+static_assert(2 * std::uint64_t{kMaxImagePixels} < std::uint64_t{1} << 32, "pair offsets fit 32 bits");
+
+std::vector<std::uint32_t> colourLabels(const LabelResult &result, std::span<const std::uint32_t, 17> palette,
+                                        Progress *progress)
+{
+    const auto labels = static_cast<std::size_t>(std::max(result.LabelCount, 0));
+    const Touching touching = touchingRegions(result, progress);
+    const std::vector<Mask> close = closeColours(palette);
+
+    // Colour indices first, made colours at the end.
+    std::vector<std::uint32_t> colours(labels);
+    for (std::size_t label = 0; label < labels; ++label) {
+        if (label < kPaletteSize) {
+            colours[label] = static_cast<std::uint32_t>(label);
+            continue;
+        }
+        const std::int32_t *first = touching.smaller.data() + touching.offsets[label];
+        const std::int32_t *last = touching.smaller.data() + touching.offsets[label + 1];
+        Mask taken{};
+        for (const std::int32_t *n = first; n != last; ++n) {
+            const Mask &near = close[colours[static_cast<std::size_t>(*n)]];
+            for (int s = 0; s < kShades; ++s)
+                taken[static_cast<std::size_t>(s)] |= near[static_cast<std::size_t>(s)];
+        }
+        // The label's own hue first: rotated, bit t is hue own + t.
+        const int own = static_cast<int>(label % kHues);
+        int index = -1;
+        for (int s = 0; s < kShades && index < 0; ++s) {
+            const std::uint64_t free = ~std::rotr(taken[static_cast<std::size_t>(s)], own);
+            if (free != 0)
+                index = s * kHues + (own + std::countr_zero(free)) % kHues;
+        }
+        if (index < 0) {
+            // Every choice is close to some neighbour: weigh the distinct colours around.
+            std::vector<std::uint32_t> around;
+            std::array<bool, kIndices> seen{};
+            for (const std::int32_t *n = first; n != last; ++n) {
+                const std::uint32_t at = colours[static_cast<std::size_t>(*n)];
+                if (!seen[at]) {
+                    seen[at] = true;
+                    around.push_back(at < kPaletteSize ? palette[at] : generatedColour(static_cast<int>(at) - kPaletteSize));
+                }
+            }
+            index = chooseColour(static_cast<std::int32_t>(label), around).generated;
+        }
+        colours[label] = static_cast<std::uint32_t>(kPaletteSize + index);
+    }
+    std::array<std::uint32_t, kIndices> byIndex;
+    for (int i = 0; i < kIndices; ++i)
+        byIndex[static_cast<std::size_t>(i)] =
+            i < kPaletteSize ? palette[static_cast<std::size_t>(i)] : generatedColour(i - kPaletteSize);
+    for (std::uint32_t &colour : colours)
+        colour = byIndex[colour];
+    return colours;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> labelColours(const LabelResult &result, std::span<const std::uint32_t, 17> palette,
+                                        Progress *progress)
+{
+    beginProgress(progress, result.height);
+    return colourLabels(result, palette, progress);
+}
+
+namespace {
+
+// Blue, green, red and 0xFF in memory order, whatever the machine's byte order.
+inline void paintPixel(std::uint32_t colour, std::uint8_t *out)
+{
+    out[0] = static_cast<std::uint8_t>(colour >> 16);
+    out[1] = static_cast<std::uint8_t>(colour >> 8);
+    out[2] = static_cast<std::uint8_t>(colour);
+    out[3] = 0xFF;
+}
+
+} // namespace
+
+void paintLabels(const std::int32_t *labels, int count, std::span<const std::uint32_t> colours, std::uint8_t *out)
+{
+    // Sixteen pixels of one label, the inside of a calm picture's regions,
+    // are filled with one colour; elsewhere each pixel looks its colour up,
+    // without a test that a busy picture would fail half of the time.
+    constexpr int kBlock = 16;
+    int x = 0;
+    for (; x + kBlock <= count; x += kBlock) {
+        const std::int32_t first = labels[x];
+        std::int32_t differ = 0;
+        for (int i = 1; i < kBlock; ++i)
+            differ |= labels[x + i] ^ first;
+        if (differ == 0) {
+            std::uint8_t pixel[4];
+            paintPixel(colours[static_cast<std::size_t>(first)], pixel);
+            for (int i = 0; i < kBlock; ++i)
+                std::memcpy(out + 4 * (x + i), pixel, sizeof pixel);
+        } else {
+            for (int i = 0; i < kBlock; ++i)
+                paintPixel(colours[static_cast<std::size_t>(labels[x + i])], out + 4 * (x + i));
+        }
+    }
+    for (; x < count; ++x)
+        paintPixel(colours[static_cast<std::size_t>(labels[x])], out + 4 * x);
 }
 
 PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32_t, 17> palette, Progress *progress)
 {
-    beginProgress(progress, result.height);
+    beginProgress(progress, 2 * std::int64_t{result.height});
+    const std::vector<std::uint32_t> colours = colourLabels(result, palette, progress);
     PixelRows painted(result.width, result.height);
     const auto width = static_cast<std::size_t>(result.width);
     forRowRanges(result.height, progress, rowsPerStep(result.width, std::int64_t{1} << 15), [&](int begin, int end) {
         for (int y = begin; y < end; ++y)
-            paintLabels(result.labels.data() + static_cast<std::size_t>(y) * width, result.width, palette, painted[y]);
+            paintLabels(result.labels.data() + static_cast<std::size_t>(y) * width, result.width, colours, painted[y]);
     });
     return painted;
 }

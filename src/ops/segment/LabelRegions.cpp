@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -346,6 +349,15 @@ LabelTrace traceLabels(const PixelRows &org, const LabelResult &result)
             ++facts.area;
             facts.left = std::min(facts.left, column), facts.right = std::max(facts.right, column);
             facts.bottom = row;
+            // Regions touching, met from the later one; listed once in the end.
+            for (const std::size_t other : {column > 0 ? at - 1 : at, row > 0 ? at - width : at}) {
+                const std::int32_t there = result.labels[other];
+                if (there == result.labels[at])
+                    continue;
+                for (auto [a, b] : {std::pair{&facts, there}, std::pair{&trace.regions.at(there), result.labels[at]}})
+                    if (a->touching.empty() || a->touching.back() != b)
+                        a->touching.push_back(b);
+            }
             if (likeLeft && likeUpper && p[at - 1] != p[at - width]) {
                 const std::pair<std::int32_t, std::int32_t> pair{p[at - 1], p[at - width]};
                 const bool known = std::any_of(facts.pairs.begin(), facts.pairs.end(), [&](const auto &q) {
@@ -355,8 +367,80 @@ LabelTrace traceLabels(const PixelRows &org, const LabelResult &result)
                     facts.pairs.push_back(pair);
             }
         }
+    for (auto &[label, facts] : trace.regions) {
+        std::sort(facts.touching.begin(), facts.touching.end());
+        facts.touching.erase(std::unique(facts.touching.begin(), facts.touching.end()), facts.touching.end());
+    }
+    trace.colours = labelColours(result, kLabelPalette);
     return trace;
 }
+
+namespace {
+
+// "12, 40 and 57", at most kShownPairs labels and a count of the rest.
+std::string labelsText(std::span<const std::int32_t> labels)
+{
+    std::string listed;
+    const std::size_t shown = std::min(labels.size(), kShownPairs);
+    for (std::size_t i = 0; i < shown; ++i)
+        listed += (i == 0 ? "" : i + 1 == labels.size() ? " and " : ", ") + intText(labels[i]);
+    if (labels.size() > shown)
+        listed += " and " + intText(static_cast<std::int64_t>(labels.size() - shown)) + " more";
+    return listed;
+}
+
+// A distance in red, green and blue to one decimal, from its square.
+std::string distanceText(int squared)
+{
+    char text[32];
+    const std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, std::sqrt(static_cast<double>(squared)), std::chars_format::fixed, 1);
+    return std::string(text, end.ptr);
+}
+
+// "vivid hue 40 of 64".
+std::string generatedText(int index)
+{
+    return std::string(shadeName(index / kHues)) + " hue " + intText(index % kHues) + " of " + intText(kHues);
+}
+
+// How a label past the palette came by its colour: the regions it had to keep
+// away from, and which of its choices was taken.
+void explainColourChoice(std::int32_t label, const RegionFacts &facts, const LabelTrace &trace, ExplainPart &part)
+{
+    const auto split = std::lower_bound(facts.touching.begin(), facts.touching.end(), label);
+    const std::span<const std::int32_t> before(facts.touching.begin(), split), after(split, facts.touching.end());
+    std::vector<std::uint32_t> around;
+    for (const std::int32_t other : before)
+        around.push_back(trace.colours[static_cast<std::size_t>(other)]);
+    const ColourChoice choice = chooseColour(label, around);
+    const std::string separation = intText(kColourSeparation);
+    if (before.empty())
+        part.steps.push_back({"no region with a smaller label touches it", ""});
+    else
+        part.steps.push_back({"regions with smaller labels that touch it, coloured before it: " + labelsText(before), ""});
+    if (!after.empty())
+        part.steps.push_back({"regions with larger labels that touch it take colours at least " + separation
+                                  + " from this one: " + labelsText(after),
+                              ""});
+    if (!before.empty())
+        part.steps.push_back({"distance to the nearest of their colours, in red, green and blue",
+                              distanceText(choice.nearestSquared)});
+    const std::string passed = intText(choice.tried) + (choice.tried == 1 ? " closer one" : " closer ones");
+    std::string words;
+    if (choice.fallback)
+        words = "colour: no generated colour is " + separation + " from all of theirs; of the "
+            + intText(kGeneratedColours) + ", the one whose nearest is farthest, " + generatedText(choice.generated);
+    else if (choice.tried == 0)
+        words = "colour: its own generated colour, " + generatedText(choice.generated);
+    else
+        words = "colour: the first generated colour at least " + separation + " from each of theirs, "
+            + generatedText(choice.generated) + ", passing over " + passed + " from its own ("
+            + generatedText(generatedChoice(label, 0)) + ")";
+    part.steps.push_back({words, ""});
+}
+
+} // namespace
 
 Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int x, int y)
 {
@@ -388,13 +472,14 @@ Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int
     }
     if (own != label)
         part.steps.push_back({"so provisional label " + intText(own) + " became " + intText(label), ""});
-    const std::uint32_t colour =
-        label >= 0 && label < 17 ? kLabelPalette[static_cast<std::size_t>(label)] : labelColour(label);
+    const std::uint32_t colour = trace.colours[static_cast<std::size_t>(label)];
     const std::array<int, 3> rgb{static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                                  static_cast<int>((colour >> 16) & 0xFF)};
-    part.steps.push_back({label < 17 ? "colour: palette entry " + intText(label)
-                                     : "colour: labels past 16 get a hue of their own",
-                          intText(rgb[0]) + ", " + intText(rgb[1]) + ", " + intText(rgb[2])});
+    if (label < 17)
+        part.steps.push_back({"colour: palette entry " + intText(label), ""});
+    else
+        explainColourChoice(label, facts, trace, part);
+    part.steps.back().value = intText(rgb[0]) + ", " + intText(rgb[1]) + ", " + intText(rgb[2]);
     e.parts.push_back(std::move(part));
     e.notes.push_back(intText(result.regionCount()) + " regions (" + intText(result.LabelCount)
                       + " provisional labels, " + intText(result.MergedCount) + " merged); \"Label number\" reports "

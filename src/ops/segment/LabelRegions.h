@@ -20,13 +20,28 @@
 
 namespace pixtarel {
 
+// For an allocator whose vectors' resize() leaves new cells unset: tables
+// that are always written in full before they are read, which zeroing first
+// would only cost a pass.
+struct LeavesNewCellsUnset {
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // The label table's allocator: its storage comes from the pixel tables'
 // blocks (a large table freed is kept for the next one of its size, so that
 // labeling a large picture again neither maps nor faults in fresh pages), and
-// resize() leaves new cells unset, since the table is always written in full
-// and zeroing it first would only cost a pass.
+// new cells are left unset.
 template <class T>
-struct LabelCellAllocator {
+struct LabelCellAllocator : LeavesNewCellsUnset {
     using value_type = T;
 
     LabelCellAllocator() = default;
@@ -42,17 +57,6 @@ struct LabelCellAllocator {
         return static_cast<T *>(takePixelBlock(n * sizeof(T)));
     }
     void deallocate(T *cells, std::size_t n) noexcept { givePixelBlock(cells, n * sizeof(T)); }
-
-    template <class U>
-    void construct(U *p) noexcept
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U *p, Args &&...args)
-    {
-        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
-    }
 
     friend bool operator==(const LabelCellAllocator &, const LabelCellAllocator &) { return true; }
 };
@@ -121,23 +125,27 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
 LabelResult labelRegionsPlain(const PixelRows &org);
 
 // What an explanation of labeling needs beyond the labels, made once per
-// run: each pixel's provisional label from the reading-order scan, and for
-// each region its area, bounding box and the pairs of different provisional
-// labels that met inside it (left and upper neighbours of its colour).
+// run: each pixel's provisional label from the reading-order scan, for each
+// region its area, bounding box, the pairs of different provisional labels
+// that met inside it (left and upper neighbours of its colour) and the
+// regions it touches, and the colour painted for each label.
 struct RegionFacts {
     std::int64_t area = 0;
     int left = 0, top = 0, right = 0, bottom = 0;
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    std::vector<std::int32_t> touching; // labels, increasing
 };
 struct LabelTrace {
     LabelCells provisional; // row-major, as LabelResult::labels
     std::unordered_map<std::int32_t, RegionFacts> regions; // by final label
+    std::vector<std::uint32_t> colours; // by label, as painted
 };
 // Scans org once; result must be labelRegions(org).
 LabelTrace traceLabels(const PixelRows &org, const LabelResult &result);
 // Why pixel (x, y) of the labelled picture has its colour: its region's
 // label, area and bounding box, its provisional label and the pairs that
-// merged it, its colour; and why the count is one less than the regions.
+// merged it, its colour and how it was chosen; and why the count is one
+// less than the regions.
 Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int x, int y);
 
 } // namespace pixtarel

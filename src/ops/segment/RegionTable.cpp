@@ -64,6 +64,9 @@ std::vector<Region> regionTable(const LabelResult &labels)
             }
         run(x0, labels.width);
     }
+    const std::vector<std::uint32_t> colours = labelColours(labels, kLabelPalette);
+    for (Region &region : table)
+        region.colour = colours[static_cast<std::size_t>(region.label)];
     return table;
 }
 
@@ -104,7 +107,7 @@ std::string regionsCsv(const std::vector<Region> &table)
         const Region &r = table[i];
         append(csv, i + 1);
         append(csv, r.label);
-        const std::uint32_t colour = labelColour(r.label); // red in the low byte
+        const std::uint32_t colour = r.colour; // red in the low byte
         csv += '#';
         for (const int shift : {0, 8, 16})
             csv += {kHex[colour >> (shift + 4) & 0xF], kHex[colour >> shift & 0xF]};

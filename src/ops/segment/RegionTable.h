@@ -1,6 +1,7 @@
 // Region statistics from a label table: for each region its label, area,
 // bounding box, centroid and first pixel in reading order, gathered in one
-// pass over the labels, a run of equal labels at a time.
+// pass over the labels, a run of equal labels at a time, and the colour it is
+// painted in.
 #pragma once
 
 #include "ops/segment/LabelRegions.h"
@@ -19,6 +20,7 @@ struct Region {
     std::uint64_t sumX = 0;   // of the pixels' columns and rows: the centroid is sum / area
     std::uint64_t sumY = 0;
     int firstX = 0, firstY = 0; // its first pixel in reading order
+    std::uint32_t colour = 0;   // as painted, a view colour (red in the low byte)
 
     double centroidX() const { return area > 0 ? static_cast<double>(sumX) / static_cast<double>(area) : 0.0; }
     double centroidY() const { return area > 0 ? static_cast<double>(sumY) / static_cast<double>(area) : 0.0; }
