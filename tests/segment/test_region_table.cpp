@@ -213,6 +213,26 @@ TEST(RegionTable, RowsAroundTheWordsOfRunMarks)
     }
 }
 
+// A result painted for the window keeps the colours painted, and the table
+// takes them; labeling another picture into the result drops them.
+TEST(RegionTable, TakesTheColoursPaintedWithTheResult)
+{
+    std::mt19937 random(5);
+    const auto tosses = [&] {
+        return painted(50, 40, [&](int, int) { return static_cast<std::uint8_t>(random() % 2 * 255); });
+    };
+    const PixelRows first = tosses(), second = tosses();
+    LabelResult labels = labelRegions(first);
+    (void)pixtarel::paintLabelTable(labels, pixtarel::kLabelPalette);
+    EXPECT_EQ(labels.colours, pixtarel::labelColours(labels, pixtarel::kLabelPalette));
+    EXPECT_EQ(regionTable(labels), regionTable(labelRegions(first)));
+
+    pixtarel::LabelScratch scratch;
+    pixtarel::labelRegions(second, labels, scratch);
+    EXPECT_TRUE(labels.colours.empty());
+    EXPECT_EQ(regionTable(labels), regionTable(labelRegions(second)));
+}
+
 TEST(RegionTable, EmptyPictureHasNoRows)
 {
     EXPECT_TRUE(regionTable(labelRegions(PixelRows(0, 0))).empty());

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -177,9 +178,9 @@ using Pair = std::uint64_t;
 // and kept or not without a branch.
 class PairCollector {
 public:
-    PairCollector(const LabelResult &result, Unset<Pair> &pairs)
-        : result_(result), pairs_(pairs), words_(static_cast<std::size_t>(detail::rowMarkWords(result.width))),
-          starts_(words_), upperStarts_(words_)
+    PairCollector(const LabelResult &result, std::vector<Unset<Pair>> &blocks)
+        : result_(result), blocks_(blocks), words_(static_cast<std::size_t>(detail::rowMarkWords(result.width))),
+          starts_(words_), upperStarts_(words_), sameAbove_(words_)
     {
     }
 
@@ -189,16 +190,21 @@ public:
             detail::markLabelRuns(row(begin - 1), result_.width, upperStarts_.data());
         for (int y = begin; y < end; ++y) {
             const std::int32_t *here = row(y);
-            detail::markLabelRuns(here, result_.width, starts_.data());
+            if (y > 0)
+                detail::markLabelRuns(here, row(y - 1), result_.width, starts_.data(), sameAbove_.data());
+            else
+                detail::markLabelRuns(here, result_.width, starts_.data());
             // At most a horizontal and a vertical pair a pixel.
-            std::size_t kept = pairs_.size();
-            pairs_.resize(kept + 2 * static_cast<std::size_t>(result_.width));
-            Pair *out = pairs_.data();
+            Unset<Pair> &pairs = room(2 * static_cast<std::size_t>(result_.width));
+            std::size_t kept = pairs.size();
+            pairs.resize(kept + 2 * static_cast<std::size_t>(result_.width));
+            Pair *out = pairs.data();
             const std::int32_t *above = here - result_.width;
             for (std::size_t w = 0; w < words_; ++w) {
-                // Horizontal pairs where a run starts, vertical ones where either row's run does.
+                // Horizontal pairs where a run starts, vertical ones where either row's run does
+                // and the labels differ.
                 const std::uint64_t starts = starts_[w];
-                const std::uint64_t either = y > 0 ? starts | upperStarts_[w] : 0;
+                const std::uint64_t either = y > 0 ? (starts | upperStarts_[w]) & ~sameAbove_[w] : 0;
                 const int base = static_cast<int>(64 * w);
                 for (std::uint64_t bits = starts & ~std::uint64_t{w == 0}; bits != 0; bits &= bits - 1) {
                     const int x = base + std::countr_zero(bits);
@@ -209,35 +215,49 @@ public:
                     kept = add(here[x], above[x], out, kept);
                 }
             }
-            pairs_.resize(kept);
+            pairs.resize(kept);
             std::swap(starts_, upperStarts_);
         }
     }
 
 private:
+    // The last block, a new one when it has no room for `count` more pairs:
+    // blocks never move, where one growing table would copy every pair met
+    // so far each time it grew, and hold old and new copies at once.
+    Unset<Pair> &room(std::size_t count)
+    {
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < count) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(kBlockPairs, count));
+        }
+        return blocks_.back();
+    }
+
+    static constexpr std::size_t kBlockPairs = std::size_t{1} << 16;
+
     const std::int32_t *row(int y) const
     {
         return result_.labels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(result_.width);
     }
 
-    // Writes the pair of a and b at out[kept]; returns kept, one more when it
-    // is a pair to keep. A pair of equal labels, or of two palette labels,
-    // may enter the cache of recent pairs: no pair to keep equals it.
+    // Writes the pair of a and b, two different labels, at out[kept];
+    // returns kept, one more when it is a pair to keep. A pair of two palette
+    // labels may enter the cache of recent pairs: no pair to keep equals it.
     std::size_t add(std::int32_t a, std::int32_t b, Pair *out, std::size_t kept)
     {
         const std::int32_t small = std::min(a, b), large = std::max(a, b);
         const Pair pair = static_cast<Pair>(large) << 32 | static_cast<std::uint32_t>(small);
         Pair &seen = recent_[(pair * kGoldenStep) >> 56];
-        const bool keep = (a != b) & (large >= kPaletteSize) & (seen != pair);
+        const bool keep = (large >= kPaletteSize) & (seen != pair);
         seen = pair;
         out[kept] = pair;
         return kept + keep;
     }
 
     const LabelResult &result_;
-    Unset<Pair> &pairs_;
+    std::vector<Unset<Pair>> &blocks_;
     std::size_t words_;
-    std::vector<std::uint64_t> starts_, upperStarts_;
+    std::vector<std::uint64_t> starts_, upperStarts_, sameAbove_;
     std::array<Pair, 256> recent_{}; // 0 is no pair to keep: its larger label would be 0
 };
 
@@ -257,11 +277,11 @@ Touching touchingRegions(const LabelResult &result, Progress *progress)
     std::vector<Unset<Pair>> found;
     const int step = rowsPerStep(result.width, kPairStepPixels);
     forEachRowRange(result.height, step, [&](int begin, int end) {
-        Unset<Pair> pairs;
-        PairCollector collector(result, pairs);
+        std::vector<Unset<Pair>> blocks;
+        PairCollector collector(result, blocks);
         stepRows(progress, begin, end, step, [&](int first, int stop) { collector.rows(first, stop); });
         const std::lock_guard lock(merge);
-        found.push_back(std::move(pairs));
+        std::move(blocks.begin(), blocks.end(), std::back_inserter(found));
     });
 
     // Which range ran first varies, but not what each label's list holds.
@@ -390,16 +410,33 @@ void paintLabels(const std::int32_t *labels, int count, std::span<const std::uin
         paintPixel(colours[static_cast<std::size_t>(labels[x])], out + 4 * x);
 }
 
-PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32_t, 17> palette, Progress *progress)
+namespace {
+
+PixelRows paintInColours(const LabelResult &result, std::span<const std::uint32_t> colours, Progress *progress)
 {
-    beginProgress(progress, 2 * std::int64_t{result.height});
-    const std::vector<std::uint32_t> colours = colourLabels(result, palette, progress);
     PixelRows painted(result.width, result.height);
     const auto width = static_cast<std::size_t>(result.width);
     forRowRanges(result.height, progress, rowsPerStep(result.width, std::int64_t{1} << 15), [&](int begin, int end) {
         for (int y = begin; y < end; ++y)
             paintLabels(result.labels.data() + static_cast<std::size_t>(y) * width, result.width, colours, painted[y]);
     });
+    return painted;
+}
+
+} // namespace
+
+PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32_t, 17> palette, Progress *progress)
+{
+    beginProgress(progress, 2 * std::int64_t{result.height});
+    return paintInColours(result, colourLabels(result, palette, progress), progress);
+}
+
+PixelRows paintLabelTable(LabelResult &result, std::span<const std::uint32_t, 17> palette, Progress *progress)
+{
+    beginProgress(progress, 2 * std::int64_t{result.height});
+    std::vector<std::uint32_t> colours = colourLabels(result, palette, progress);
+    PixelRows painted = paintInColours(result, colours, progress);
+    result.colours = std::move(colours); // once painted: a cancelled run keeps none
     return painted;
 }
 

@@ -93,5 +93,9 @@ void paintLabels(const std::int32_t *labels, int count, std::span<const std::uin
 // cancelled run throws Cancelled.
 PixelRows paintLabelTable(const LabelResult &result, std::span<const std::uint32_t, 17> palette,
                           Progress *progress = nullptr);
+// The same for a result kept for later, which also keeps the colours
+// painted (LabelResult::colours).
+PixelRows paintLabelTable(LabelResult &result, std::span<const std::uint32_t, 17> palette,
+                          Progress *progress = nullptr);
 
 } // namespace pixtarel

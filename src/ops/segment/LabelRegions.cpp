@@ -286,6 +286,7 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
     result.height = height;
     result.LabelCount = 0;
     result.MergedCount = 0;
+    result.colours.clear();
     beginProgress(progress, width == 0 ? 0 : 2 * std::int64_t{height});
     if (width == 0 || height == 0) {
         result.labels.clear();
@@ -371,7 +372,7 @@ LabelTrace traceLabels(const PixelRows &org, const LabelResult &result)
         std::sort(facts.touching.begin(), facts.touching.end());
         facts.touching.erase(std::unique(facts.touching.begin(), facts.touching.end()), facts.touching.end());
     }
-    trace.colours = labelColours(result, kLabelPalette);
+    trace.colours = result.colours.empty() ? labelColours(result, kLabelPalette) : result.colours;
     return trace;
 }
 

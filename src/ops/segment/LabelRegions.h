@@ -72,6 +72,10 @@ struct LabelResult {
     std::int32_t LabelCount = 0;
     // Provisional labels that were replaced by a smaller one of their region.
     std::int32_t MergedCount = 0;
+    // The colour of each label as paintLabelTable painted it, kept so that
+    // the regions table and the explanations need not choose them again (on
+    // a busy picture that costs more than the labeling); empty until then.
+    std::vector<std::uint32_t> colours;
 
     std::int32_t at(int x, int y) const
     {

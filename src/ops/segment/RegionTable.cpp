@@ -64,7 +64,10 @@ std::vector<Region> regionTable(const LabelResult &labels)
             }
         run(x0, labels.width);
     }
-    const std::vector<std::uint32_t> colours = labelColours(labels, kLabelPalette);
+    // The colours as painted when the result kept them, else chosen as painting would.
+    const std::vector<std::uint32_t> chosen =
+        labels.colours.empty() ? labelColours(labels, kLabelPalette) : std::vector<std::uint32_t>();
+    const std::vector<std::uint32_t> &colours = labels.colours.empty() ? chosen : labels.colours;
     for (Region &region : table)
         region.colour = colours[static_cast<std::size_t>(region.label)];
     return table;

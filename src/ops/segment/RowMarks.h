@@ -24,5 +24,8 @@ void markRow(const std::uint8_t *row, const std::uint8_t *upper, int width, std:
 // The starts of runs of equal labels in a row of a label table, as markRow
 // marks runs of one colour.
 void markLabelRuns(const std::int32_t *labels, int width, std::uint64_t *starts);
+// And, as markRow, which cells equal the cell above them in `upper`.
+void markLabelRuns(const std::int32_t *labels, const std::int32_t *upper, int width, std::uint64_t *starts,
+                   std::uint64_t *sameAbove);
 
 } // namespace pixtarel::detail

@@ -110,5 +110,13 @@ void markLabelRuns(const std::int32_t *labels, int width, std::uint64_t *starts)
                                         starts, nullptr);
 }
 
+void markLabelRuns(const std::int32_t *labels, const std::int32_t *upper, int width, std::uint64_t *starts,
+                   std::uint64_t *sameAbove)
+{
+    HWY_DYNAMIC_DISPATCH(MarkRowKernel)(reinterpret_cast<const std::uint8_t *>(labels),
+                                        reinterpret_cast<const std::uint8_t *>(upper), 0xFFFFFFFFu, width, starts,
+                                        sameAbove);
+}
+
 } // namespace pixtarel::detail
 #endif
