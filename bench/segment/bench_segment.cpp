@@ -306,6 +306,18 @@ void BM_Regions_OursTable(benchmark::State &state)
     state.counters["regions"] = static_cast<double>(rows);
 }
 
+// The same table from a result painted as the window paints it, which keeps
+// the colours painted for the table to take.
+void BM_Regions_OursTablePainted(benchmark::State &state)
+{
+    LabelResult result = pixtarel::labelRegions(pictureFor(static_cast<int>(state.range(0))).rows);
+    (void)pixtarel::paintLabelTable(result, pixtarel::kLabelPalette);
+    timeRuns(state, [&] {
+        const std::vector<pixtarel::Region> table = pixtarel::regionTable(result);
+        benchmark::DoNotOptimize(table.data());
+    });
+}
+
 // Argument: 0 the thresholded photograph, 1 the coin tosses.
 BENCHMARK(BM_Label_OursReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_CvMaskReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -329,7 +341,9 @@ PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvMaskFresh);
 PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_CvBGRXFresh);
 
 BENCHMARK(BM_Regions_OursTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Regions_OursTablePainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 PIXTAREL_RATIO(BM_Regions_OursTable, BM_Label_OursFresh);
+PIXTAREL_RATIO(BM_Regions_OursTablePainted, BM_Label_OursFresh);
 PIXTAREL_RATIO(BM_Colours_Ours, BM_Label_OursFresh);
 
 BENCHMARK(BM_Label_OursFreshProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
