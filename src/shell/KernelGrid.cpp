@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -229,7 +230,12 @@ void KernelGrid::rebuild()
         results->setWordWrap(true);
         results->setTextInteractionFlags(Qt::TextSelectableByMouse);
         results->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        results->setMaximumWidth(std::max(cells->width(), 160));
+        // Wrapped at the grid's width, but never through a number.
+        int longest = 0;
+        for (const QString &word : made.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
+            longest = std::max(longest, results->fontMetrics().horizontalAdvance(word));
+        results->setMinimumWidth(longest + 2);
+        results->setMaximumWidth(std::max({cells->width(), 160, longest + 2}));
         column->addWidget(results);
         column->addStretch(1);
         panels_->addWidget(panel);

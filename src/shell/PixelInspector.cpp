@@ -450,9 +450,10 @@ void PixelInspector::showExplanation(const QString &text, const Explanation *exp
         poppedText_->setPlainText(text);
     grid_->setGrids(explained ? explained->grids : std::vector<ExplainGrid>{});
     const bool gridShown = !grid_->empty();
+    const bool neighbourhood = !gridShown && pixel_.has_value(); // nothing to frame before a pixel is inspected
     for (QLabel *label : neighbours_)
-        label->setVisible(!gridShown);
-    centre_->setVisible(!gridShown);
+        label->setVisible(neighbourhood);
+    centre_->setVisible(neighbourhood);
     // What a screen reader says of the views: the pinned pixel's values and
     // the explanation's first lines.
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

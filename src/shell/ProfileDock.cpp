@@ -167,10 +167,28 @@ void ProfilePlot::paintEvent(QPaintEvent *)
     }
     painter.setPen(text);
     const int last = static_cast<int>(count) - 1;
-    for (int i : {0, last / 4, last / 2, 3 * last / 4, last}) {
-        const QString label = distances_.size() == count ? QString::number(distances_[static_cast<std::size_t>(i)], 'f', 1)
-                                                         : QString::number(i);
-        plot::drawBottomLabel(painter, chart, centreOf(i), line, label);
+    // Round numbers along the bottom (a step of 1, 2 or 5 times a power of
+    // ten, at most seven of them), each where the profile passes it: a
+    // line's distances fall between its pixels.
+    const bool alongLine = distances_.size() == count;
+    const double extent = alongLine ? distances_.back() : last;
+    const double step = [extent] {
+        for (double decade = 1;; decade *= 10)
+            for (const double m : {1.0, 2.0, 5.0})
+                if (extent / (m * decade) <= 6)
+                    return m * decade;
+    }();
+    for (double tick = 0; tick <= extent + 1e-9; tick += step) {
+        double at = tick; // in samples
+        if (alongLine) {
+            const auto next = std::lower_bound(distances_.begin(), distances_.end(), tick);
+            const auto i = static_cast<std::size_t>(next - distances_.begin());
+            at = i == 0 ? 0
+                        : static_cast<double>(i - 1)
+                              + (tick - distances_[i - 1]) / std::max(distances_[i] - distances_[i - 1], 1e-9);
+        }
+        const double x = centreOf(0) + at * (count > 1 ? (centreOf(last) - centreOf(0)) / last : 0);
+        plot::drawBottomLabel(painter, chart, x, line, QString::number(tick));
     }
 
     if (hovered_) {

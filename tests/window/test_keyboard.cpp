@@ -227,6 +227,9 @@ private slots:
         QTest::keySequence(&w.form(), QKeySequence::Open);
         QCOMPARE(w->document().width(), 30);
 
+        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_1));
+        QTRY_VERIFY(w->Inspector->isVisible());
+
         QTest::keyClick(&w.form(), Qt::Key_F10);
         QTRY_VERIFY(w->Nfile->isVisible());
         QTest::keyClick(w->Nfile, Qt::Key_Right);
@@ -235,13 +238,18 @@ private slots:
             QTest::keyClick(w->N4, Qt::Key_Down);
         QTest::keyClick(w->N4, Qt::Key_Return);
         QTRY_COMPARE(w->document().steps().size(), std::size_t{1});
-
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_1));
-        QTRY_VERIFY(w->Inspector->isVisible());
-        for (int tabs = 0; tabs < 60 && !w->Image_Cur->hasFocus(); ++tabs)
+        // As the window manager gives the window its focus back once the menu
+        // is gone; the offscreen platform does not always.
+        QApplication::setActiveWindow(&w.form());
+        QVERIFY(QTest::qWaitForWindowActive(&w.form()));
+
+        QStringList reached;
+        for (int tabs = 0; tabs < 60 && !w->Image_Cur->hasFocus(); ++tabs) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w.form(), Qt::Key_Tab);
-        QVERIFY(w->Image_Cur->hasFocus());
+            reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none"));
+        }
+        QVERIFY2(w->Image_Cur->hasFocus(), qPrintable(reached.join(' ')));
 
         QTest::keyClick(w->Image_Cur, Qt::Key_Right); // pins the first pixel
         QCOMPARE(w->Inspector->pinned(), std::optional<QPoint>(QPoint(0, 0)));
