@@ -247,7 +247,7 @@ private:
     {
         const std::int32_t small = std::min(a, b), large = std::max(a, b);
         const Pair pair = static_cast<Pair>(large) << 32 | static_cast<std::uint32_t>(small);
-        Pair &seen = recent_[(pair * kGoldenStep) >> 56];
+        Pair &seen = recent_[(pair * kGoldenStep) >> (64 - kRecentBits)];
         const bool keep = (large >= kPaletteSize) & (seen != pair);
         seen = pair;
         out[kept] = pair;
@@ -258,7 +258,11 @@ private:
     std::vector<Unset<Pair>> &blocks_;
     std::size_t words_;
     std::vector<std::uint64_t> starts_, upperStarts_, sameAbove_;
-    std::array<Pair, 256> recent_{}; // 0 is no pair to keep: its larger label would be 0
+    // Recent pairs by hash; 0 is no pair to keep, its larger label would be
+    // 0. Large enough to catch most repeats on a busy picture (a third fewer
+    // pairs kept than with 256), small enough to stay in the nearest cache.
+    static constexpr int kRecentBits = 12;
+    std::vector<Pair> recent_ = std::vector<Pair>(std::size_t{1} << kRecentBits);
 };
 
 // Rows a step when collecting pairs: each pixel is read once, fast.
