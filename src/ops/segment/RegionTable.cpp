@@ -35,6 +35,12 @@ std::vector<Region> regionTable(const LabelResult &labels)
     std::vector<Region> table;
     if (labels.width <= 0 || labels.height <= 0)
         return table;
+    // The colours as painted when the result kept them, else chosen as
+    // painting would; given to each row as it is made, which spares a pass
+    // over a table that on a busy picture outgrows the caches.
+    const std::vector<std::uint32_t> chosen =
+        labels.colours.empty() ? labelColours(labels, kLabelPalette) : std::vector<std::uint32_t>();
+    const std::vector<std::uint32_t> &colours = labels.colours.empty() ? chosen : labels.colours;
     table.reserve(static_cast<std::size_t>(std::max(labels.regionCount(), 0)));
     std::vector<std::int32_t> rowOf(static_cast<std::size_t>(std::max(labels.LabelCount, 0)), kNoRow);
     const auto width = static_cast<std::size_t>(labels.width);
@@ -49,7 +55,7 @@ std::vector<Region> regionTable(const LabelResult &labels)
             std::int32_t &at = rowOf[static_cast<std::size_t>(label)];
             if (at == kNoRow) {
                 at = static_cast<std::int32_t>(table.size());
-                table.push_back({label, 0, x0, y, x0, y, 0, 0, x0, y});
+                table.push_back({label, 0, x0, y, x0, y, 0, 0, x0, y, colours[static_cast<std::size_t>(label)]});
             }
             addRun(table[static_cast<std::size_t>(at)], x0, x1, y);
         };
@@ -64,12 +70,6 @@ std::vector<Region> regionTable(const LabelResult &labels)
             }
         run(x0, labels.width);
     }
-    // The colours as painted when the result kept them, else chosen as painting would.
-    const std::vector<std::uint32_t> chosen =
-        labels.colours.empty() ? labelColours(labels, kLabelPalette) : std::vector<std::uint32_t>();
-    const std::vector<std::uint32_t> &colours = labels.colours.empty() ? chosen : labels.colours;
-    for (Region &region : table)
-        region.colour = colours[static_cast<std::size_t>(region.label)];
     return table;
 }
 
