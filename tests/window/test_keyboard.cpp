@@ -3,6 +3,7 @@
 #include "WindowTestKit.h"
 
 #include "document/Document.h"
+#include "shell/HistogramDock.h"
 #include "shell/PixelInspector.h"
 
 #include <QLabel>
@@ -295,6 +296,26 @@ private slots:
             QTest::keySequence(&w.form(), keys);
             QVERIFY2(!toggle->isChecked(), dock);
         }
+    }
+
+    // The histogram's readout from the keyboard: a plot reached with Tab
+    // reads value after value with the arrows, as the pointer does.
+    void theHistogramIsReadFromTheKeyboard()
+    {
+        kit::Window w;
+        ready(w);
+        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_5));
+        auto *plot = w->findChildren<pixtarel::HistogramPlot *>().value(0);
+        QVERIFY(plot && plot->focusPolicy() == Qt::StrongFocus);
+        plot->setFocus(Qt::TabFocusReason);
+        auto *readout = w->findChild<QLabel *>("HistogramReadout");
+        QTest::keyClick(plot, Qt::Key_Right);
+        const QString first = readout->text();
+        QTest::keyClick(plot, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY2(readout->text() != first && readout->text().contains("16"), qPrintable(readout->text()));
+        QCOMPARE(plot->accessibleDescription(), readout->text());
+        QTest::keyClick(plot, Qt::Key_End);
+        QVERIFY2(readout->text().contains("255"), qPrintable(readout->text()));
     }
 };
 
