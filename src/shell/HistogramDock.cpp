@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -116,6 +117,8 @@ HistogramPlot::HistogramPlot(const QString &title, QWidget *parent) : QWidget(pa
     addAction(copy);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -374,8 +377,30 @@ void HistogramPlot::mouseMoveEvent(QMouseEvent *event)
 
 void HistogramPlot::leaveEvent(QEvent *event)
 {
-    hover(std::nullopt);
+    if (!hasFocus())
+        hover(std::nullopt);
     QWidget::leaveEvent(event);
+}
+
+void HistogramPlot::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->modifiers() & Qt::ShiftModifier ? 16 : 1;
+    int value = hovered_.value_or(-1);
+    switch (event->key()) {
+    case Qt::Key_Left: value = hovered_ ? value - step : 0; break;
+    case Qt::Key_Right: value = hovered_ ? value + step : 0; break;
+    case Qt::Key_Home: value = 0; break;
+    case Qt::Key_End: value = 255; break;
+    case Qt::Key_Escape: hover(std::nullopt); return;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    hover(std::clamp(value, 0, 255));
+}
+
+void HistogramPlot::focusOutEvent(QFocusEvent *event)
+{
+    hover(std::nullopt);
+    QWidget::focusOutEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,7 +431,7 @@ HistogramDock::HistogramDock(QWidget *parent)
                                            "the curve equalization makes straight"));
     readout_->setObjectName(QStringLiteral("HistogramReadout"));
     readout_->setTextFormat(Qt::PlainText);
-    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Long counts wrap; two lines are kept so that the plots do not jump.
     readout_->setWordWrap(true);
     readout_->setMinimumHeight(2 * readout_->fontMetrics().lineSpacing());
@@ -569,6 +594,9 @@ void HistogramDock::showReadout(const HistogramPlot &plot, int value)
         readout_->setText(binReadout(plot.title(), value, *plot.counts()));
         cumulativeReadout_->setText(cumulativeReadout(value, *plot.counts()));
     }
+    // A screen reader on the plot hears what the readout says.
+    HistogramPlot *told = &plot == left_ ? left_ : right_;
+    told->setAccessibleDescription(value < 0 ? QString() : readout_->text());
 }
 
 void HistogramDock::followArea(Qt::DockWidgetArea area)

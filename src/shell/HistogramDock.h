@@ -91,6 +91,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // Reached with Tab, the arrows read value after value (Shift by 16,
+    // Home and End the ends), as the pointer does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString maxLabel() const;

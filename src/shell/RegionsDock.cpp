@@ -208,10 +208,13 @@ RegionsDock::RegionsDock(QWidget *parent)
             fill();
     });
 
-    connect(table_, &QTableView::clicked, this, [this](const QModelIndex &index) {
+    // A click, or Return on the row the arrow keys reached, chooses a region.
+    const auto choose = [this](const QModelIndex &index) {
         if (index.isValid() && onChosen)
             onChosen(model_->regionAt(index.row()));
-    });
+    };
+    connect(table_, &QTableView::clicked, this, choose);
+    connect(table_, &QTableView::activated, this, choose);
 }
 
 void RegionsDock::follow(DocumentSession &session)

@@ -43,6 +43,11 @@ TForm1::TForm1(QWidget *Owner)
     // The progress bar and the prompt's controls live in the status bar;
     // each paint of panel 1 places them.
     ProgressBar1 = new TProgressBar(StatusBar1, "ProgressBar1", QRect(440, 312, 150, 16));
+    // Empty, the bar's groove takes the status bar's colour rather than an
+    // edit box's white, which it would otherwise be taken for.
+    QPalette groove = ProgressBar1->palette();
+    groove.setColor(QPalette::Base, groove.color(QPalette::Window));
+    ProgressBar1->setPalette(groove);
     Button1 = new TButton(StatusBar1, "Button1", QRect(448, 352, 75, 25), QStringLiteral("Start"));
     Button1->Hide();
     Button1->OnClick = [this](TObject *sender) { Button1Click(sender); };

@@ -3,10 +3,13 @@
 #include "WindowTestKit.h"
 
 #include "document/Document.h"
+#include "shell/HistogramDock.h"
+#include "shell/RegionsDock.h"
 #include "shell/PixelInspector.h"
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -295,6 +298,50 @@ private slots:
             QTest::keySequence(&w.form(), keys);
             QVERIFY2(!toggle->isChecked(), dock);
         }
+    }
+
+    // The histogram's readout from the keyboard: a plot reached with Tab
+    // reads value after value with the arrows, as the pointer does.
+    void theHistogramIsReadFromTheKeyboard()
+    {
+        kit::Window w;
+        ready(w);
+        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_5));
+        auto *plot = w->findChildren<pixtarel::HistogramPlot *>().value(0);
+        QVERIFY(plot && plot->focusPolicy() == Qt::StrongFocus);
+        plot->setFocus(Qt::TabFocusReason);
+        auto *readout = w->findChild<QLabel *>("HistogramReadout");
+        QTest::keyClick(plot, Qt::Key_Right);
+        const QString first = readout->text();
+        QTest::keyClick(plot, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY2(readout->text() != first && readout->text().contains("16"), qPrintable(readout->text()));
+        QCOMPARE(plot->accessibleDescription(), readout->text());
+        QTest::keyClick(plot, Qt::Key_End);
+        QVERIFY2(readout->text().contains("255"), qPrintable(readout->text()));
+    }
+
+    // The regions table from the keyboard: the arrows reach a row, Return
+    // pins its region's first pixel as a click does.
+    void aRegionIsChosenFromTheKeyboard()
+    {
+        kit::Window w;
+        ready(w);
+        w->labelingPause = std::chrono::milliseconds(0);
+        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_2));
+        w.trigger("Labelingbinary1");
+        auto *table = w->Regions->findChild<QTableView *>();
+        QVERIFY(table && table->model()->rowCount() > 2);
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentIndex(table->model()->index(0, 0));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Return);
+        const std::vector<pixtarel::Region> &regions = w->document().regions()->table();
+        const int row = table->currentIndex().row();
+        QVERIFY(row > 0);
+        const QModelIndex number = table->model()->index(row, 0);
+        const pixtarel::Region &chosen = regions[static_cast<std::size_t>(number.data().toInt() - 1)];
+        QCOMPARE(w->session().pinned(), std::optional<QPoint>(QPoint(chosen.firstX, chosen.firstY)));
     }
 };
 
