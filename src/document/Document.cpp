@@ -179,10 +179,12 @@ std::uint64_t distinctBytes(std::vector<HeldBlock> &blocks)
     return bytes;
 }
 
-// What labeling keeps of its run: the label of every pixel and a row per region.
+// What labeling keeps of its run: the label of every pixel, the colour of
+// every label as painted, and a row per region.
 std::uint64_t regionsBytes(const LabeledRegions &regions)
 {
-    return regions.labels.labels.size() * sizeof(std::int32_t) + regions.tableBytes();
+    return regions.labels.labels.size() * sizeof(std::int32_t)
+        + regions.labels.colours.size() * sizeof(std::uint32_t) + regions.tableBytes();
 }
 
 // The source of a result used as the picture: the state that showed it, kept

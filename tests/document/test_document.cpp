@@ -458,7 +458,10 @@ TEST(History, CountsTheLabelsThatLabelingKeeps)
     Document document = opened(table);
     ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
     const std::uint64_t regionRows = document.regions()->table().size() * sizeof(Region);
-    const std::uint64_t labels = 100 * sizeof(std::int32_t);
+    // A label a pixel, and a colour a label as painted.
+    const std::uint64_t labels =
+        100 * sizeof(std::int32_t) + document.regions()->labels.colours.size() * sizeof(std::uint32_t);
+    EXPECT_FALSE(document.regions()->labels.colours.empty());
     // The loaded picture (also what labeling read) and the painted regions.
     EXPECT_EQ(document.historyBytes(), 2 * table.bytes() + labels + regionRows);
     ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));
@@ -470,12 +473,13 @@ TEST(History, CountsTheLabelsThatLabelingKeeps)
 TEST(History, RegionRowsAreMadeWhenAskedFor)
 {
     const PixelRows table = picture(10, 10);
-    const std::uint64_t before = 2 * table.bytes() + 100 * sizeof(std::int32_t);
     for (const bool wanted : {false, true}) {
         SCOPED_TRACE(wanted);
         Document document = opened(table);
         document.setRegionTablesWanted(wanted);
         ASSERT_TRUE(document.run(row(CommandId::Label), {}, runHere));
+        const std::uint64_t before = 2 * table.bytes() + 100 * sizeof(std::int32_t)
+            + document.regions()->labels.colours.size() * sizeof(std::uint32_t);
         const std::uint64_t made = document.historyBytes();
         const std::uint64_t rows = document.regions()->table().size() * sizeof(Region);
         ASSERT_GT(rows, 0u);
