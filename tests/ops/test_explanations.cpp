@@ -171,20 +171,30 @@ std::string text(const Explanation &e)
     return explanationText(e);
 }
 
-} // namespace
-
-TEST(Explanations, EndInTheByteTheCommandWrote)
+// Every command on every picture, explained at the pixels to check: check
+// is handed the picture read, the result and the explanation.
+void forEachExplained(std::uint32_t seed,
+                      const std::function<void(const PixelRows &read, const PixelRows &result, const Explanation &e,
+                                               int x, int y)> &check)
 {
     for (const Command &command : commands())
         for (const NamedPicture &named : pictures()) {
             const PixelRows result = command.run(named.picture);
-            for (const auto &[x, y] : pixelsToCheck(result.width(), result.height(), 99)) {
+            for (const auto &[x, y] : pixelsToCheck(result.width(), result.height(), seed)) {
                 SCOPED_TRACE(std::string(command.name) + " on " + named.name + " at " + placeText(x, y));
-                const Explanation e = command.explain(named.picture, x, y);
-                ASSERT_TRUE(e.value.has_value()) << text(e);
-                EXPECT_EQ(*e.value, rgbAt(result, x, y)) << text(e);
+                check(named.picture, result, command.explain(named.picture, x, y), x, y);
             }
         }
+}
+
+} // namespace
+
+TEST(Explanations, EndInTheByteTheCommandWrote)
+{
+    forEachExplained(99, [](const PixelRows &, const PixelRows &result, const Explanation &e, int x, int y) {
+        ASSERT_TRUE(e.value.has_value()) << text(e);
+        EXPECT_EQ(*e.value, rgbAt(result, x, y)) << text(e);
+    });
 }
 
 // The grid the inspector draws is made of the steps' own numbers: each cell
@@ -194,51 +204,45 @@ TEST(Explanations, GridsHoldTheNumbersOfTheSteps)
 {
     const auto in = [](const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; };
     int gridsSeen = 0;
-    for (const Command &command : commands())
-        for (const NamedPicture &named : pictures()) {
-            const PixelRows result = command.run(named.picture);
-            for (const auto &[x, y] : pixelsToCheck(result.width(), result.height(), 5)) {
-                SCOPED_TRACE(std::string(command.name) + " on " + named.name + " at " + placeText(x, y));
-                const Explanation e = command.explain(named.picture, x, y);
-                const std::string words = text(e);
-                ASSERT_EQ(e.grids.size() % 3, 0u);
-                for (std::size_t g = 0; g < e.grids.size(); ++g) {
-                    const ExplainGrid &grid = e.grids[g];
-                    const std::size_t perChannel = e.grids.size() / 3;
-                    const int channel = kExplainedChannels[g / perChannel];
-                    ASSERT_EQ(grid.title.rfind(channelName(channel), 0), 0u) << grid.title;
-                    ASSERT_EQ(grid.cells.size(), static_cast<std::size_t>(grid.columns * grid.rows));
-                    ASSERT_TRUE(e.area.has_value());
-                    for (const GridCell &cell : grid.cells) {
-                        EXPECT_EQ(cell.value, named.picture[cell.y][4 * cell.x + channel]);
-                        EXPECT_TRUE(cell.x >= e.area->x && cell.x < e.area->x + e.area->width && cell.y >= e.area->y
-                                    && cell.y < e.area->y + e.area->height);
-                        if (cell.weight != "0" && !cell.weight.empty())
-                            EXPECT_TRUE(in(words, cell.weight) || in(words, cell.weight.substr(1))) << cell.weight;
-                        std::string product = cell.product;
-                        for (std::size_t at; (at = product.find(" → ")) != std::string::npos;)
-                            product.replace(at, 5, ", truncated ");
-                        if (!product.empty() && cell.weight != "0" && cell.weight != "+1" && cell.weight != "−1")
-                            EXPECT_TRUE(in(words, product)) << product << "\n" << words;
-                    }
-                    for (const ExplainStep &made : grid.results) {
-                        std::size_t from = 0;
-                        for (std::size_t to; from <= made.value.size(); from = to + 2) {
-                            to = std::min(made.value.find(", ", from), made.value.size());
-                            const std::string number = made.value.substr(from, to - from);
-                            if (number.find_first_of("0123456789") != std::string::npos)
-                                EXPECT_TRUE(in(words, number)) << made.words << ": " << number;
-                        }
-                    }
-                    if ((g + 1) % perChannel == 0) {
-                        const std::string &last = grid.results.back().value;
-                        const std::string tail = last.substr(last.find_last_of(' ') == std::string::npos ? 0 : last.find_last_of(' ') + 1);
-                        EXPECT_EQ(tail, intText((*e.value)[g / perChannel])) << last;
-                    }
-                    ++gridsSeen;
+    forEachExplained(5, [&](const PixelRows &read, const PixelRows &, const Explanation &e, int, int) {
+        const std::string words = text(e);
+        ASSERT_EQ(e.grids.size() % 3, 0u);
+        for (std::size_t g = 0; g < e.grids.size(); ++g) {
+            const ExplainGrid &grid = e.grids[g];
+            const std::size_t perChannel = e.grids.size() / 3;
+            const int channel = kExplainedChannels[g / perChannel];
+            ASSERT_EQ(grid.title.rfind(channelName(channel), 0), 0u) << grid.title;
+            ASSERT_EQ(grid.cells.size(), static_cast<std::size_t>(grid.columns * grid.rows));
+            ASSERT_TRUE(e.area.has_value());
+            for (const GridCell &cell : grid.cells) {
+                EXPECT_EQ(cell.value, read[cell.y][4 * cell.x + channel]);
+                EXPECT_TRUE(cell.x >= e.area->x && cell.x < e.area->x + e.area->width && cell.y >= e.area->y
+                            && cell.y < e.area->y + e.area->height);
+                if (cell.weight != "0" && !cell.weight.empty())
+                    EXPECT_TRUE(in(words, cell.weight) || in(words, cell.weight.substr(1))) << cell.weight;
+                std::string product = cell.product;
+                for (std::size_t at; (at = product.find(" → ")) != std::string::npos;)
+                    product.replace(at, 5, ", truncated ");
+                if (!product.empty() && cell.weight != "0" && cell.weight != "+1" && cell.weight != "−1")
+                    EXPECT_TRUE(in(words, product)) << product << "\n" << words;
+            }
+            for (const ExplainStep &made : grid.results) {
+                std::size_t from = 0;
+                for (std::size_t to; from <= made.value.size(); from = to + 2) {
+                    to = std::min(made.value.find(", ", from), made.value.size());
+                    const std::string number = made.value.substr(from, to - from);
+                    if (number.find_first_of("0123456789") != std::string::npos)
+                        EXPECT_TRUE(in(words, number)) << made.words << ": " << number;
                 }
             }
+            if ((g + 1) % perChannel == 0) {
+                const std::string &last = grid.results.back().value;
+                const std::string tail = last.substr(last.find_last_of(' ') == std::string::npos ? 0 : last.find_last_of(' ') + 1);
+                EXPECT_EQ(tail, intText((*e.value)[g / perChannel])) << last;
+            }
+            ++gridsSeen;
         }
+    });
     EXPECT_GT(gridsSeen, 1000);
 }
 
