@@ -38,7 +38,10 @@ void TForm1::showLoadedView()
         showTable(*Image_Org, loaded, loaded.width(), loaded.height(), ViewSize::Follow);
     leftShows_ = loaded.owner();
     Image_Cur->SetLeft(Image_Org->Left() + Image_Org->Width() + 20);
-    ProgressBar1->SetMax(document().width() * document().height());
+    // With no picture (Undo back past the first Open) the bar keeps its
+    // range: a range of 0 would draw it as busy.
+    if (loaded.present())
+        ProgressBar1->SetMax(document().width() * document().height());
 }
 
 void TForm1::showRightView()
