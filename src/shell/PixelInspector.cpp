@@ -47,6 +47,12 @@ QString rgbText(std::optional<Rgb> value, const QString &separator = QStringLite
     return field(value->red) + separator + field(value->green) + separator + field(value->blue);
 }
 
+// The picture the last command read, in words.
+QString readNameOf(const RightViewState &state)
+{
+    return state.read == Reads::LoadedImage ? QStringLiteral("the image as loaded") : QStringLiteral("the working image");
+}
+
 QLabel *valueLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
@@ -366,8 +372,7 @@ void PixelInspector::refresh()
         label->setVisible(difference);
     story_->setText(state_.story.isEmpty() ? QStringLiteral("Open a picture to inspect its pixels.")
                                            : QStringLiteral("Right view: ") + state_.story);
-    const QString readName =
-        state_.read == Reads::LoadedImage ? QStringLiteral("the image as loaded") : QStringLiteral("the working image");
+    const QString readName = readNameOf(state_);
     neighbourhoodCaption_->setText(state_.readIsKept
                                        ? QStringLiteral("3 × 3 of %1, which the last command read:").arg(readName)
                                        : QStringLiteral("3 × 3 of the working image as the last command read it, "
@@ -470,8 +475,7 @@ void PixelInspector::showExplanation(const QString &text, const Explanation *exp
     const bool readShown = document_.lastRead().present() && document_.lastRead().sharesWith(loaded_);
     left_.setReadArea(area && readShown && isVisible() ? area : std::nullopt);
     if (gridShown && area) {
-        const QString readName = state_.read == Reads::LoadedImage ? QStringLiteral("the image as loaded")
-                                                                   : QStringLiteral("the working image");
+        const QString readName = readNameOf(state_);
         neighbourhoodCaption_->setText(
             QStringLiteral("What the last command read: %1 × %2 of %3 from (%4, %5)%6:")
                 .arg(area->width())

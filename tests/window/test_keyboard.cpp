@@ -8,7 +8,10 @@
 #include "shell/PixelInspector.h"
 
 #include <QLabel>
+#include <QDialog>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -342,6 +345,26 @@ private slots:
         const QModelIndex number = table->model()->index(row, 0);
         const pixtarel::Region &chosen = regions[static_cast<std::size_t>(number.data().toInt() - 1)];
         QCOMPARE(w->session().pinned(), std::optional<QPoint>(QPoint(chosen.firstX, chosen.firstY)));
+    }
+
+    // Open in a Window shows the explanation in a window of its own, which
+    // follows the pixel as the pin moves.
+    void theExplanationOpensInAWindowThatFollows()
+    {
+        kit::Window w;
+        ready(w);
+        w.trigger("Meanfilter1");
+        QTest::keySequence(&w.form(), QKeySequence(Qt::CTRL | Qt::Key_1));
+        w->session().setPin(QPoint(2, 1));
+        auto *button = w->findChild<QPushButton *>("InspectorPopOut");
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto *window = w->findChild<QDialog *>("ExplanationWindow");
+        QVERIFY(window && window->isVisible());
+        auto *text = window->findChild<QPlainTextEdit *>();
+        QCOMPARE(text->toPlainText(), w->Inspector->explanationText());
+        w->session().setPin(QPoint(3, 2));
+        QCOMPARE(text->toPlainText(), QString::fromStdString(pixtarel::explanationText(w->document().explain(3, 2))));
     }
 };
 

@@ -23,11 +23,20 @@ void thresholdPlain(PixelRows &cur, std::int32_t t)
         }
 }
 
+namespace {
+
+// 3 * t clamped to [-1, 765]: every comparison with a sum of 0..765 stays
+// as it is, and the kernel compares in 32 bits.
+std::int32_t kernelLimit(std::int32_t t)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{3} * t, -1, 765));
+}
+
+} // namespace
+
 void threshold(PixelRows &cur, std::int32_t t, Progress *progress)
 {
-    // Clamping 3 * t to [-1, 765] keeps every comparison with a sum of
-    // 0..765 as it is, and lets the kernel compare in 32 bits.
-    const auto limit = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{3} * t, -1, 765));
+    const std::int32_t limit = kernelLimit(t);
     beginProgress(progress, cur.height());
     cur.makeUnique();
     forRowRanges(cur.height(), progress, rowsPerStep(cur.width(), detail::kPointStepPixels),
@@ -36,7 +45,7 @@ void threshold(PixelRows &cur, std::int32_t t, Progress *progress)
 
 std::int64_t thresholdPreview(const PixelRows &source, std::int32_t t, PixelRows &into)
 {
-    const auto limit = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{3} * t, -1, 765));
+    const std::int32_t limit = kernelLimit(t);
     if (into.width() != source.width() || into.height() != source.height() || !into.present())
         into = PixelRows(source.width(), source.height());
     into.makeUnique();
