@@ -346,7 +346,9 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
             print(err, (misused ? QStringLiteral("pixtarel-batch: ") : QString()) + shown.join(QLatin1Char('\n')));
             status = misused ? kMisused : 1;
         } else if (counted && invocation.json) {
-            print(out, QStringLiteral("{\"label number\": %1}").arg(counted->regionCount() - 1));
+            print(out, QStringLiteral("{\"label number\": %1, \"version\": %2}")
+                           .arg(counted->regionCount() - 1)
+                           .arg(kExplanationJsonVersion));
         } else if (counted) {
             print(out, labelNumberText(*counted));
         }

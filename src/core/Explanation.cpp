@@ -1,5 +1,6 @@
 #include "core/Explanation.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace pixtarel {
@@ -13,31 +14,36 @@ const char *channelName(int channel)
     }
 }
 
-std::string singleText(float value)
+NumberedText singleText(float value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-    return text;
+    return {text, value};
 }
 
-std::string doubleText(double value)
+NumberedText doubleText(double value)
 {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    return {text, value};
 }
 
-std::string intText(std::int64_t value)
+NumberedText shownAs(std::string text, ExplainNumber value)
 {
-    return std::to_string(value);
+    return {std::move(text), value};
 }
 
-std::string signedText(std::int64_t value)
+NumberedText intText(std::int64_t value)
 {
-    return value < 0 ? "−" + std::to_string(-static_cast<std::uint64_t>(value)) : std::to_string(value);
+    return {std::to_string(value), value};
 }
 
-std::string withArticle(std::int64_t value)
+NumberedText signedText(std::int64_t value)
+{
+    return {value < 0 ? "−" + std::to_string(-static_cast<std::uint64_t>(value)) : std::to_string(value), value};
+}
+
+NumberedText withArticle(std::int64_t value)
 {
     // Read aloud, 8, 11, 18 and what begins with eighty, eight hundred,
     // eleven thousand... start with a vowel.
@@ -48,9 +54,10 @@ std::string withArticle(std::int64_t value)
     return (vowel ? "an " : "a ") + intText(value);
 }
 
-std::string binaryText(int byte)
+NumberedText binaryText(int byte)
 {
-    std::string text;
+    NumberedText text;
+    text.numbers.push_back(std::int64_t{byte});
     for (int bit = 7; bit >= 0; --bit) {
         text += (byte >> bit) & 1 ? '1' : '0';
         if (bit == 4)
@@ -75,7 +82,7 @@ std::array<int, 3> rgbAt(const PixelRows &picture, int x, int y)
     return {pixel[kRed], pixel[kGreen], pixel[kBlue]};
 }
 
-std::string placeText(int x, int y)
+NumberedText placeText(int x, int y)
 {
     return "(" + intText(x) + ", " + intText(y) + ")";
 }
@@ -120,11 +127,52 @@ std::string quoted(const std::string &text)
     return out + '"';
 }
 
+// A number as JSON: whole numbers as they are, single and double precision
+// values with as many digits as reading them back in their own precision
+// needs; null for what JSON has no number for (infinities, NaN).
+std::string numberJson(const ExplainNumber &number)
+{
+    if (const std::int64_t *whole = std::get_if<std::int64_t>(&number))
+        return std::to_string(*whole);
+    const double value = std::holds_alternative<float>(number) ? static_cast<double>(std::get<float>(number))
+                                                               : std::get<double>(number);
+    if (!std::isfinite(value))
+        return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, std::holds_alternative<float>(number) ? "%.9g" : "%.17g", value);
+    return text;
+}
+
+std::string numbersJson(const NumberedText &text)
+{
+    std::string json = "[";
+    for (std::size_t i = 0; i < text.numbers.size(); ++i)
+        json += (i ? ", " : "") + numberJson(text.numbers[i]);
+    return json + "]";
+}
+
+std::string stepJson(const ExplainStep &step)
+{
+    return "{\"words\": " + quoted(step.words) + ", \"value\": " + quoted(step.value)
+        + ", \"numbers\": {\"words\": " + numbersJson(step.words) + ", \"value\": " + numbersJson(step.value) + "}}";
+}
+
+std::string optionalJson(const std::optional<std::int64_t> &value)
+{
+    return value ? std::to_string(*value) : "null";
+}
+
 } // namespace
 
 std::string explanationJson(const Explanation &explanation, int x, int y)
 {
-    std::string json = "{\"x\": " + intText(x) + ", \"y\": " + intText(y) + ", \"notes\": [";
+    const std::optional<ExplainOrigin> &origin = explanation.origin;
+    std::string json = "{\"version\": " + intText(kExplanationJsonVersion)
+        + ", \"command\": " + (origin ? quoted(origin->command) : "null")
+        + ", \"parameter\": " + (origin ? optionalJson(origin->parameter) : "null")
+        + ", \"typed\": " + (origin ? optionalJson(origin->typed) : "null")
+        + ", \"reads\": " + (origin ? quoted(origin->reads) : "null")
+        + ", \"x\": " + intText(x) + ", \"y\": " + intText(y) + ", \"notes\": [";
     for (std::size_t i = 0; i < explanation.notes.size(); ++i)
         json += (i ? ", " : "") + quoted(explanation.notes[i]);
     json += "], \"parts\": [";
@@ -132,16 +180,16 @@ std::string explanationJson(const Explanation &explanation, int x, int y)
         const ExplainPart &part = explanation.parts[i];
         json += std::string(i ? ", " : "") + "{\"title\": " + quoted(part.title) + ", \"steps\": [";
         for (std::size_t j = 0; j < part.steps.size(); ++j)
-            json += std::string(j ? ", " : "") + "{\"words\": " + quoted(part.steps[j].words)
-                + ", \"value\": " + quoted(part.steps[j].value) + "}";
+            json += (j ? ", " : "") + stepJson(part.steps[j]);
         json += "]}";
     }
     json += "], \"value\": ";
     if (explanation.value) {
         const auto &v = *explanation.value;
-        json += "{\"red\": " + intText(v[0]) + ", \"green\": " + intText(v[1]) + ", \"blue\": " + intText(v[2]) + "}";
+        json += "{\"red\": " + intText(v[0]) + ", \"green\": " + intText(v[1]) + ", \"blue\": " + intText(v[2])
+            + "}, \"rgb\": [" + intText(v[0]) + ", " + intText(v[1]) + ", " + intText(v[2]) + "]";
     } else {
-        json += "null";
+        json += "null, \"rgb\": null";
     }
     json += ", \"area\": ";
     if (explanation.area) {
@@ -160,12 +208,13 @@ std::string explanationJson(const Explanation &explanation, int x, int y)
             const GridCell &cell = grid.cells[j];
             json += std::string(j ? ", " : "") + "{\"x\": " + intText(cell.x) + ", \"y\": " + intText(cell.y)
                 + ", \"value\": " + intText(cell.value) + ", \"weight\": " + quoted(cell.weight)
-                + ", \"product\": " + quoted(cell.product) + ", \"mark\": " + quoted(cell.mark) + "}";
+                + ", \"product\": " + quoted(cell.product) + ", \"mark\": " + quoted(cell.mark)
+                + ", \"numbers\": {\"weight\": " + numbersJson(cell.weight) + ", \"product\": "
+                + numbersJson(cell.product) + "}}";
         }
         json += "], \"results\": [";
         for (std::size_t j = 0; j < grid.results.size(); ++j)
-            json += std::string(j ? ", " : "") + "{\"words\": " + quoted(grid.results[j].words)
-                + ", \"value\": " + quoted(grid.results[j].value) + "}";
+            json += (j ? ", " : "") + stepJson(grid.results[j]);
         json += "]}";
     }
     return json + "]}";

@@ -7,18 +7,77 @@
 #include "core/PixelRows.h"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace pixtarel {
 
+// A number an explanation prints, as the command held it: a whole number,
+// or a value in single or double precision.
+using ExplainNumber = std::variant<std::int64_t, float, double>;
+
+// A text and the numbers printed in it, in the order printed. The printers
+// below (intText, singleText, ...) make both from one value, and joining
+// texts with + joins their numbers, so the JSON form gives every step's
+// numbers as numbers without anyone parsing the words. Numbers written into
+// a string literal are words only.
+struct NumberedText : std::string {
+    std::vector<ExplainNumber> numbers;
+
+    NumberedText() = default;
+    NumberedText(const char *text) : std::string(text) {}
+    NumberedText(std::string text) : std::string(std::move(text)) {}
+    NumberedText(std::string text, ExplainNumber number) : std::string(std::move(text)), numbers{number} {}
+
+    using std::string::operator+=;
+    NumberedText &operator+=(const NumberedText &more)
+    {
+        append(more);
+        numbers.insert(numbers.end(), more.numbers.begin(), more.numbers.end());
+        return *this;
+    }
+};
+
+namespace detail {
+
+template <class T>
+concept TextPiece = std::convertible_to<const T &, std::string_view> || std::same_as<std::remove_cvref_t<T>, char>;
+
+template <class T>
+NumberedText numbered(T &&piece)
+{
+    if constexpr (std::same_as<std::remove_cvref_t<T>, NumberedText>)
+        return std::forward<T>(piece);
+    else if constexpr (std::same_as<std::remove_cvref_t<T>, char>)
+        return NumberedText(std::string(1, piece));
+    else
+        return NumberedText(std::string(std::string_view(piece)));
+}
+
+} // namespace detail
+
+// Any text joined to a NumberedText keeps the numbers of both (chosen over
+// std::string's own + for a NumberedText on either side).
+template <detail::TextPiece A, detail::TextPiece B>
+    requires std::same_as<std::remove_cvref_t<A>, NumberedText> || std::same_as<std::remove_cvref_t<B>, NumberedText>
+NumberedText operator+(A &&a, B &&b)
+{
+    NumberedText joined = detail::numbered(std::forward<A>(a));
+    joined += detail::numbered(std::forward<B>(b));
+    return joined;
+}
+
 // One step: what was done, and the number it gave (empty when the words
-// carry it all).
+// carry it all); each with the numbers it prints.
 struct ExplainStep {
-    std::string words;
-    std::string value;
+    NumberedText words;
+    NumberedText value;
 };
 
 // The steps of one channel, or of the pixel as a whole ("Red", "Red, green
@@ -33,8 +92,8 @@ struct GridCell {
     int x = 0; // where it lies in the picture read
     int y = 0;
     int value = 0;
-    std::string weight;  // what it was multiplied by: "0.11", "−1"; empty for none
-    std::string product; // weight × value as the command computed it; empty for none
+    NumberedText weight;  // what it was multiplied by: "0.11", "−1"; empty for none
+    NumberedText product; // weight × value as the command computed it; empty for none
     std::string mark;    // why the command picked it: "5th", "min", "max"; empty for none
 };
 
@@ -58,6 +117,14 @@ struct ReadArea {
     int height = 0;
 };
 
+// What made a pixel, as the document knows it.
+struct ExplainOrigin {
+    std::string command;                   // the batch tool's step word: "mean", "threshold", "open"
+    std::optional<std::int64_t> parameter; // the value the command worked with; none without a prompt
+    std::optional<std::int64_t> typed;     // the value as typed (thresholds round to single precision)
+    std::string reads;                     // the picture read: "as loaded", "working", "file"
+};
+
 struct Explanation {
     std::vector<std::string> notes; // about the pixel as a whole, first
     std::vector<ExplainPart> parts;
@@ -68,6 +135,9 @@ struct Explanation {
     // where the command read no place of its own for it.
     std::optional<ReadArea> area;
     std::vector<ExplainGrid> grids; // channel by channel, as the parts
+    // The command that made the value, set by the document; none where no
+    // command made one (no picture, a pixel outside it).
+    std::optional<ExplainOrigin> origin;
 };
 
 // The channels in the order an explanation gives them, with their byte
@@ -77,28 +147,34 @@ const char *channelName(int channel); // "Red" for 2, "Green" for 1, "Blue" for 
 
 // A single-precision value printed so that reading it back gives the same
 // float: "14.5200005", "218.039993".
-std::string singleText(float value);
+NumberedText singleText(float value);
 // A double printed exactly enough to check with a calculator.
-std::string doubleText(double value);
+NumberedText doubleText(double value);
+// A value with a text of its own: the shared weight "0.11".
+NumberedText shownAs(std::string text, ExplainNumber value);
 // An integer.
-std::string intText(std::int64_t value);
+NumberedText intText(std::int64_t value);
 // An integer with the minus sign of the text around it: "−25".
-std::string signedText(std::int64_t value);
+NumberedText signedText(std::int64_t value);
 // "a 3", "an 8", "an 11": the article a number takes when read aloud.
-std::string withArticle(std::int64_t value);
+NumberedText withArticle(std::int64_t value);
 // A byte in binary, with a gap between its halves: "1010 0111".
-std::string binaryText(int byte);
+NumberedText binaryText(int byte);
 
 // A plain line when (x, y) lies outside a width x height result; none inside.
 std::optional<Explanation> outsideOf(int width, int height, int x, int y);
 // Red, green and blue of a pixel.
 std::array<int, 3> rgbAt(const PixelRows &picture, int x, int y);
 // "(x, y)".
-std::string placeText(int x, int y);
+NumberedText placeText(int x, int y);
 
 // The explanation as plain lines, one step a line, the same everywhere it is shown.
 std::string explanationText(const Explanation &explanation);
-// The same as JSON: notes, parts with their steps, and the value.
+// The version of the JSON form, raised when a field changes meaning or goes.
+inline constexpr int kExplanationJsonVersion = 1;
+// The same as JSON, one object on one line: what made the pixel, the notes,
+// the parts with their steps and the steps' numbers, the value, the area
+// read and the grids (the README's table lists the fields).
 std::string explanationJson(const Explanation &explanation, int x, int y);
 
 } // namespace pixtarel

@@ -262,6 +262,23 @@ QString menuPath(const Command &command)
     return path;
 }
 
+const char *readsName(Reads reads)
+{
+    switch (reads) {
+    case Reads::LoadedImage: return "as loaded";
+    case Reads::WorkingImage: return "working";
+    case Reads::Nothing: break;
+    }
+    return "";
+}
+
+std::optional<std::int64_t> parameterOf(const Command &command, Typed typed)
+{
+    if (!command.prompt)
+        return std::nullopt;
+    return command.id == CommandId::AddNoise ? typed.whole : typed.integer;
+}
+
 QString storyOf(const Command &command, Typed typed)
 {
     if (command.kind == Kind::UseResult)

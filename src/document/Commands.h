@@ -168,5 +168,11 @@ QString storyOf(const Command &command, Typed typed);
 QString titleOf(const Command &command, Typed typed);
 // Where its item is: "Preprocess › Enlargement › Zero Order".
 QString menuPath(const Command &command);
+// The picture a command reads, as the Steps list and the explanations name
+// it: "as loaded", "working"; empty for the File commands.
+const char *readsName(Reads reads);
+// The value the command works with: noise's count as typed, the others' as
+// held in single precision; none for a command without a prompt.
+std::optional<std::int64_t> parameterOf(const Command &command, Typed typed);
 
 } // namespace pixtarel

@@ -40,7 +40,7 @@ QString Step::line() const
     QString name = titleOf(*command, typed);
     if (command->prompt && command->id != CommandId::AddNoise && typed.whole != typed.integer)
         name += QStringLiteral(" (typed %1)").arg(typed.whole); // rounded to single precision
-    const QString read = command->reads == Reads::LoadedImage ? QStringLiteral("as loaded") : QStringLiteral("working");
+    const QString read = QString::fromLatin1(readsName(command->reads));
     QString goes;
     switch (command->goes) {
     case Goes::WorkingImage: goes = QStringLiteral("working"); break;
@@ -569,6 +569,14 @@ std::string sizeText(int width, int height)
     return intText(width) + " × " + intText(height);
 }
 
+// The command of a step, its value and the picture it read.
+ExplainOrigin originOf(const Step &step)
+{
+    return {step.command->batchWord, parameterOf(*step.command, step.typed),
+            step.command->prompt ? std::optional<std::int64_t>(step.typed.whole) : std::nullopt,
+            readsName(step.command->reads)};
+}
+
 } // namespace
 
 Explanation Document::explain(int x, int y, Progress *progress) const
@@ -598,6 +606,9 @@ Explanation Document::explainState(const Snapshot &state, Kept &kept, int x, int
             opened = state.source->explain(state.loaded, x, y);
         else
             opened.value = rgbAt(right, x, y);
+        // A used result keeps the command that made it.
+        if (!opened.origin)
+            opened.origin = ExplainOrigin{command(CommandId::Open).batchWord, std::nullopt, std::nullopt, "file"};
         opened.notes.insert(opened.notes.begin(),
                             used ? "The result shown was made the picture as loaded (Edit › Use Result as "
                                    "Picture); this is how it was computed at "
@@ -621,6 +632,8 @@ Explanation Document::explainState(const Snapshot &state, Kept &kept, int x, int
             + sizeText(step.width, step.height) + "; Save writes the whole right view ("
             + sizeText(right.width(), right.height()) + ").");
         beyond.value = rgbAt(right, x, y);
+        if (enlargement != state.steps.rend())
+            beyond.origin = originOf(*enlargement);
         return beyond;
     }
     if (kept.read != state.read.owner())
@@ -645,6 +658,7 @@ Explanation Document::explainState(const Snapshot &state, Kept &kept, int x, int
                           },
                           progress};
     Explanation made = step.command->explain(in, x, y);
+    made.origin = originOf(step);
     made.notes.insert(made.notes.begin(), step.story().toStdString() + ", at " + placeText(x, y) + ":");
     return made;
 }

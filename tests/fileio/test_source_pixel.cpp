@@ -5,6 +5,7 @@
 #include "fileio/ImageFile.h"
 
 #include "BmpBytes.h"
+#include "ExplanationNumbers.h"
 #include "FileTestKit.h"
 #include "GifBytes.h"
 
@@ -182,6 +183,8 @@ void expectExplainedAsHeld(const OpenedPicture &opened, int x, int y)
     EXPECT_EQ(*e.value, pixtarel::rgbAt(opened.rows, x, y)) << explanationText(e);
     EXPECT_EQ(e.notes.size(), 1u) << explanationText(e); // what the file is, and no word of disagreement
     EXPECT_FALSE(e.parts.empty());
+    // The formats' own constants: bytes an entry, bits a byte, 255 / 65535.
+    explained::expectNumbered(e, {"0", "1", "2", "3", "4", "5", "7", "8", "16", "255", "257", "65535"});
 }
 
 // Files of a few sizes, written by write(width, height) and opened: the

@@ -3,6 +3,7 @@
 // pixels, every border pixel and corner, and the cases where the arithmetic
 // turns (IGS resets, Prewitt saturation, equalization's rounding, enlargement
 // margins). A few hand-worked pixels check the steps themselves.
+#include "ExplanationNumbers.h"
 #include "core/Explanation.h"
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
@@ -244,6 +245,15 @@ TEST(Explanations, GridsHoldTheNumbersOfTheSteps)
         }
     });
     EXPECT_GT(gridsSeen, 1000);
+}
+
+// Every number a step prints is also among its numbers, for the JSON form;
+// the only numbers left in the words are the definitions' own constants.
+TEST(Explanations, StepsCarryTheNumbersTheyPrint)
+{
+    forEachExplained(11, [](const PixelRows &, const PixelRows &, const Explanation &e, int, int) {
+        explained::expectNumbered(e, {"0.11", "2", "3", "255", "256", "240", "F0"});
+    });
 }
 
 TEST(Explanations, OutsideTheResultThereIsNoValue)

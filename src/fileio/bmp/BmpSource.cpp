@@ -220,16 +220,16 @@ private:
         return rows_;
     }
 
-    static std::string bytesOf(const RunCode &code)
+    static NumberedText bytesOf(const RunCode &code)
     {
         return hexBytes(std::vector<unsigned char>(code.head.begin(), code.head.begin() + code.headBytes));
     }
 
     // A code passed on the way to the pixel's, as a line.
-    static std::string walked(const RunCode &code, const RunPlace &at)
+    static NumberedText walked(const RunCode &code, const RunPlace &at)
     {
-        const std::string where = "Byte " + intText(static_cast<std::int64_t>(code.offset)) + " (" + bytesOf(code) + "): ";
-        const std::string columns = intText(at.x) + (code.count > 1 ? " to " + intText(at.x + code.count - 1) : "");
+        const NumberedText where = "Byte " + intText(static_cast<std::int64_t>(code.offset)) + " (" + bytesOf(code) + "): ";
+        const NumberedText columns = intText(at.x) + (code.count > 1 ? " to " + intText(at.x + code.count - 1) : "");
         if (code.kind == RunCode::Run)
             return where + "a run of " + intText(code.count) + (code.count == 1 ? " pixel, column " : " pixels, columns ") + columns;
         if (code.kind == RunCode::Literal)
@@ -240,7 +240,7 @@ private:
 
     // The codes walked on the row before the pixel's, the middle ones
     // counted where there are many.
-    static void addWalked(ExplainPart &part, const std::vector<std::string> &lines)
+    static void addWalked(ExplainPart &part, const std::vector<NumberedText> &lines)
     {
         constexpr std::size_t kShownEachEnd = 4;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -260,8 +260,8 @@ private:
         const std::lock_guard lock(mutex_);
         const RunPlace start = rowPlaces(in)[static_cast<std::size_t>(row)];
         ExplainPart codesPart{"The codes of file row " + intText(row), {}};
-        std::vector<std::string> lines;
-        const auto skipped = [&](const std::string &why) {
+        std::vector<NumberedText> lines;
+        const auto skipped = [&](const NumberedText &why) {
             addWalked(codesPart, lines);
             codesPart.steps.push_back({why + ": the reader leaves the pixel as it began it, "
                                            + (l_.bits == 24 ? std::string("black") : std::string("palette entry 0")) + ".",
@@ -289,7 +289,7 @@ private:
             const RunCode code = codes.next();
             if (codes.readFailed())
                 throw Unreadable("it ends before byte " + intText(static_cast<std::int64_t>(fileSize_)));
-            const std::string place = "at byte " + intText(static_cast<std::int64_t>(code.offset));
+            const NumberedText place = "at byte " + intText(static_cast<std::int64_t>(code.offset));
             switch (code.kind) {
             case RunCode::EndOfPicture: return skipped("The picture's end code " + place + " comes first");
             case RunCode::DataEnds: return skipped("The data ends " + place);
@@ -318,7 +318,7 @@ private:
         }
     }
 
-    static std::string pixelNumber(const RunCode &code, const RunPlace &at, int i)
+    static NumberedText pixelNumber(const RunCode &code, const RunPlace &at, int i)
     {
         return "Its " + intText(code.count) + (code.count == 1 ? " pixel starts" : " pixels start") + " at column "
             + intText(at.x) + ": column " + intText(at.x + i) + " is its pixel number " + intText(i) + " (from 0)";

@@ -253,7 +253,7 @@ private:
         const bool inFrameColumns = x >= p.left && x < p.left + p.width && y >= p.top;
         const Origin o = inFrameColumns ? originOf(file, x, y) : Origin{};
         if (!o.written) {
-            const std::string frame = "The first frame (" + intText(p.width) + " × " + intText(p.height) + " at "
+            const NumberedText frame = "The first frame (" + intText(p.width) + " × " + intText(p.height) + " at "
                 + placeText(p.left, p.top) + ")";
             if (f_.around < 0) {
                 where.steps.push_back({frame + " puts no index here, and nothing fills the screen around it: the reader "

@@ -229,7 +229,7 @@ private:
         const int sampleBytes = r.depth == 16 ? 2 : 1;
         const unsigned char *pixel = row + static_cast<std::size_t>(column) * static_cast<std::size_t>(r.channels * sampleBytes);
         std::array<unsigned, 4> sample{};
-        std::string samples;
+        NumberedText samples;
         for (int c = 0; c < r.channels; ++c) {
             const unsigned char *s = pixel + c * sampleBytes;
             sample[static_cast<std::size_t>(c)] = sampleBytes == 2 ? unsigned{s[0]} << 8 | s[1] : s[0];

@@ -10,8 +10,9 @@
 namespace pixtarel::source {
 
 // At least `digits` hex digits, upper case.
-std::string hexText(std::uint64_t value, int digits)
+NumberedText hexText(std::uint64_t value, int digits)
 {
+    const std::uint64_t number = value;
     std::string text;
     do {
         text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
@@ -19,13 +20,13 @@ std::string hexText(std::uint64_t value, int digits)
     } while (value != 0);
     if (static_cast<int>(text.size()) < digits)
         text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-    return text;
+    return {std::move(text), static_cast<std::int64_t>(number)};
 }
 
 // Bytes as the file holds them, in hex: "1F 3A 7C".
-std::string hexBytes(const std::vector<unsigned char> &bytes)
+NumberedText hexBytes(const std::vector<unsigned char> &bytes)
 {
-    std::string text;
+    NumberedText text;
     for (const unsigned char b : bytes)
         text += (text.empty() ? "" : " ") + hexText(b, 2);
     return text;
@@ -33,9 +34,10 @@ std::string hexBytes(const std::vector<unsigned char> &bytes)
 
 // The lowest `count` bits of value, highest first, in groups of four from
 // the right when grouped: "0111 1100 0001 1111".
-std::string bitsText(std::uint32_t value, int count, bool grouped)
+NumberedText bitsText(std::uint32_t value, int count, bool grouped)
 {
-    std::string text;
+    NumberedText text;
+    text.numbers.push_back(std::int64_t{value & (count >= 32 ? ~0u : (1u << count) - 1)});
     for (int bit = count - 1; bit >= 0; --bit) {
         text += (value >> bit) & 1 ? '1' : '0';
         if (grouped && bit > 0 && bit % 4 == 0)
@@ -44,21 +46,21 @@ std::string bitsText(std::uint32_t value, int count, bool grouped)
     return text;
 }
 
-std::string fieldText(std::uint32_t value, int count)
+NumberedText fieldText(std::uint32_t value, int count)
 {
     return count == 1 ? intText(value) : bitsText(value, count) + " = " + intText(value);
 }
 
 // A quotient to two decimals, to see which way it rounds; in full where
 // two decimals would hide that.
-std::string aboutText(double value)
+NumberedText aboutText(double value)
 {
     char text[40];
     std::snprintf(text, sizeof text, "%.2f", value);
-    return std::string(text).ends_with(".50") ? doubleText(value) : text;
+    return std::string(text).ends_with(".50") ? doubleText(value) : shownAs(text, value);
 }
 
-std::string rgbText(const Rgb &rgb)
+NumberedText rgbText(const Rgb &rgb)
 {
     return intText(rgb[0]) + ", " + intText(rgb[1]) + ", " + intText(rgb[2]);
 }

@@ -35,19 +35,19 @@ public:
 using Rgb = std::array<int, 3>; // red, green, blue
 
 // At least `digits` hex digits, upper case.
-std::string hexText(std::uint64_t value, int digits);
+NumberedText hexText(std::uint64_t value, int digits);
 // Bytes as the file holds them, in hex: "1F 3A 7C".
-std::string hexBytes(const std::vector<unsigned char> &bytes);
+NumberedText hexBytes(const std::vector<unsigned char> &bytes);
 // The lowest `count` bits of value, highest first, in groups of four from
 // the right when grouped: "0111 1100 0001 1111".
-std::string bitsText(std::uint32_t value, int count, bool grouped = false);
+NumberedText bitsText(std::uint32_t value, int count, bool grouped = false);
 // A field of `count` bits as a step's value: "0101 = 5"; a single bit is
 // only its value.
-std::string fieldText(std::uint32_t value, int count);
+NumberedText fieldText(std::uint32_t value, int count);
 // A quotient to two decimals, to see which way it rounds; in full where
 // two decimals would hide that.
-std::string aboutText(double value);
-std::string rgbText(const Rgb &rgb);
+NumberedText aboutText(double value);
+NumberedText rgbText(const Rgb &rgb);
 std::string fileName(const QString &path);
 // A 16-bit sample narrowed to a byte, round(v / 257), as Qt's conversions
 // narrow it; the step added to part.

@@ -164,7 +164,7 @@ private:
                                        + intText(std::min(inFile.top + l_.rowsPerStrip, l_.height) - 1) + "), as its row",
                                    intText(uy - inFile.top)});
         const std::string chunkName = l_.tiled ? "tile" : "strip";
-        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(uy - inFile.top)
+        const NumberedText within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(uy - inFile.top)
             + " + " + intText(ux - inFile.left) + " × " + intText(pixelBits) + " / 8"
             + (pixelBits < 8 ? " (truncated)" : "");
         const std::vector<unsigned char> &chunk = chunks_->chunk(number, l_.tiled);
@@ -195,7 +195,7 @@ private:
             return {grey, grey, grey};
         }
         std::array<double, 4> sample{};
-        std::string samples;
+        NumberedText samples;
         const int sampleBytes = l_.bits / 8;
         for (int c = 0; c < l_.samples; ++c)
             samples += (c ? " " : "") + sampleText(pixel + c * sampleBytes, sample[static_cast<std::size_t>(c)]);
@@ -215,7 +215,7 @@ private:
         const std::uint32_t left = first.left, top = first.top;
         const auto rowBytes = static_cast<std::uint64_t>(l_.tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff));
         const std::uint64_t at = first.offset;
-        const std::string within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(uy - top) + " + "
+        const NumberedText within = intText(static_cast<std::int64_t>(rowBytes)) + " × " + intText(uy - top) + " + "
             + intText(ux - left) + " × " + intText(sampleBytes);
         ExplainPart where{"In the file", {}};
         if (l_.tiled)
@@ -231,14 +231,14 @@ private:
         if (l_.compression == COMPRESSION_NONE)
             in.open(QFile::encodeName(path()).toStdString(), std::ios::binary);
         std::array<double, 4> sample{};
-        std::string samples;
+        NumberedText samples;
         for (std::uint16_t c = 0; c < l_.samples; ++c) {
             const std::uint32_t number = l_.placeOf(tiff, ux, uy, c).chunk;
             const std::vector<unsigned char> &chunk = chunks_->chunk(number, l_.tiled);
             if (at + sampleBytes > chunk.size())
                 throw Unreadable("its " + chunkName + " " + intText(number) + " is shorter than its rows");
             samples += (c ? " " : "") + sampleText(chunk.data() + at, sample[c]);
-            const std::string which = "The " + std::string(c < 3 ? std::array{"red", "green", "blue"}[c] : "alpha")
+            const NumberedText which = "The " + std::string(c < 3 ? std::array{"red", "green", "blue"}[c] : "alpha")
                 + " sample, in plane " + intText(c) + ", " + chunkName + " " + intText(number);
             if (l_.compression == COMPRESSION_NONE) {
                 const std::uint64_t start = TIFFGetStrileOffset(tiff, number);
@@ -258,7 +258,7 @@ private:
     }
 
     // A sample as libtiff gives it, in the host's order: its text, and its value.
-    std::string sampleText(const unsigned char *s, double &value) const
+    NumberedText sampleText(const unsigned char *s, double &value) const
     {
         if (l_.bits == 8) {
             value = s[0];

@@ -445,7 +445,7 @@ Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y
         const int c = kExplainedChannels[i];
         ExplainPart part{channelName(c), {}};
         ExplainGrid grid{channelName(c), e.area->width, e.area->height, {}, {}}; // sources are in row order
-        std::string running;
+        NumberedText running;
         int sum = 0;
         for (const Source &s : sources) {
             const double k = detail::kernelEntry(b, s.rowDistance, s.columnDistance);

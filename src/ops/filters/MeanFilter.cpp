@@ -74,9 +74,9 @@ ReadArea windowArea(int x, int y)
     return {x - 1, y - 1, 3, 3};
 }
 
-std::string windowText(const std::array<int, 9> &values)
+NumberedText windowText(const std::array<int, 9> &values)
 {
-    std::string text;
+    NumberedText text;
     for (int i = 0; i < 9; ++i)
         text += (i == 0 ? "" : i % 3 == 0 ? " | " : " ") + intText(values[i]);
     return text;
@@ -101,12 +101,12 @@ Explanation explainMean(const PixelRows &cur, int x, int y)
         const std::array<int, 9> window = detail::windowValues(cur, x, y, c);
         ExplainPart part{channelName(c), {{"window " + detail::windowText(window), ""}}};
         ExplainGrid grid = detail::windowGrid(window, x, y, channelName(c));
-        std::string running;
+        NumberedText running;
         float sum = 0;
         for (int k = 0; k < 9; ++k) {
             const float product = static_cast<float>(window[k] * 0.11); // as the definition rounds it
             sum += product;
-            grid.cells[static_cast<std::size_t>(k)].weight = "0.11";
+            grid.cells[static_cast<std::size_t>(k)].weight = shownAs("0.11", 0.11);
             grid.cells[static_cast<std::size_t>(k)].product = singleText(product);
             running += (k ? ", " : "") + singleText(sum);
             part.steps.push_back({intText(window[k]) + " × 0.11 = " + singleText(product) + ", sum", singleText(sum)});

@@ -42,10 +42,10 @@ Explanation explainMedian(const PixelRows &org, int x, int y)
     for (int i = 0; i < 3; ++i) {
         const int c = kExplainedChannels[i];
         std::array<int, 9> window = detail::windowValues(org, x, y, c);
-        const std::string read = detail::windowText(window);
+        const NumberedText read = detail::windowText(window);
         ExplainGrid grid = detail::windowGrid(window, x, y, channelName(c));
         std::sort(window.begin(), window.end());
-        std::string sorted;
+        NumberedText sorted;
         for (int k = 0; k < 9; ++k)
             sorted += (k ? " " : "") + (k == 4 ? "[" + intText(window[k]) + "]" : intText(window[k]));
         value[i] = window[4];

@@ -96,7 +96,7 @@ ExplainGrid maskGrid(const std::array<int, 9> &window, int x, int y, const std::
 {
     ExplainGrid grid = detail::windowGrid(window, x, y, title);
     for (std::size_t k = 0; k < 9; ++k) {
-        grid.cells[k].weight = weights[k] > 0 ? "+1" : signedText(weights[k]);
+        grid.cells[k].weight = weights[k] > 0 ? "+" + intText(weights[k]) : signedText(weights[k]);
         grid.cells[k].product = signedText(weights[k] * window[k]);
     }
     grid.results = {{"sum", part.steps[sumStep].value}, {"|sum|, at most 255", part.steps[sumStep + 1].value}};

@@ -153,7 +153,7 @@ std::optional<Explanation> explainBorder(const PixelRows &source, int x, int y, 
 // The nine values of one channel of the window around (x, y), in window order.
 std::array<int, 9> windowValues(const PixelRows &source, int x, int y, int channel);
 // "132 55 129 | 107 221 10 | 115 9 122": a window, row by row.
-std::string windowText(const std::array<int, 9> &values);
+NumberedText windowText(const std::array<int, 9> &values);
 // The window around (x, y) as a grid of its values, titled; weights,
 // products and marks are the filter's to add.
 ExplainGrid windowGrid(const std::array<int, 9> &values, int x, int y, std::string title);

@@ -102,7 +102,7 @@ Explanation explainIgs(const PixelRows &org, int x, int y)
         const bool reset = org[y][4 * start + c] >= 240;
         ExplainPart part{channelName(c), {}};
         part.steps.push_back({reset ? "the chain starts at x " + intText(start) + ", whose value is 240 or more"
-                                    : "the chain starts at the row's start, s = 0",
+                                    : "the chain starts at the row's start, s = " + intText(0),
                               ""});
         unsigned sum = 0;
         const int length = x - start + 1;
@@ -116,7 +116,7 @@ Explanation explainIgs(const PixelRows &org, int x, int y)
                     {"… " + intText(length - kIgsShownHead - kIgsShownTail) + " pixels more, each the same way …", ""});
             if (n >= kIgsShownHead && n < length - kIgsShownTail)
                 continue;
-            const std::string how = v >= 240 ? "v >= 240, so s = v" : "s = " + intText(v) + " + " + intText(carry);
+            const NumberedText how = v >= 240 ? "v >= 240, so s = v" : "s = " + intText(v) + " + " + intText(carry);
             part.steps.push_back({"x " + intText(k) + ": v " + intText(v) + ", " + how + " = " + intText(sum)
                                       + ", output " + intText(sum) + " AND 0xF0",
                                   intText(sum & 0xF0)});

@@ -88,10 +88,10 @@ Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y
                        {{"r + g + b = " + intText(pixel[kRed]) + " + " + intText(pixel[kGreen]) + " + "
                              + intText(pixel[kBlue]),
                          intText(sum)},
-                        {"their mean (shown only; the test uses the sum)", mean},
+                        {"their mean (shown only; the test uses the sum)", shownAs(mean, static_cast<double>(sum) / 3.0)},
                         {"3 × t = 3 × " + intText(t), intText(limit)},
                         {intText(sum) + (white ? " > " : " <= ") + intText(limit) + (white ? ": white" : ": black"),
-                         white ? "255" : "0"}}});
+                         intText(white ? 255 : 0)}}});
     const int v = white ? 255 : 0;
     e.value = std::array<int, 3>{v, v, v};
     return e;

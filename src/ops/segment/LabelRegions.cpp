@@ -379,9 +379,9 @@ LabelTrace traceLabels(const PixelRows &org, const LabelResult &result)
 namespace {
 
 // "12, 40 and 57", at most kShownPairs labels and a count of the rest.
-std::string labelsText(std::span<const std::int32_t> labels)
+NumberedText labelsText(std::span<const std::int32_t> labels)
 {
-    std::string listed;
+    NumberedText listed;
     const std::size_t shown = std::min(labels.size(), kShownPairs);
     for (std::size_t i = 0; i < shown; ++i)
         listed += (i == 0 ? "" : i + 1 == labels.size() ? " and " : ", ") + intText(labels[i]);
@@ -391,16 +391,16 @@ std::string labelsText(std::span<const std::int32_t> labels)
 }
 
 // A distance in red, green and blue to one decimal, from its square.
-std::string distanceText(int squared)
+NumberedText distanceText(int squared)
 {
     char text[32];
     const std::to_chars_result end =
         std::to_chars(text, text + sizeof text, std::sqrt(static_cast<double>(squared)), std::chars_format::fixed, 1);
-    return std::string(text, end.ptr);
+    return shownAs(std::string(text, end.ptr), std::sqrt(static_cast<double>(squared)));
 }
 
 // "vivid hue 40 of 64".
-std::string generatedText(int index)
+NumberedText generatedText(int index)
 {
     return std::string(shadeName(index / kHues)) + " hue " + intText(index % kHues) + " of " + intText(kHues);
 }
@@ -415,7 +415,7 @@ void explainColourChoice(std::int32_t label, const RegionFacts &facts, const Lab
     for (const std::int32_t other : before)
         around.push_back(trace.colours[static_cast<std::size_t>(other)]);
     const ColourChoice choice = chooseColour(label, around);
-    const std::string separation = intText(kColourSeparation);
+    const NumberedText separation = intText(kColourSeparation);
     if (before.empty())
         part.steps.push_back({"no region with a smaller label touches it", ""});
     else
@@ -427,8 +427,8 @@ void explainColourChoice(std::int32_t label, const RegionFacts &facts, const Lab
     if (!before.empty())
         part.steps.push_back({"distance to the nearest of their colours, in red, green and blue",
                               distanceText(choice.nearestSquared)});
-    const std::string passed = intText(choice.tried) + (choice.tried == 1 ? " closer one" : " closer ones");
-    std::string words;
+    const NumberedText passed = intText(choice.tried) + (choice.tried == 1 ? " closer one" : " closer ones");
+    NumberedText words;
     if (choice.fallback)
         words = "colour: no generated colour is " + separation + " from all of theirs; of the "
             + intText(kGeneratedColours) + ", the one whose nearest is farthest, " + generatedText(choice.generated);
@@ -464,7 +464,7 @@ Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int
     if (pairs.empty()) {
         part.steps.push_back({"no two labels met inside the region", ""});
     } else {
-        std::string listed;
+        NumberedText listed;
         for (std::size_t i = 0; i < std::min(pairs.size(), kShownPairs); ++i)
             listed += (i ? ", " : "") + intText(pairs[i].first) + " = " + intText(pairs[i].second);
         if (pairs.size() > kShownPairs)
