@@ -70,7 +70,8 @@ struct EqualizeTraceState {
     int cumulativeDone = 0;
     std::array<std::array<std::uint8_t, 256>, 3> map{};
     int mapDone = 0;
-    std::array<int, 3> value{-1, -1, -1};
+    std::array<int, 3> value{-1, -1, -1}; // of the pixel counted or mapped; -1 in the table phases
+    int entry = -1; // the table entry the step made, in the table phases
 };
 
 // Two provisional labels found to name one region: the left neighbour's and

@@ -4,8 +4,10 @@
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
+#include "ops/point/PointTraces.h"
 #include "ops/point/Quantize.h"
 #include "ops/segment/LabelRegions.h"
+#include "ops/segment/LabelSteps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,6 +99,15 @@ std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::ui
     ExplainAt explain = explainerOf(command, kept);
     const int width = tables.resultWidth, height = tables.resultHeight;
     switch (command.id) {
+    case CommandId::Igs: return igsTrace(std::move(tables), read, std::move(explain));
+    case CommandId::Equalize: return equalizationTrace(std::move(tables), read, std::move(explain));
+    case CommandId::AddNoise: return noiseTrace(std::move(tables), typed.whole, seed, std::move(explain));
+    case CommandId::Label: {
+        if (!labels)
+            kept->labels = labels = std::make_shared<const LabelResult>(labelRegions(read));
+        auto steps = std::make_shared<const LabelSteps>(labelSteps(read, *labels));
+        return labelTrace(std::move(tables), std::move(steps), std::move(labels), std::move(explain));
+    }
     default:
         return scanTrace(std::move(tables), pixelsOnly(width, height), std::move(explain));
     }
