@@ -19,6 +19,7 @@
 #include "core/Trace.h"
 #include "document/Document.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -43,6 +44,14 @@ std::unique_ptr<Trace> traceLastStep(const Document &document, Progress *progres
 // The trace of one command run on `read`, for tables made elsewhere (tests,
 // the benchmarks): the command's own rows decide the phases and the state.
 // labels: labeling's result on read, made when null.
+// The state after a number of steps as one JSON object, for the frames the
+// batch tool writes: the step, its phase and pixel, the value written, the
+// window read with its grids, and the command's own state: IGS's carry,
+// equalization's counts and tables, labeling's provisional labels within
+// `region` with the pairs found there (and how many in all) and the
+// resolution of the labels seen there, noise's draw.
+QByteArray traceStateJson(const Trace &trace, const TraceState &state, const ReadArea &region);
+
 std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::uint32_t seed, const PixelRows &read,
                                     TraceTables tables, std::shared_ptr<const LabelResult> labels = nullptr);
 
