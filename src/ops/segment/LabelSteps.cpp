@@ -90,7 +90,8 @@ std::unique_ptr<Trace> labelTrace(TraceTables tables, std::shared_ptr<const Labe
                          else if (s.phase == 2 && s.pixel)
                              t.finalLabel = result->at(s.pixel->x, s.pixel->y);
                          s.label = t;
-                     });
+                     },
+                     false);
 }
 
 } // namespace pixtarel
