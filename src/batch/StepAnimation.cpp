@@ -96,7 +96,8 @@ QStringList stateLines(const Trace &trace, const TraceState &s)
                          .arg(l->resolution[static_cast<std::size_t>(l->resolved - 1)]);
         if (l->finalLabel >= 0 && s.pixel)
             lines << QStringLiteral("Final label %1").arg(l->finalLabel);
-        lines << QStringLiteral("Merged %1, regions %2").arg(l->merged).arg(l->regions);
+        if (s.phase > 0)
+            lines << QStringLiteral("Merged %1, regions %2").arg(l->merged).arg(l->regions);
     }
     if (const auto &d = s.draw)
         lines << QStringLiteral("Draw %1: (%2, %3) %4")
@@ -142,6 +143,27 @@ QImage animationFrame(const Trace &trace, const TraceState &s, const PixelRows &
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(r.adjusted(0, 0, -1, -1));
     };
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(0, 0, region.width * scale, region.height * scale);
+    // Labeling's first pass: the provisional labels handed out so far, as
+    // numbers in their pixels while the blocks have room for them.
+    if (const auto &l = s.label; l && s.phase < 2 && scale >= 16) {
+        QFont small = font;
+        small.setPixelSize(std::max(8, scale / 3));
+        painter.setFont(small);
+        for (int y = 0; y < region.height; ++y)
+            for (int x = 0; x < region.width; ++x) {
+                const std::int64_t at = std::int64_t{region.y + y} * trace.resultWidth() + region.x + x;
+                if (at >= l->scanned)
+                    continue;
+                const std::uint8_t *p = frame[region.y + y] + 4 * static_cast<std::size_t>(region.x + x);
+                const bool light = p[kRed] + p[kGreen] + p[kBlue] > 3 * 128;
+                painter.setPen(light ? Qt::black : Qt::white);
+                painter.drawText(QRect(x * scale, y * scale, scale, scale), Qt::AlignCenter,
+                                 QString::number(l->provisionalTable[static_cast<std::size_t>(at)]));
+            }
+        painter.setFont(font);
+    }
     if (outlineArea && s.area)
         box(s.area->x, s.area->y, s.area->width, s.area->height, QColor(0, 0, 255));
     if (s.pixel)
