@@ -5,6 +5,7 @@
 #include "ops/point/ImpulseNoise.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -183,8 +184,10 @@ public:
     {
         from = std::clamp<std::int64_t>(from, 0, steps());
         to = std::clamp<std::int64_t>(to, 0, steps());
-        if (to == steps() || to == 0) {
-            // The ends are known whole: the result, or the picture before.
+        const std::int64_t pixels = std::int64_t{resultWidth()} * resultHeight();
+        if ((to == steps() || to == 0) && std::abs(to - from) > pixels / 8) {
+            // The ends are known whole, the result or the picture before:
+            // copying them costs less than walking that many draws.
             const PixelRows &source = to == 0 ? tables_.before : tables_.after;
             for (int y = 0; y < resultHeight(); ++y)
                 std::memcpy(frame[y], source[y], 4 * static_cast<std::size_t>(resultWidth()));
