@@ -4,7 +4,8 @@
 // each step as plain data. The window's Step Through and the batch tool's
 // step-through frames both walk one.
 //
-// How to use one (Document::stepThrough() makes it for the last step):
+// How to use one (traceLastStep in document/StepThrough.h makes it for the
+// document's last step):
 //
 //     std::unique_ptr<Trace> trace = ...;
 //     PixelRows frame = trace->start();          // the output before any step
