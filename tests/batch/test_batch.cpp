@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 #include <unistd.h>
 
@@ -37,36 +39,172 @@ kit::Pixel fewColours(int x, int y)
     return {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(x * 11), static_cast<std::uint8_t>(y)};
 }
 
+// An explanation's fields and labeling's count, as the README's table of the
+// JSON form names them: the objects the batch tool prints are held to these.
+const QStringList kExplanationFields{"version", "command", "parameter", "typed", "reads", "x", "y", "notes",
+                                     "parts", "value", "rgb", "area", "grids"};
+const QStringList kPartFields{"title", "steps"};
+const QStringList kStepFields{"words", "value", "numbers"};
+const QStringList kGridFields{"title", "columns", "rows", "cells", "results"};
+const QStringList kCellFields{"x", "y", "value", "weight", "product", "mark", "numbers"};
+const QStringList kCountFields{"label number", "version"};
+
+// What is wrong with a value of the JSON form, or nothing.
+QString hasFields(const QJsonValue &value, QStringList wanted, const QString &what)
+{
+    if (!value.isObject())
+        return what + " is not an object";
+    QStringList keys = value.toObject().keys();
+    keys.sort();
+    wanted.sort();
+    return keys == wanted ? QString() : QStringLiteral("%1 has the fields %2, not %3").arg(what, keys.join(','), wanted.join(','));
+}
+
+bool isWhole(const QJsonValue &value)
+{
+    return value.isDouble() && value.toDouble() == std::floor(value.toDouble());
+}
+
+// A text and its numbers: every number a plain JSON number.
+QString numbersProblem(const QJsonObject &numbers, const QStringList &texts, const QString &what)
+{
+    if (const QString wrong = hasFields(numbers, texts, what + " numbers"); !wrong.isEmpty())
+        return wrong;
+    for (const QString &text : texts) {
+        if (!numbers[text].isArray())
+            return what + " numbers of " + text + " are not a list";
+        for (const QJsonValue &number : numbers[text].toArray())
+            if (!number.isDouble())
+                return what + " numbers of " + text + " hold something other than a number";
+    }
+    return {};
+}
+
+QString stepProblem(const QJsonValue &step, const QString &what)
+{
+    if (const QString wrong = hasFields(step, kStepFields, what); !wrong.isEmpty())
+        return wrong;
+    if (!step[QStringLiteral("words")].isString() || !step[QStringLiteral("value")].isString())
+        return what + ": words and value are not texts";
+    return numbersProblem(step[QStringLiteral("numbers")].toObject(), {"words", "value"}, what);
+}
+
+QString explanationProblem(const QJsonObject &o)
+{
+    if (const QString wrong = hasFields(o, kExplanationFields, QStringLiteral("an explanation")); !wrong.isEmpty())
+        return wrong;
+    if (o[QStringLiteral("version")].toInt(-1) != pixtarel::kExplanationJsonVersion)
+        return QStringLiteral("the version is not %1").arg(pixtarel::kExplanationJsonVersion);
+    const QJsonValue command = o[QStringLiteral("command")];
+    if (!command.isNull() && !(command.isString() && pixtarel::commandByWord(command.toString())))
+        return QStringLiteral("the command is not a step word of the batch tool");
+    for (const char *number : {"parameter", "typed"})
+        if (!o[number].isNull() && !isWhole(o[number]))
+            return QStringLiteral("%1 is neither a whole number nor null").arg(number);
+    if (!o[QStringLiteral("reads")].isNull()
+        && !QStringList{"file", "as loaded", "working"}.contains(o[QStringLiteral("reads")].toString()))
+        return QStringLiteral("reads names no picture");
+    if (command.isNull() != o[QStringLiteral("reads")].isNull())
+        return QStringLiteral("a command without the picture it read, or the other way round");
+    if (!isWhole(o[QStringLiteral("x")]) || !isWhole(o[QStringLiteral("y")]))
+        return QStringLiteral("x and y are not whole numbers");
+    for (const QJsonValue &note : o[QStringLiteral("notes")].toArray())
+        if (!note.isString())
+            return QStringLiteral("a note is not a text");
+    for (const QJsonValue &part : o[QStringLiteral("parts")].toArray()) {
+        if (const QString wrong = hasFields(part, kPartFields, QStringLiteral("a part")); !wrong.isEmpty())
+            return wrong;
+        for (const QJsonValue &step : part[QStringLiteral("steps")].toArray())
+            if (const QString wrong = stepProblem(step, QStringLiteral("a step")); !wrong.isEmpty())
+                return wrong;
+    }
+    const QJsonValue value = o[QStringLiteral("value")];
+    const QJsonValue rgb = o[QStringLiteral("rgb")];
+    if (value.isNull() != rgb.isNull())
+        return QStringLiteral("value and rgb disagree on whether there is a value");
+    if (!value.isNull()) {
+        if (const QString wrong = hasFields(value, {"red", "green", "blue"}, QStringLiteral("the value")); !wrong.isEmpty())
+            return wrong;
+        const QJsonArray channels = rgb.toArray();
+        if (channels.size() != 3 || channels[0] != value[QStringLiteral("red")]
+            || channels[1] != value[QStringLiteral("green")] || channels[2] != value[QStringLiteral("blue")])
+            return QStringLiteral("rgb is not the value's red, green and blue");
+        for (const QJsonValue &channel : channels)
+            if (!isWhole(channel) || channel.toInt() < 0 || channel.toInt() > 255)
+                return QStringLiteral("a channel of the value is not a byte");
+        if (command.isNull())
+            return QStringLiteral("a value made by no command");
+    }
+    if (!o[QStringLiteral("area")].isNull())
+        if (const QString wrong = hasFields(o[QStringLiteral("area")], {"x", "y", "width", "height"}, QStringLiteral("the area"));
+            !wrong.isEmpty())
+            return wrong;
+    for (const QJsonValue &grid : o[QStringLiteral("grids")].toArray()) {
+        if (const QString wrong = hasFields(grid, kGridFields, QStringLiteral("a grid")); !wrong.isEmpty())
+            return wrong;
+        const QJsonArray cells = grid[QStringLiteral("cells")].toArray();
+        if (cells.size() != grid[QStringLiteral("columns")].toInt() * grid[QStringLiteral("rows")].toInt())
+            return QStringLiteral("a grid's cells do not fill its columns and rows");
+        for (const QJsonValue &cell : cells) {
+            if (const QString wrong = hasFields(cell, kCellFields, QStringLiteral("a cell")); !wrong.isEmpty())
+                return wrong;
+            if (const QString wrong = numbersProblem(cell[QStringLiteral("numbers")].toObject(), {"weight", "product"},
+                                                     QStringLiteral("a cell"));
+                !wrong.isEmpty())
+                return wrong;
+        }
+        for (const QJsonValue &result : grid[QStringLiteral("results")].toArray())
+            if (const QString wrong = stepProblem(result, QStringLiteral("a grid's result")); !wrong.isEmpty())
+                return wrong;
+    }
+    return {};
+}
+
+// Each object the tool prints is an explanation or labeling's count.
+QString schemaProblem(const QJsonObject &o)
+{
+    if (o.contains(QStringLiteral("label number"))) {
+        if (const QString wrong = hasFields(o, kCountFields, QStringLiteral("labeling's count")); !wrong.isEmpty())
+            return wrong;
+        return isWhole(o[QStringLiteral("label number")]) && o[QStringLiteral("version")].toInt(-1) == pixtarel::kExplanationJsonVersion
+            ? QString()
+            : QStringLiteral("labeling's count is not a whole number of this version");
+    }
+    return explanationProblem(o);
+}
+
 struct Result {
     int status;
     QString out;
     QString err;
+    QList<QJsonObject> objects; // with --json: each line of out, each checked against its schema
 };
 
+// Runs the batch tool. With --json, every line it prints must be a JSON
+// object that keeps its schema: each test that asks for JSON is checked so.
 Result runBatch(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral(PIXTAREL_BATCH), arguments);
     if (!process.waitForFinished(120000))
         qFatal("pixtarel-batch did not finish");
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-// With --json every line on standard output is one JSON object.
-QList<QJsonObject> jsonLines(const QString &out)
-{
-    QList<QJsonObject> objects;
-    for (const QString &line : out.split(QLatin1Char('\n'))) {
+    Result result{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                  QString::fromUtf8(process.readAllStandardError()), {}};
+    if (!arguments.contains(QStringLiteral("--json")))
+        return result;
+    for (const QString &line : result.out.split(QLatin1Char('\n'))) {
         if (line.isEmpty())
             continue;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             qFatal("not a JSON object: %s", qPrintable(line));
-        objects << document.object();
+        const QString problem = schemaProblem(document.object());
+        if (!problem.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("%1 in %2").arg(problem, line.left(400))), __FILE__, __LINE__);
+        result.objects << document.object();
     }
-    return objects;
+    return result;
 }
 
 QByteArray bytesOf(const QString &path)
@@ -647,7 +785,7 @@ private slots:
             runBatch(QStringList{QStringLiteral("--json"), QStringLiteral("--seed"), QString::number(kSeed), input}
                      + steps + QStringList{at});
         QCOMPARE(json.status, 0);
-        const QList<QJsonObject> lines = jsonLines(json.out);
+        const QList<QJsonObject> lines = json.objects;
         QCOMPARE(lines.size(), counted.isEmpty() ? 1 : 2);
         if (!counted.isEmpty()) // labeling's count, as an object of its own
             QCOMPARE(QStringLiteral("Label number: %1\n").arg(lines[0][QStringLiteral("label number")].toInt()), counted);
@@ -662,6 +800,104 @@ private slots:
             QCOMPARE(value[QStringLiteral("green")].toInt(), static_cast<int>((c >> 8) & 0xFF));
             QCOMPARE(value[QStringLiteral("blue")].toInt(), static_cast<int>((c >> 16) & 0xFF));
         }
+    }
+
+    // Each explanation names the command that made the pixel (its step
+    // word), the value it worked with and as typed, and the picture it read.
+    void jsonNamesTheCommandThatMadeThePixel_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QVariant>("parameter");
+        QTest::addColumn<QVariant>("typed");
+        QTest::addColumn<QString>("reads");
+        const auto row = [](const char *name, const char *steps, QPoint pixel, const char *command, QVariant parameter,
+                            QVariant typed, const char *reads) {
+            QTest::newRow(name) << QString::fromLatin1(steps).split(QLatin1Char(' '), Qt::SkipEmptyParts) << pixel
+                                << command << parameter << typed << reads;
+        };
+        const QVariant none;
+        row("as opened", "", QPoint(6, 9), "open", none, none, "file");
+        row("median reads the picture as loaded", "complement median", QPoint(5, 4), "median", none, none, "as loaded");
+        row("noise counts its points as typed", "noise=900", QPoint(3, 2), "noise", 900, 900, "working");
+        row("a threshold rounded to single precision", "threshold=16777217", QPoint(2, 2), "threshold", 16777216,
+            16777217, "working");
+        row("left over from an enlargement", "zero-order=2 mean", QPoint(40, 30), "zero-order", 2, 2, "working");
+        row("a result used as the picture was made by its command", "threshold=100 use-result", QPoint(4, 5),
+            "threshold", 100, 100, "working");
+        row("labeling", "threshold=100 use-result label", QPoint(6, 9), "label", none, none, "as loaded");
+    }
+
+    void jsonNamesTheCommandThatMadeThePixel()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QPoint, pixel);
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        const Result json = runBatch(QStringList{"--json", "--seed", QString::number(kSeed), input} + steps
+                                     + QStringList{QStringLiteral("explain=%1,%2").arg(pixel.x()).arg(pixel.y())});
+        QCOMPARE(json.status, 0);
+        QVERIFY(!json.objects.isEmpty());
+        const QJsonObject o = json.objects.last();
+        QFETCH(QString, command);
+        QFETCH(QVariant, parameter);
+        QFETCH(QVariant, typed);
+        QFETCH(QString, reads);
+        QCOMPARE(o[QStringLiteral("command")].toString(), command);
+        QCOMPARE(o[QStringLiteral("reads")].toString(), reads);
+        for (const auto &[field, wanted] : {std::pair{"parameter", parameter}, std::pair{"typed", typed}}) {
+            QCOMPARE(o[field].isNull(), !wanted.isValid());
+            QCOMPARE(o[field].toInteger(), wanted.toLongLong());
+        }
+    }
+
+    // The steps' numbers read back as the command held them: the mean
+    // filter's products and sums are the single-precision values a student
+    // computes from the window, bit for bit.
+    void jsonStepNumbersAreTheCommandsOwn()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        const Result json = runBatch({"--json", input, "mean", "explain=5,4"});
+        QCOMPARE(json.status, 0);
+        const QJsonArray parts = json.objects.last()[QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonArray steps = parts[i][QStringLiteral("steps")].toArray();
+            QCOMPARE(steps.size(), 11); // the window, nine products and sums, the truncation
+            float sum = 0;
+            int k = 0;
+            for (int y = 3; y <= 5; ++y)
+                for (int x = 4; x <= 6; ++x, ++k) {
+                    const kit::Pixel p = fewColours(x, y);
+                    const int v = p[static_cast<std::size_t>(2 - i)]; // red, green, blue
+                    const float product = static_cast<float>(v * 0.11);
+                    sum += product;
+                    const QJsonObject numbers = steps[k + 1][QStringLiteral("numbers")].toObject();
+                    const QJsonArray words = numbers[QStringLiteral("words")].toArray();
+                    QCOMPARE(words.size(), 2);
+                    QCOMPARE(words[0].toInt(), v);
+                    QCOMPARE(static_cast<float>(words[1].toDouble()), product);
+                    QCOMPARE(static_cast<float>(numbers[QStringLiteral("value")].toArray()[0].toDouble()), sum);
+                }
+            const QJsonArray last = steps[10][QStringLiteral("numbers")][QStringLiteral("value")].toArray();
+            QCOMPARE(last.size(), 1);
+            QCOMPARE(last[0].toInt(), static_cast<int>(sum));
+        }
+    }
+
+    // The README's table of the JSON form names every field the objects have.
+    void theReadmeDescribesEveryJsonField()
+    {
+        QFile readme(QStringLiteral(PIXTAREL_README));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        const QString table = text.section(QStringLiteral("| field |"), 1).section(QStringLiteral("\n\n"), 0, 0);
+        QVERIFY(!table.isEmpty());
+        for (const QStringList &fields : {kExplanationFields, kPartFields, kStepFields, kGridFields, kCellFields, kCountFields})
+            for (const QString &field : fields)
+                QVERIFY2(table.contains(QLatin1Char('`') + field + QLatin1Char('`')), qPrintable(field));
     }
 
     // A pixel the result does not have is a typo in the command line: the
