@@ -50,14 +50,17 @@ template <class T>
 concept TextPiece = std::convertible_to<const T &, std::string_view> || std::same_as<std::remove_cvref_t<T>, char>;
 
 template <class T>
-NumberedText numbered(T &&piece)
+constexpr bool isNumbered = std::same_as<std::remove_cvref_t<T>, NumberedText>;
+
+template <class T>
+void appendTo(NumberedText &text, const T &piece)
 {
-    if constexpr (std::same_as<std::remove_cvref_t<T>, NumberedText>)
-        return std::forward<T>(piece);
-    else if constexpr (std::same_as<std::remove_cvref_t<T>, char>)
-        return NumberedText(std::string(1, piece));
+    if constexpr (isNumbered<T>)
+        text += piece;
+    else if constexpr (std::same_as<T, char>)
+        text.push_back(piece);
     else
-        return NumberedText(std::string(std::string_view(piece)));
+        text.append(std::string_view(piece));
 }
 
 } // namespace detail
@@ -65,12 +68,26 @@ NumberedText numbered(T &&piece)
 // Any text joined to a NumberedText keeps the numbers of both (chosen over
 // std::string's own + for a NumberedText on either side).
 template <detail::TextPiece A, detail::TextPiece B>
-    requires std::same_as<std::remove_cvref_t<A>, NumberedText> || std::same_as<std::remove_cvref_t<B>, NumberedText>
+    requires detail::isNumbered<A> || detail::isNumbered<B>
 NumberedText operator+(A &&a, B &&b)
 {
-    NumberedText joined = detail::numbered(std::forward<A>(a));
-    joined += detail::numbered(std::forward<B>(b));
-    return joined;
+    if constexpr (detail::isNumbered<A> && !std::is_lvalue_reference_v<A>) {
+        NumberedText joined = std::move(a); // a chain of + grows one text
+        detail::appendTo(joined, b);
+        return joined;
+    } else if constexpr (detail::isNumbered<B> && !std::is_lvalue_reference_v<B> && !detail::isNumbered<A>) {
+        NumberedText joined = std::move(b);
+        if constexpr (std::same_as<std::remove_cvref_t<A>, char>)
+            joined.insert(joined.begin(), a);
+        else
+            joined.insert(0, std::string_view(a));
+        return joined;
+    } else {
+        NumberedText joined;
+        detail::appendTo(joined, a);
+        detail::appendTo(joined, b);
+        return joined;
+    }
 }
 
 // One step: what was done, and the number it gave (empty when the words

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pixtarel {
@@ -240,7 +241,7 @@ private:
 
     // The codes walked on the row before the pixel's, the middle ones
     // counted where there are many.
-    static void addWalked(ExplainPart &part, const std::vector<NumberedText> &lines)
+    static void addWalked(ExplainPart &part, const std::vector<std::pair<RunCode, RunPlace>> &lines)
     {
         constexpr std::size_t kShownEachEnd = 4;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -250,7 +251,7 @@ private:
                 i = lines.size() - kShownEachEnd - 1;
                 continue;
             }
-            part.steps.push_back({lines[i], ""});
+            part.steps.push_back({walked(lines[i].first, lines[i].second), ""}); // worded only when shown
         }
     }
 
@@ -260,7 +261,7 @@ private:
         const std::lock_guard lock(mutex_);
         const RunPlace start = rowPlaces(in)[static_cast<std::size_t>(row)];
         ExplainPart codesPart{"The codes of file row " + intText(row), {}};
-        std::vector<NumberedText> lines;
+        std::vector<std::pair<RunCode, RunPlace>> lines;
         const auto skipped = [&](const NumberedText &why) {
             addWalked(codesPart, lines);
             codesPart.steps.push_back({why + ": the reader leaves the pixel as it began it, "
@@ -298,7 +299,7 @@ private:
                 const RunPlace after = advanced(at, code);
                 if (after.y > row || after.x > x)
                     return skipped("A move code " + place + " (" + bytesOf(code) + ") passes over the pixel");
-                lines.push_back(walked(code, at));
+                lines.emplace_back(code, at);
                 at = after;
                 continue;
             }
@@ -311,7 +312,7 @@ private:
                     const int i = static_cast<int>(x - at.x);
                     return code.kind == RunCode::Run ? fromRun(in, e, code, at, i) : fromLiteral(in, e, code, at, i, codes.literal());
                 }
-                lines.push_back(walked(code, at));
+                lines.emplace_back(code, at);
                 at = advanced(at, code);
                 continue;
             }
