@@ -126,6 +126,8 @@ Explanation FileComparison::explain(const Document &document, int x, int y, Prog
         for (std::string &sentence : slipSentences(slips(), matching, file, exactOnly))
             shown.notes.push_back(std::move(sentence));
     }
+    if (comparison_.differing > 0)
+        shown.notes.push_back("Over the whole picture: " + rankingText(progress).toStdString());
     shown.parts.push_back({"How the exact value was computed", {}});
     for (const std::string &note : computed.notes)
         shown.parts.back().steps.push_back({note, {}});

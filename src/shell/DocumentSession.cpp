@@ -63,10 +63,25 @@ void DocumentSession::markSaved()
 
 void DocumentSession::setDifference(bool on, bool stretched)
 {
+    if (!on && comparison_) {
+        comparison_.reset();
+        emit comparisonChanged();
+    }
     differenceOn_ = on;
     stretched_ = stretched;
     makeDifference();
     emit rightChanged();
+}
+
+void DocumentSession::compareWith(const QString &name, PixelRows &&file)
+{
+    auto compared = std::make_unique<FileComparison>(document_, std::move(file), name);
+    compared->ranking(); // now, so that explaining a pixel later only reads
+    comparison_ = std::move(compared);
+    differenceOn_ = true;
+    makeDifference();
+    emit rightChanged();
+    emit comparisonChanged();
 }
 
 void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
@@ -138,6 +153,34 @@ void DocumentSession::makeDifference()
     largest_ = 0;
     const PixelRows &loaded = document_.loaded();
     const PixelRows &right = document_.rightView();
+    if (comparison_ && !comparison_->exact().sharesWith(right)) {
+        // Another right view: the same file compared with it, when it can be.
+        PixelRows file = comparison_->file().share();
+        const QString name = comparison_->fileName();
+        comparison_.reset();
+        if (right.present() && right.width() == file.width() && right.height() == file.height()) {
+            comparison_ = std::make_unique<FileComparison>(document_, std::move(file), name);
+            comparison_->ranking();
+        } else if (right.present()) {
+            differenceOn_ = false;
+            emit differenceRefused(QStringLiteral("The comparison with %1 ended: the file is %2 × %3, the right view "
+                                                  "now %4 × %5.")
+                                       .arg(name)
+                                       .arg(file.width())
+                                       .arg(file.height())
+                                       .arg(right.width())
+                                       .arg(right.height()));
+        }
+        emit comparisonChanged();
+    }
+    if (comparison_) {
+        difference_ = absDifference(right, comparison_->file());
+        largest_ = largestChannel(difference_);
+        differenceShown_ = difference_.share();
+        if (stretched_)
+            stretchContrast(differenceShown_, largest_);
+        return;
+    }
     if (!differenceOn_ || !loaded.present() || !right.present())
         return;
     if (loaded.width() != right.width() || loaded.height() != right.height()) {
@@ -182,7 +225,10 @@ RightViewState DocumentSession::rightState() const
         return {.story = QStringLiteral("a preview of %1 of the working image (not run: Start runs it)")
                              .arg(titleOf(pixtarel::command(CommandId::Threshold), Typed::of(*previewAt_))),
                 .read = Reads::WorkingImage};
-    if (difference_.present())
+    if (comparison_)
+        story = QStringLiteral("|%1 − %2|, per channel%3")
+                    .arg(story, comparison_->fileName(), stretched_ ? QStringLiteral(", stretched") : QString());
+    else if (difference_.present())
         story = QStringLiteral("|%1 − the image as loaded|, per channel%2")
                     .arg(story, stretched_ ? QStringLiteral(", stretched") : QString());
     return {.story = story,
@@ -202,6 +248,8 @@ Explanation DocumentSession::explain(int x, int y, Progress *progress) const
                                    + " of the working image, not run yet (Start runs it), at " + placeText(x, y) + ":");
         return previewed;
     }
+    if (comparison_)
+        return comparison_->explain(document_, x, y, progress);
     Explanation computed = document_.explain(x, y, progress);
     if (!difference_.present() || x < 0 || y < 0 || x >= difference_.width() || y >= difference_.height())
         return computed;

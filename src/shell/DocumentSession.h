@@ -8,6 +8,7 @@
 
 #include "core/PixelRows.h"
 #include "document/Document.h"
+#include "document/FileComparison.h"
 #include "ops/histogram/ChannelHistogram.h"
 
 #include <QObject>
@@ -67,6 +68,15 @@ public:
     // The largest channel value of the difference, what the stretch scales by.
     int differenceLargest() const { return largest_; }
 
+    // File, Compare With: the Difference view of the right view and a
+    // picture file (a student's own result) of its size, and the slips that
+    // explain where they differ. Refuses (std::invalid_argument, naming both
+    // sizes) a file of another size, and changes nothing then. The
+    // comparison follows the right view while their sizes agree; it ends
+    // with the Difference view.
+    void compareWith(const QString &name, PixelRows &&file);
+    FileComparison *comparison() const { return comparison_.get(); }
+
     // A live preview of Thresholding at t while its prompt is open: what
     // running it would show, computed from the working image as the command
     // would be, never recorded or saved; none takes it away. Any change to
@@ -110,6 +120,7 @@ signals:
     void countChanged();   // the status bar's count, or whose picture it counts
     void pinChanged(std::optional<QPoint> pixel);
     void differenceRefused(const QString &why);
+    void comparisonChanged(); // a file compared, compared again with a new right view, or no longer
 
 private:
     // After any change to the document: what changed is announced.
@@ -123,6 +134,7 @@ private:
     PixelRows difference_;        // true values
     PixelRows differenceShown_;   // as the view shows them
     int largest_ = 0;
+    std::unique_ptr<FileComparison> comparison_;
     PixelRows preview_;
     PixelRows previewSpare_; // the table before, written next: no fresh pages for every value typed
     std::optional<std::int32_t> previewAt_;

@@ -105,6 +105,13 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     values->addWidget(shownValue_, 5, 1);
     for (QLabel *label : {differenceCaption_, differenceValue_, shownCaption_, shownValue_})
         label->hide();
+    // Over a comparison: the file's own value beside the right view's.
+    comparedCaption_ = new QLabel(QStringLiteral("Compared file"), body);
+    comparedValue_ = valueLabel(body, "InspectorCompared");
+    values->addWidget(comparedCaption_, 6, 0);
+    values->addWidget(comparedValue_, 6, 1);
+    comparedCaption_->hide();
+    comparedValue_->hide();
     layout->addLayout(values);
 
     neighbourhoodCaption_ = new QLabel(body);
@@ -370,6 +377,10 @@ void PixelInspector::refresh()
     const bool difference = session_.differenceShown();
     for (QLabel *label : {differenceCaption_, differenceValue_, shownCaption_, shownValue_})
         label->setVisible(difference);
+    const FileComparison *comparison = session_.comparison();
+    comparedCaption_->setVisible(comparison);
+    comparedValue_->setVisible(comparison);
+    comparedValue_->clear();
     story_->setText(state_.story.isEmpty() ? QStringLiteral("Open a picture to inspect its pixels.")
                                            : QStringLiteral("Right view: ") + state_.story);
     const QString readName = readNameOf(state_);
@@ -404,6 +415,8 @@ void PixelInspector::refresh()
     const std::optional<Rgb> shown = tableValue(session_.shownRight(), q);
     differenceValue_->setText(rgbText(tableValue(session_.difference(), q)));
     shownValue_->setText(rgbText(shown));
+    if (comparison)
+        comparedValue_->setText(rgbText(tableValue(comparison->file(), q)));
 
     const PixelRows &read = document_.lastRead().present() ? document_.lastRead() : loaded_;
     for (int i = 0; i < 9; ++i)

@@ -102,6 +102,12 @@ public:
     TMenuItem *Difference1 = nullptr;
     TMenuItem *GoToPixel1 = nullptr; // pins a pixel typed as X, Y
     TMenuItem *StretchDifference1 = nullptr;
+    // File, Compare With: the right view against a picture file, a
+    // student's own result; View, Next and Previous Difference pin each
+    // pixel where they differ.
+    TMenuItem *CompareWith1 = nullptr;
+    TMenuItem *NextDifference1 = nullptr;
+    TMenuItem *PreviousDifference1 = nullptr;
 
     // The Edit menu: the history of commands.
     QMenu *EditMenu1 = nullptr;
@@ -131,6 +137,7 @@ public:
     void Prewitt1Click(TObject *Sender);
     void LabelingbinaryClick(TObject *Sender);
     void UseResult1Click(TObject *Sender);
+    void CompareWith1Click(TObject *Sender);
     void Button1Click(TObject *Sender);
     void StatusBar1DrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const QRect &Rect);
 
@@ -195,6 +202,11 @@ private:
     void buildDocks();
     QAction *addDock(QDockWidget *dock, Qt::DockWidgetArea area, const char *actionName);
     void buildDifferenceItems();
+    void buildComparisonItems();
+    // Pins the next differing pixel after the pinned one in reading order,
+    // or the one before it.
+    void pinDifference(bool forward);
+    void showComparison();
     void goToPixel();
     // The window's own followers of the session: the views, the count, the
     // title and the actions.

@@ -40,6 +40,7 @@ void TForm1::buildViewMenu()
     buildDocks();
     View1->addSeparator();
     buildDifferenceItems();
+    buildComparisonItems();
     QObject::connect(Edit1, &QLineEdit::textChanged, this, [this] { thresholdMarkerChanged(); });
     watchThresholdKeys();
 
