@@ -283,7 +283,13 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
     const auto compare = [&](const CommandLineStep &step) {
         if (!document.rightView().present())
             throw std::runtime_error("compare= needs a picture: there is none to compare with.");
-        FileComparison comparison(document, loadPicture(step.value), step.value);
+        std::optional<FileComparison> compared;
+        try {
+            compared.emplace(document, loadPicture(step.value), step.value);
+        } catch (const std::invalid_argument &refused) { // another size
+            throw std::runtime_error(step.word.toStdString() + ": " + refused.what());
+        }
+        FileComparison &comparison = *compared;
         const bool same = comparison.comparison().differing == 0;
         differed = differed || !same;
         const std::vector<std::array<int, 2>> shown =

@@ -16,7 +16,7 @@ namespace {
 void requireSameSize(const PixelRows &exact, const PixelRows &file)
 {
     if (exact.width() != file.width() || exact.height() != file.height())
-        throw std::invalid_argument("The file is " + intText(file.width()) + " × " + intText(file.height())
+        throw std::invalid_argument("the file is " + intText(file.width()) + " × " + intText(file.height())
                                     + ", the right view " + intText(exact.width()) + " × " + intText(exact.height())
                                     + ": pictures of different sizes cannot be compared pixel by pixel.");
 }
