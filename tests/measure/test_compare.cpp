@@ -131,12 +131,13 @@ TEST(Compare, OtherSizesAreRefusedNamingBoth)
 
 TEST(Compare, TheSentenceNamesTheSlipAndTheExactArithmetic)
 {
-    // This window's products sum to 98.9999924 in single precision, 99 in double.
+    // This window's products sum to 98.9999924 in single precision, 99 in
+    // double, in red and blue; green's nine 100s sum to 99 either way.
     const int window[9] = {81, 105, 93, 116, 118, 104, 93, 86, 104};
     PixelRows read(3, 3);
     for (int i = 0; i < 9; ++i)
         for (int c = 0; c < 4; ++c)
-            read[i / 3][4 * (i % 3) + c] = static_cast<std::uint8_t>(window[i]);
+            read[i / 3][4 * (i % 3) + c] = static_cast<std::uint8_t>(c == pixtarel::kGreen ? 100 : window[i]);
     const std::span<const Slip> slips = pixtarel::meanSlips();
     const SlipInput in{.read = &read};
     const PixelRows exact = pixtarel::meanFilterPlain(read);
@@ -146,10 +147,10 @@ TEST(Compare, TheSentenceNamesTheSlipAndTheExactArithmetic)
     ASSERT_EQ(matching, (std::vector<int>{0, 1})); // rounding the sum gives 99 too
     const std::vector<std::string> said =
         pixtarel::slipSentences(slips, matching, pixtarel::rgbAt(file, 1, 1), pixtarel::explainMean(read, 1, 1));
-    ASSERT_EQ(said.size(), 6u);
-    EXPECT_EQ(said[0], "Red: your 99 is what summing in double precision gives; the classic definition sums in "
-                       "single precision: 98.9999924 truncated, 98.");
-    EXPECT_EQ(said[1], "Red: your 99 is what rounding the sum instead of truncating it gives; the classic "
+    ASSERT_EQ(said.size(), 2u); // red and blue alike, green not differing
+    EXPECT_EQ(said[0], "Red and blue: your 99 is what summing in double precision gives; the classic definition "
+                       "sums in single precision: 98.9999924 truncated, 98.");
+    EXPECT_EQ(said[1], "Red and blue: your 99 is what rounding the sum instead of truncating it gives; the classic "
                        "definition truncates the sum: 98.9999924 truncated, 98.");
     EXPECT_EQ(pixtarel::slipSentences(slips, {}, {1, 2, 3}, pixtarel::explainMean(read, 1, 1)),
               std::vector<std::string>{"None of the known slips gives your values here."});

@@ -250,12 +250,25 @@ std::vector<std::string> slipSentences(std::span<const Slip> slips, const std::v
         sentences.push_back("None of the known slips gives your values here.");
         return sentences;
     }
+    // Channels with the same values and arithmetic (a grey picture's) share their sentences.
+    std::array<bool, 3> said{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const int channel = kExplainedChannels[i];
-        if (fileValue[i] == (*exact.value)[i])
+        if (said[i] || fileValue[i] == (*exact.value)[i])
             continue;
-        const std::string head = std::string(channelName(channel)) + ": your " + intText(fileValue[i]);
-        const std::string ending = exactEnding(exact, channel);
+        const std::string ending = exactEnding(exact, kExplainedChannels[i]);
+        std::vector<std::string> names{channelName(kExplainedChannels[i])};
+        for (std::size_t j = i + 1; j < 3; ++j)
+            if (!said[j] && fileValue[j] == fileValue[i] && (*exact.value)[j] == (*exact.value)[i]
+                && exactEnding(exact, kExplainedChannels[j]) == ending) {
+                said[j] = true;
+                std::string name = channelName(kExplainedChannels[j]);
+                name[0] = static_cast<char>(name[0] - 'A' + 'a');
+                names.push_back(name);
+            }
+        std::string channels = names[0];
+        for (std::size_t k = 1; k < names.size(); ++k)
+            channels += (k + 1 == names.size() ? " and " : ", ") + names[k];
+        const std::string head = channels + ": your " + intText(fileValue[i]);
         for (int s : matching) {
             const Slip &slip = slips[static_cast<std::size_t>(s)];
             sentences.push_back(head + " is what " + slip.gives + " gives; " + slip.instead
