@@ -11,6 +11,7 @@
 #include "ops/point/Threshold.h"
 #include "ops/segment/LabelRegions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pixtarel {
@@ -73,7 +74,15 @@ QString FileComparison::rankingText(Progress *progress)
 
 std::vector<int> FileComparison::slipsAt(int x, int y)
 {
-    return finder_->at(x, y);
+    // The slip that explains most of the picture first.
+    std::vector<int> matching = finder_->at(x, y);
+    const std::vector<SlipShare> &ranked = ranking();
+    const auto place = [&](int slip) {
+        return std::find_if(ranked.begin(), ranked.end(), [slip](const SlipShare &r) { return r.slip == slip; })
+               - ranked.begin();
+    };
+    std::stable_sort(matching.begin(), matching.end(), [&](int a, int b) { return place(a) < place(b); });
+    return matching;
 }
 
 namespace {

@@ -46,7 +46,8 @@ public:
     const std::vector<SlipShare> &ranking(Progress *progress = nullptr);
     // The slip that gives most of the differences, with its share, or that none does.
     QString rankingText(Progress *progress = nullptr);
-    // The slips (by place) that give the file's value at (x, y).
+    // The slips (by place) that give the file's value at (x, y), in the
+    // ranking's order.
     std::vector<int> slipsAt(int x, int y);
     // At a pixel: the exact value and the file's, at a differing one which
     // slips give the file's value, then how the exact value was computed

@@ -112,6 +112,7 @@ void TForm1::pinDifference(bool forward)
         // Over an enlargement, the table pixel the right view's pixel stands for.
         const std::optional<QPoint> table = session_.tablePixelOf(from);
         if (table && table != pinned) {
+            Inspector->show(); // where the two values and the slips are told
             Inspector->pin(*table);
             return;
         }

@@ -250,6 +250,18 @@ std::vector<std::string> slipSentences(std::span<const Slip> slips, const std::v
         sentences.push_back("None of the known slips gives your values here.");
         return sentences;
     }
+    // An explanation of the pixel as a whole (labeling's): one sentence a slip.
+    const bool byChannel = std::any_of(exact.parts.begin(), exact.parts.end(),
+                                       [](const ExplainPart &part) { return part.title == channelName(kRed); });
+    if (!byChannel) {
+        const std::string values = "R " + intText(fileValue[0]) + ", G " + intText(fileValue[1]) + ", B "
+                                   + intText(fileValue[2]);
+        for (int s : matching) {
+            const Slip &slip = slips[static_cast<std::size_t>(s)];
+            sentences.push_back("Your " + values + " is what " + slip.gives + " gives; " + slip.instead + ".");
+        }
+        return sentences;
+    }
     // Channels with the same values and arithmetic (a grey picture's) share their sentences.
     std::array<bool, 3> said{};
     for (std::size_t i = 0; i < 3; ++i) {

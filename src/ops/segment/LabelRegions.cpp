@@ -584,7 +584,7 @@ PixelRows recoloured(const LabelResult &regions, const PixelRows &org, const Pix
     const auto meet = [&](int x, int y, int qx, int qy) {
         const std::int32_t a = regions.at(x, y), b = regions.at(qx, qy);
         if (a != b && colour[static_cast<std::size_t>(a)] == colour[static_cast<std::size_t>(b)])
-            lost[static_cast<std::size_t>(std::max(a, b))] = 1;
+            lost[static_cast<std::size_t>(a)] = lost[static_cast<std::size_t>(b)] = 1;
     };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

@@ -166,7 +166,7 @@ LabelResult labelRegions8Plain(const PixelRows &org);
 // region the variant finds is taken in the colour the file gives its first
 // pixel, and a region that shows the colour of a region it touches (for
 // 4-neighbours, at a corner too, where 8-neighbours would have joined them)
-// cannot be told from it and is given by none.
+// cannot be told from it: neither is given by the slip.
 std::span<const Slip> labelSlips();
 
 } // namespace pixtarel
