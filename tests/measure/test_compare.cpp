@@ -275,3 +275,32 @@ TEST(Slips, AFileMadeByASlipIsFoundWhereItDiffersAndNamed)
         }
     }
 }
+
+TEST(Slips, EightNeighboursJoinRegionsAtTheirCorners)
+{
+    struct Case {
+        const char *why;
+        std::vector<std::string> grid;
+        std::vector<std::int32_t> labels; // row by row, by hand
+        std::int32_t labelCount;
+        std::int32_t mergedCount;
+    };
+    const Case cases[] = {
+        {"a diagonal joins", {"AB", "BA"}, {0, 1, 1, 0}, 2, 0},
+        {"two labels meet below", {"ABA", "BAB"}, {0, 1, 0, 1, 0, 1}, 3, 1},
+        {"a lone pixel", {"AAA", "ABA", "AAA"}, {0, 0, 0, 0, 1, 0, 0, 0, 0}, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        const int height = static_cast<int>(c.grid.size()), width = static_cast<int>(c.grid[0].size());
+        PixelRows picture(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int b = 0; b < 4; ++b)
+                    picture[y][4 * x + b] = static_cast<std::uint8_t>(c.grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'A' ? 10 : 200);
+        const pixtarel::LabelResult labels = pixtarel::labelRegions8Plain(picture);
+        EXPECT_EQ(std::vector<std::int32_t>(labels.labels.begin(), labels.labels.end()), c.labels);
+        EXPECT_EQ(labels.LabelCount, c.labelCount);
+        EXPECT_EQ(labels.MergedCount, c.mergedCount);
+    }
+}

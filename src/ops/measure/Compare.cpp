@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -183,32 +184,47 @@ std::vector<int> SlipFinder::at(int x, int y)
 
 std::vector<SlipShare> SlipFinder::rank(Progress *progress)
 {
+    const int width = exact_.width(), height = exact_.height();
+    beginProgress(progress, static_cast<std::int64_t>(slips_.size() + 1) * height);
+    // Where the file differs, a bit a pixel, found once: each slip is asked
+    // about those pixels only.
+    const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
+    std::vector<std::uint64_t> differs(words * static_cast<std::size_t>(height), 0);
+    const int step = rowsPerStep(width, std::int64_t{1} << 14);
+    forRowRanges(height, progress, step, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            std::uint64_t *bits = differs.data() + words * static_cast<std::size_t>(y);
+            for (int x = 0; x < width; ++x)
+                if (differsAt(exact_[y] + kBytesPerPixel * x, file_[y] + kBytesPerPixel * x))
+                    bits[x / 64] |= std::uint64_t{1} << (x % 64);
+        }
+    });
     std::vector<SlipShare> ranking;
-    beginProgress(progress, static_cast<std::int64_t>(slips_.size()) * exact_.height());
     for (std::size_t s = 0; s < slips_.size(); ++s) {
         const Slip &slip = slips_[s];
         const PixelRows *picture = slip.pixel ? nullptr : &pictureOf(s);
-        if (picture && (picture->width() != file_.width() || picture->height() != file_.height())) {
+        if (picture && (picture->width() != width || picture->height() != height)) {
             ranking.push_back({static_cast<int>(s), 0});
-            advance(progress, exact_.height());
+            advance(progress, height);
             continue;
         }
         std::atomic<std::int64_t> given = 0;
-        // Only where the file differs: a slip is asked about nothing else.
-        forRowRanges(exact_.height(), progress, rowsPerStep(exact_.width(), std::int64_t{1} << 14), [&](int begin, int end) {
+        forRowRanges(height, progress, step, [&](int begin, int end) {
             std::int64_t counted = 0;
-            for (int y = begin; y < end; ++y)
-                for (int x = 0; x < exact_.width(); ++x) {
-                    const std::uint8_t *f = file_[y] + kBytesPerPixel * x;
-                    if (!differsAt(exact_[y] + kBytesPerPixel * x, f))
-                        continue;
-                    if (picture) {
-                        counted += differsAt(f, (*picture)[y] + kBytesPerPixel * x) ? 0 : 1;
-                    } else {
-                        const std::array<int, 3> v = slip.pixel(in_, x, y);
-                        counted += v[0] == f[kRed] && v[1] == f[kGreen] && v[2] == f[kBlue] ? 1 : 0;
+            for (int y = begin; y < end; ++y) {
+                const std::uint64_t *bits = differs.data() + words * static_cast<std::size_t>(y);
+                for (std::size_t w = 0; w < words; ++w)
+                    for (std::uint64_t left = bits[w]; left != 0; left &= left - 1) {
+                        const int x = static_cast<int>(64 * w) + std::countr_zero(left);
+                        const std::uint8_t *f = file_[y] + kBytesPerPixel * x;
+                        if (picture) {
+                            counted += differsAt(f, (*picture)[y] + kBytesPerPixel * x) ? 0 : 1;
+                        } else {
+                            const std::array<int, 3> v = slip.pixel(in_, x, y);
+                            counted += v[0] == f[kRed] && v[1] == f[kGreen] && v[2] == f[kBlue] ? 1 : 0;
+                        }
                     }
-                }
+            }
             given += counted;
         });
         ranking.push_back({static_cast<int>(s), given.load()});

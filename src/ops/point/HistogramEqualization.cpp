@@ -150,14 +150,17 @@ Explanation explainEqualization(const PixelRows &read, const ChannelHistograms &
 
 namespace {
 
-// How many pixels hold each value, by channel's byte offset.
+// How many pixels hold each value, by channel's byte offset (counted as the
+// command counts them: whole numbers, whatever the order).
 std::array<ChannelCounts, 3> countsOf(const PixelRows &read)
 {
+    const ChannelHistograms counted = channelHistograms(read);
     std::array<ChannelCounts, 3> counts{};
-    for (int y = 0; y < read.height(); ++y)
-        for (int x = 0; x < read.width(); ++x)
-            for (int c : {kRed, kGreen, kBlue})
-                ++counts[static_cast<std::size_t>(c)][read[y][4 * x + c]];
+    for (int v = 0; v < 256; ++v) {
+        counts[kBlue][v] = static_cast<std::uint32_t>(counted.blue[v]); // a table holds at most 2^29 pixels
+        counts[kGreen][v] = static_cast<std::uint32_t>(counted.green[v]);
+        counts[kRed][v] = static_cast<std::uint32_t>(counted.red[v]);
+    }
     return counts;
 }
 
@@ -165,12 +168,19 @@ std::array<ChannelCounts, 3> countsOf(const PixelRows &read)
 PixelRows mapped(const PixelRows &read, const std::array<ChannelMap, 3> &maps, std::array<int, 3> from)
 {
     PixelRows out(read.width(), read.height());
-    for (int y = 0; y < read.height(); ++y)
+    const ChannelMap &blue = maps[static_cast<std::size_t>(from[kBlue])];
+    const ChannelMap &green = maps[static_cast<std::size_t>(from[kGreen])];
+    const ChannelMap &red = maps[static_cast<std::size_t>(from[kRed])];
+    for (int y = 0; y < read.height(); ++y) {
+        const std::uint8_t *in = read[y];
+        std::uint8_t *o = out[y];
         for (int x = 0; x < read.width(); ++x) {
-            for (int c : {kRed, kGreen, kBlue})
-                out[y][4 * x + c] = maps[static_cast<std::size_t>(from[static_cast<std::size_t>(c)])][read[y][4 * x + c]];
-            out[y][4 * x + kFourth] = 0xFF;
+            o[4 * x + kBlue] = blue[in[4 * x + kBlue]];
+            o[4 * x + kGreen] = green[in[4 * x + kGreen]];
+            o[4 * x + kRed] = red[in[4 * x + kRed]];
+            o[4 * x + kFourth] = 0xFF;
         }
+    }
     return out;
 }
 

@@ -499,47 +499,44 @@ LabelResult labelRegions8Plain(const PixelRows &org)
     LabelResult result;
     result.width = width;
     result.height = height;
-    // The first pixel of a region in reading order is handed a new label, and
-    // labels grow in reading order: the region's smallest provisional label
-    // is its first pixel's. Flooding from first pixels in reading order finds it.
-    std::vector<std::int32_t> provisional(pixels);
+    result.labels.resize(pixels);
+    // Each provisional label's parent among the labels found equal to it,
+    // always a smaller one: a root is the smallest label of its region.
+    std::vector<std::int32_t> parent;
+    const auto root = [&](std::int32_t label) {
+        while (parent[static_cast<std::size_t>(label)] != label)
+            label = parent[static_cast<std::size_t>(label)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(label)])];
+        return label;
+    };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * width + x;
+            // Left, upper left, upper, upper right: the first of them of the
+            // pixel's colour gives its label; the others name the same region.
             const int nx[4] = {x - 1, x - 1, x, x + 1};
             const int ny[4] = {y, y - 1, y - 1, y - 1};
-            int n = 0;
-            while (n < 4 && (nx[n] < 0 || ny[n] < 0 || nx[n] >= width || !sameColour(org, x, y, nx[n], ny[n])))
-                ++n;
-            provisional[at] = n < 4 ? provisional[static_cast<std::size_t>(ny[n]) * width + nx[n]] : result.LabelCount++;
-        }
-    result.labels.assign(pixels, -1);
-    std::int32_t regions = 0;
-    std::vector<std::size_t> pending;
-    for (std::size_t seed = 0; seed < pixels; ++seed) {
-        if (result.labels[seed] != -1)
-            continue;
-        ++regions;
-        const std::int32_t label = provisional[seed];
-        result.labels[seed] = label;
-        pending.assign(1, seed);
-        while (!pending.empty()) {
-            const std::size_t at = pending.back();
-            pending.pop_back();
-            const int x = static_cast<int>(at % width), y = static_cast<int>(at / width);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int qx = x + dx, qy = y + dy;
-                    if (qx < 0 || qy < 0 || qx >= width || qy >= height)
-                        continue;
-                    const std::size_t next = static_cast<std::size_t>(qy) * width + qx;
-                    if (result.labels[next] == -1 && sameColour(org, x, y, qx, qy)) {
-                        result.labels[next] = label;
-                        pending.push_back(next);
-                    }
+            std::int32_t label = -1;
+            for (int n = 0; n < 4; ++n) {
+                if (nx[n] < 0 || ny[n] < 0 || nx[n] >= width || !sameColour(org, x, y, nx[n], ny[n]))
+                    continue;
+                const std::int32_t other = result.labels[static_cast<std::size_t>(ny[n]) * width + nx[n]];
+                if (label < 0) {
+                    label = other;
+                    continue;
                 }
+                const std::int32_t a = root(label), b = root(other);
+                parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+            }
+            if (label < 0) {
+                label = result.LabelCount++;
+                parent.push_back(label);
+            }
+            result.labels[static_cast<std::size_t>(y) * width + x] = label;
         }
-    }
+    std::int32_t regions = 0;
+    for (std::int32_t label = 0; label < result.LabelCount; ++label)
+        regions += root(label) == label ? 1 : 0;
+    for (std::int32_t &label : result.labels)
+        label = root(label);
     result.MergedCount = result.LabelCount - regions;
     return result;
 }
