@@ -164,7 +164,7 @@ QString usage()
                                      "%1give the file's value, and the slip that explains most of them")
                           .arg(QString(20, QLatin1Char(' '))));
     return QStringLiteral(
-               "Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--] INPUT STEP...\n"
+               "Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--max-diffs N] [--] INPUT STEP...\n"
                "       pixtarel-batch --help | --version\n"
                "Opens INPUT and runs each STEP in order, as the same menu command would in the window.\n"
                "\n"

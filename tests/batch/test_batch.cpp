@@ -595,7 +595,7 @@ private slots:
     {
         const Result help = runBatch({"--help"});
         QCOMPARE(help.status, 0);
-        QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--] INPUT STEP...\n"
+        QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--max-diffs N] [--] INPUT STEP...\n"
                                                   "       pixtarel-batch --help | --version\n")));
         // Every option the tool takes is in the usage line or the one below it.
         const QString usageLines = help.out.section(QLatin1Char('\n'), 0, 1);
