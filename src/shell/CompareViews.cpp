@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -67,12 +68,24 @@ void TForm1::CompareWith1Click(TObject *)
         return;
     const QString path = chosenName(OpenDialog1->FileName());
     PixelRows file = loadPicture(path); // refuses what is not a picture, as Open does
+    std::unique_ptr<FileComparison> compared;
     try {
-        session_.compareWith(QFileInfo(path).fileName(), std::move(file));
+        compared = std::make_unique<FileComparison>(document(), std::move(file), QFileInfo(path).fileName());
     } catch (const std::invalid_argument &refused) {
         throw Exception(QStringLiteral("Cannot compare with \"%1\": %2")
                             .arg(QFileInfo(path).fileName(), QString::fromUtf8(refused.what())));
     }
+    // The slips are ranked beside the window, with progress and Cancel: on a
+    // large picture, labeling's take seconds. Explaining a pixel later only reads.
+    setBusy(true);
+    bool ranked = false;
+    {
+        const auto idle = qScopeGuard([this] { setBusy(false); });
+        ranked = runInBackground([&](Progress &progress) { compared->ranking(&progress); }, true);
+    }
+    if (!ranked)
+        return; // cancelled: nothing changed
+    session_.compareWith(std::move(compared));
     Difference1->setChecked(true);
 }
 

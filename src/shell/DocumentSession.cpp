@@ -77,6 +77,11 @@ void DocumentSession::compareWith(const QString &name, PixelRows &&file)
 {
     auto compared = std::make_unique<FileComparison>(document_, std::move(file), name);
     compared->ranking(); // now, so that explaining a pixel later only reads
+    compareWith(std::move(compared));
+}
+
+void DocumentSession::compareWith(std::unique_ptr<FileComparison> compared)
+{
     comparison_ = std::move(compared);
     differenceOn_ = true;
     makeDifference();

@@ -75,6 +75,9 @@ public:
     // comparison follows the right view while their sizes agree; it ends
     // with the Difference view.
     void compareWith(const QString &name, PixelRows &&file);
+    // The same with a comparison made (and ranked) beside the window, of the
+    // right view as it still is.
+    void compareWith(std::unique_ptr<FileComparison> compared);
     FileComparison *comparison() const { return comparison_.get(); }
 
     // A live preview of Thresholding at t while its prompt is open: what
