@@ -99,6 +99,7 @@ void TForm1::showComparison()
     if (!comparison) {
         if (noteShown_ && StatusBar1->Panels(2)->Text().startsWith(QStringLiteral("Compared with ")))
             clearNote();
+        StatusBar1->Panels(2)->SetNote(QString());
         return;
     }
     Difference1->setChecked(true);

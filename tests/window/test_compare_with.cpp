@@ -94,6 +94,7 @@ private slots:
         w.trigger("Difference1");
         QVERIFY(!w->session().comparison());
         QVERIFY(!w->NextDifference1->isEnabled());
+        QCOMPARE(w->StatusBar1->Panels(2)->Note(), QString());
     }
 
     void theExactResultIsIdentical()
