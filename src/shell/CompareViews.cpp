@@ -89,22 +89,25 @@ void TForm1::CompareWith1Click(TObject *)
     Difference1->setChecked(true);
 }
 
-// The summary in panel 2 while a file is compared; the ranking of the slips
-// in its tooltip.
+// The summary in panel 2 while a file is compared; the file's name and the
+// ranking of the slips in its tooltip.
 void TForm1::showComparison()
 {
     FileComparison *comparison = session_.comparison();
     NextDifference1->setEnabled(comparison && comparison->comparison().differing > 0);
     PreviousDifference1->setEnabled(NextDifference1->isEnabled());
+    TStatusPanel *panel = StatusBar1->Panels(2);
     if (!comparison) {
-        if (noteShown_ && StatusBar1->Panels(2)->Text().startsWith(QStringLiteral("Compared with ")))
-            clearNote();
-        StatusBar1->Panels(2)->SetNote(QString());
+        if (panel->Note().startsWith(QStringLiteral("Compared with "))) {
+            if (noteShown_)
+                clearNote();
+            panel->SetNote(QString());
+        }
         return;
     }
     Difference1->setChecked(true);
-    showNote(QStringLiteral("Compared with %1: %2").arg(comparison->fileName(), comparison->summary()));
-    StatusBar1->Panels(2)->SetNote(comparison->rankingText());
+    showNote(comparison->summary()); // "identical", or how many pixels differ and where the first is
+    panel->SetNote(QStringLiteral("Compared with %1. %2").arg(comparison->fileName(), comparison->rankingText()));
 }
 
 void TForm1::pinDifference(bool forward)
@@ -118,8 +121,8 @@ void TForm1::pinDifference(bool forward)
         const auto found = forward ? nextDifference(comparison->exact(), comparison->file(), from.x(), from.y())
                                    : previousDifference(comparison->exact(), comparison->file(), from.x(), from.y());
         if (!found) {
-            showNote(QStringLiteral("Compared with %1: no difference %2 this one.")
-                         .arg(comparison->fileName(), forward ? QStringLiteral("after") : QStringLiteral("before")));
+            showNote(QStringLiteral("%1; no difference %2 this one.")
+                         .arg(comparison->summary(), forward ? QStringLiteral("after") : QStringLiteral("before")));
             return;
         }
         from = QPoint((*found)[0], (*found)[1]);

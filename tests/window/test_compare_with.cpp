@@ -62,8 +62,8 @@ private slots:
         QVERIFY(w.takeMessages().isEmpty());
         QVERIFY(w->Difference1->isChecked());
         QCOMPARE(w->StatusBar1->Panels(2)->Text(),
-                 QStringLiteral("Compared with student.bmp: ")
-                     + QString::fromStdString(pixtarel::comparisonText(pixtarel::comparePicturesPlain(exact, student))));
+                 QString::fromStdString(pixtarel::comparisonText(pixtarel::comparePicturesPlain(exact, student))));
+        QVERIFY(w->StatusBar1->Panels(2)->Note().startsWith(QStringLiteral("Compared with student.bmp. ")));
         QVERIFY(w->StatusBar1->Panels(2)->Note().contains(QStringLiteral("summing in double precision")));
 
         QCOMPARE(w->NextDifference1->shortcut(), QKeySequence(Qt::Key_F3));
@@ -95,6 +95,7 @@ private slots:
         QVERIFY(!w->session().comparison());
         QVERIFY(!w->NextDifference1->isEnabled());
         QCOMPARE(w->StatusBar1->Panels(2)->Note(), QString());
+        QCOMPARE(w->StatusBar1->Panels(2)->Text(), QString());
     }
 
     void theExactResultIsIdentical()
@@ -105,7 +106,7 @@ private slots:
         w.trigger("Meanfilter1");
         w.answerNextOpen(w.write("exact.bmp", pixtarel::meanFilterPlain(read)));
         w.trigger("CompareWith1");
-        QCOMPARE(w->StatusBar1->Panels(2)->Text(), QStringLiteral("Compared with exact.bmp: identical"));
+        QCOMPARE(w->StatusBar1->Panels(2)->Text(), QStringLiteral("identical"));
         QVERIFY(!w->NextDifference1->isEnabled());
     }
 
