@@ -407,12 +407,15 @@ bool Document::makeRoom(const Command &command, Typed typed)
     return made > 0;
 }
 
+bool Document::rewritesInPlace(const Command &command) const
+{
+    return std::holds_alternative<Rewrite>(command.op) && command.reads == Reads::WorkingImage && historyLimit_ == 0
+        && !laterReads_.loaded && !laterReads_.explained && now_.working.present();
+}
+
 bool Document::runOnce(const Command &command, Typed typed, const Runner &runner)
 {
     refuseWithoutMemory(command, typed);
-    const PixelRows &source = command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
-    // Kept as read: a command that rewrites it writes a copy of its own.
-    PixelRows read = source.share();
     cancelled_ = true; // until the work is done
     Step step;
     step.command = &command;
@@ -420,6 +423,29 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
     step.notShownNote = notShownNote(command);
     if (!step.notShownNote.isEmpty())
         step.notShown = now_.steps.back().command;
+    // Written in place, the working image is held by nothing else while it
+    // is written; the tables that showed it follow it afterwards.
+    const bool inPlace = rewritesInPlace(command);
+    bool loadedFollows = false, rightFollows = false;
+    PixelRows inPlaceWorking;
+    if (inPlace) {
+        loadedFollows = now_.loaded.sharesWith(now_.working);
+        rightFollows = now_.right.sharesWith(now_.working);
+        for (Entry &entry : history_)
+            for (PixelRows *table : {&entry.state.loaded, &entry.state.working, &entry.state.right, &entry.state.read})
+                if (table->sharesWith(now_.working))
+                    *table = PixelRows();
+        if (loadedFollows)
+            now_.loaded = PixelRows();
+        if (rightFollows)
+            now_.right = PixelRows();
+        now_.read = PixelRows();
+        inPlaceWorking = std::move(now_.working);
+    }
+    const PixelRows &source =
+        inPlace ? inPlaceWorking : command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
+    // Kept as read: a command that rewrites it writes a copy of its own.
+    PixelRows read = inPlace ? PixelRows() : source.share();
     const std::function<std::uint32_t()> seed = [&] {
         step.seed = noiseSeed();
         return *step.seed;
@@ -429,8 +455,18 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
     // Each shape computes into tables of its own, which replace the
     // document's only once the work is done: a cancel changes nothing.
     if (const Rewrite *rewrite = std::get_if<Rewrite>(&command.op)) {
-        PixelRows working = now_.working.share();
-        if (!runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true))
+        PixelRows shared = inPlace ? PixelRows() : now_.working.share();
+        PixelRows &working = inPlace ? inPlaceWorking : shared;
+        const bool done = runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true);
+        if (inPlace) {
+            if (loadedFollows)
+                now_.loaded = working.share();
+            if (rightFollows)
+                now_.right = working.share();
+            if (!done)
+                now_.working = std::move(working);
+        }
+        if (!done)
             return false;
         now_.right = shownOver(now_.right, working);
         now_.working = std::move(working);
