@@ -2,6 +2,7 @@
 
 #include "core/FileName.h"
 #include "core/OpaqueCopy.h"
+#include "core/PixelBlock.h"
 #include "core/SafeFile.h"
 #include "document/MemoryCeiling.h"
 #include "ops/segment/LabelColours.h"
@@ -372,18 +373,36 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
 {
     if (command.kind != Kind::Operation)
         throw std::invalid_argument("only an operation runs in a document");
-    // Refused for want of memory, the command tries once more after the
-    // oldest states have made room for what it needs.
-    try {
-        return runOnce(command, typed, runner);
-    } catch (const NotEnoughMemory &) {
-        if (!makeRoom(command, typed))
-            throw;
-    } catch (const std::bad_alloc &) {
-        if (!makeRoom(command, typed))
-            throw;
+    // Refused for want of memory, the command tries again once the blocks
+    // kept for reuse are given back (when there were any), and once more
+    // after the oldest states have made room for what it needs.
+    for (int tries = 0;;) {
+        try {
+            return runOnce(command, typed, runner);
+        } catch (const NotEnoughMemory &) {
+            if (!freeMemoryFor(command, typed, tries))
+                throw;
+        } catch (const std::bad_alloc &) {
+            if (!freeMemoryFor(command, typed, tries))
+                throw;
+        }
     }
-    return runOnce(command, typed, runner);
+}
+
+// First what holds no state (the blocks kept for the next tables), then the
+// oldest states; false when there is nothing more to give.
+bool Document::freeMemoryFor(const Command &command, Typed typed, int &tries)
+{
+    if (tries == 0) {
+        ++tries;
+        if (releaseKeptPixelBlocks() > 0)
+            return true;
+    }
+    if (tries == 1) {
+        ++tries;
+        return makeRoom(command, typed);
+    }
+    return false;
 }
 
 std::uint64_t Document::bytesNeeded(const Command &command, Typed typed) const
@@ -457,12 +476,26 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
     if (const Rewrite *rewrite = std::get_if<Rewrite>(&command.op)) {
         PixelRows shared = inPlace ? PixelRows() : now_.working.share();
         PixelRows &working = inPlace ? inPlaceWorking : shared;
-        const bool done = runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true);
-        if (inPlace) {
+        // Written in place, the tables that showed the working image show it
+        // again, whatever became of the command.
+        const auto showAgain = [&] {
             if (loadedFollows)
                 now_.loaded = working.share();
             if (rightFollows)
                 now_.right = working.share();
+        };
+        bool done = false;
+        try {
+            done = runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true);
+        } catch (...) {
+            if (inPlace) {
+                showAgain();
+                now_.working = std::move(working);
+            }
+            throw;
+        }
+        if (inPlace) {
+            showAgain();
             if (!done)
                 now_.working = std::move(working);
         }

@@ -222,8 +222,9 @@ public:
     std::uint64_t historyBytes() const;
     int dropped() const { return dropped_; }
     // Those of them dropped for a command the memory could not hold: run()
-    // drops the oldest states (all but the current one, at most) until they
-    // held what the command needs, and tries it once more.
+    // first gives back the blocks kept for the next tables and tries again,
+    // then drops the oldest states (all but the current one, at most) until
+    // they held what the command needs, and tries it once more.
     int droppedForMemory() const { return droppedForMemory_; }
 
     // Whether labeling makes its regions' rows as it runs (while they are
@@ -262,6 +263,7 @@ private:
     void refuseWithoutMemory(const Command &command, Typed typed) const;
     std::uint64_t bytesNeeded(const Command &command, Typed typed) const;
     bool makeRoom(const Command &command, Typed typed);
+    bool freeMemoryFor(const Command &command, Typed typed, int &tries);
     void remember(std::optional<Step> step);
     void dropOldest();
     void dropFirst();

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 
 #include "document/BatchLine.h"
+#include "core/PixelBlock.h"
 
 #include "SameTables.h"
 
@@ -198,6 +199,8 @@ TEST(Document, ARefusedOrCancelledCommandChangesNothing)
     };
 
     document.freeMemory = [] { return std::uint64_t{1000}; };
+    { PixelRows large(1024, 1024); } // its block kept for the next table of its size
+    ASSERT_GT(keptPixelBlockBytes(), 0u);
     try {
         document.run(row(CommandId::ZeroOrder), Typed::of(3), runHere);
         ADD_FAILURE() << "no refusal";
@@ -207,6 +210,7 @@ TEST(Document, ARefusedOrCancelledCommandChangesNothing)
                                      "and 0 MB are free.");
     }
     unchanged();
+    EXPECT_EQ(keptPixelBlockBytes(), 0u); // given back to the system first
     document.freeMemory = [] { return UINT64_MAX; };
 
     EXPECT_THROW(document.run(row(CommandId::ZeroOrder), Typed::of(0), runHere), std::invalid_argument);
