@@ -1,16 +1,24 @@
 #include "batch/Batch.h"
 
+#include "batch/StepAnimation.h"
+#include "core/FileName.h"
+#include "core/SafeFile.h"
 #include "document/Document.h"
+#include "document/StepThrough.h"
 #include "document/StrToInt.h"
 #include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
 #include "fileio/png/PngWriter.h"
 #include "fileio/TableImage.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <new>
 #include <variant>
 
@@ -75,6 +83,30 @@ std::variant<CommandLineStep, QString> parseStep(const QString &text)
             return QStringLiteral("explain= needs X,Y, two whole numbers, not '%1'").arg(value);
         return CommandLineStep{nullptr, text, value, std::nullopt, pixel};
     }
+    if (word == QLatin1String("step-through")) { // not a command: the last one's frames
+        if (value.isEmpty())
+            return QStringLiteral("step-through= needs a folder to write the frames into, or a .gif or .apng file");
+        return CommandLineStep{.command = nullptr, .word = text, .value = value, .stepThrough = true};
+    }
+    if (word == QLatin1String("region")) {
+        const QStringList parts = value.split(QLatin1Char(','));
+        std::array<int, 4> r{};
+        bool ok = parts.size() == 4;
+        for (qsizetype i = 0; ok && i < 4; ++i)
+            r[static_cast<std::size_t>(i)] = parts[i].toInt(&ok);
+        if (!ok || r[0] < 0 || r[1] < 0 || r[2] <= 0 || r[3] <= 0)
+            return QStringLiteral("region= needs X,Y,W,H: a corner of whole numbers from 0 and a width and height "
+                                  "from 1, not '%1'")
+                .arg(value);
+        return CommandLineStep{.command = nullptr, .word = text, .value = value, .region = r};
+    }
+    if (word == QLatin1String("every")) {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (!ok || n < 1)
+            return QStringLiteral("every= needs a whole number from 1, not '%1'").arg(value);
+        return CommandLineStep{.command = nullptr, .word = text, .value = value, .every = n};
+    }
     if (word == QLatin1String("seed")) { // not a command: seeds the noise after it
         const std::optional<std::uint32_t> seed = parseSeed(value);
         if (!seed)
@@ -123,8 +155,9 @@ void print(std::FILE *to, const QString &text)
 }
 
 // What the steps after steps[i] read: a command reading the picture as
-// loaded before another picture replaces it, an explanation of steps[i]
-// (through a result used as the picture too) before another command runs.
+// loaded before another picture replaces it, an explanation of steps[i] or
+// its steps walked through (through a result used as the picture too)
+// before another command runs.
 Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::size_t i)
 {
     Document::LaterReads later{.loaded = false, .explained = false};
@@ -132,7 +165,7 @@ Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::
     bool loadedIsThis = true;
     for (std::size_t j = i + 1; j < steps.size(); ++j) {
         const Command *command = steps[j].command;
-        if (steps[j].explainAt)
+        if (steps[j].explainAt || steps[j].stepThrough)
             later.explained = later.explained || explainsThis;
         if (!command)
             continue;
@@ -146,6 +179,89 @@ Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::
         }
     }
     return later;
+}
+
+// Frames a second in an animation, and how long its last frame stays.
+constexpr int kAnimationDelayMs = 100;
+constexpr int kAnimationLastMs = 2000;
+
+// A whole file, written safely; what stops it, in the user's words.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    try {
+        writeSafely(nameBytes(path.toStdU16String()), std::string_view(bytes.constData(), bytes.size()));
+    } catch (const WriteError &error) {
+        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2.")
+                                     .arg(QFileInfo(path).fileName(), QString::fromStdU16String(nameText(error.what())))
+                                     .toStdString());
+    }
+}
+
+bool isAnimation(const QString &name)
+{
+    return name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".apng"), Qt::CaseInsensitive);
+}
+
+// The frames of the document's last step, for step-through=DIR: the region
+// of the right view before the step, then after every `every` steps that
+// touch it (steps that visit no pixel, such as a table's entries, count
+// everywhere), and after the last step.
+void writeFrames(const Document &document, const QString &folder, std::optional<std::array<int, 4>> part,
+                 int every, Progress &progress)
+{
+    const std::unique_ptr<Trace> trace = traceLastStep(document, &progress);
+    const int width = trace->frameWidth(), height = trace->frameHeight();
+    const std::array<int, 4> r = part.value_or(std::array<int, 4>{0, 0, width, height});
+    if (std::int64_t{r[0]} + r[2] > width || std::int64_t{r[1]} + r[3] > height)
+        throw std::runtime_error(QStringLiteral("region=%1,%2,%3,%4 does not lie within the result view, which is "
+                                                "%5 × %6")
+                                     .arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]).arg(width).arg(height)
+                                     .toStdString());
+    const ReadArea region{r[0], r[1], r[2], r[3]};
+    const bool animated = isAnimation(folder);
+    if (!animated && !QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("The folder %1 could not be made.").arg(folder).toStdString());
+    const QDir dir(folder);
+    Animation animation;
+    const int scale = animationScale(region);
+    // The window read lies where the result does, but for an enlargement.
+    const bool outlineArea = document.steps().back().command->goes != Goes::SizedView;
+    PixelRows frame = trace->start();
+    PixelRows shown(region.width, region.height);
+    std::int64_t at = 0;
+    int written = 0;
+    const auto write = [&](std::int64_t to) {
+        trace->move(frame, at, to);
+        at = to;
+        if (animated) {
+            animation.add(animationFrame(*trace, trace->state(to), frame, region, scale, outlineArea));
+            return;
+        }
+        for (int y = 0; y < region.height; ++y)
+            std::memcpy(shown[y], frame[region.y + y] + 4 * static_cast<std::size_t>(region.x),
+                        shown.rowBytes());
+        const QString name = QStringLiteral("frame-%1").arg(written++, 5, 10, QLatin1Char('0'));
+        saveTable(shown, dir.filePath(name + QStringLiteral(".png")), interrupted);
+        writeFile(dir.filePath(name + QStringLiteral(".json")), traceStateJson(*trace, trace->state(to), region));
+    };
+    const auto inRegion = [&](std::int64_t k) {
+        const std::optional<TracePoint> p = trace->pixelAt(k);
+        return !p || (p->x >= region.x && p->x < region.x + region.width && p->y >= region.y
+                      && p->y < region.y + region.height);
+    };
+    write(0);
+    std::int64_t counted = 0;
+    for (std::int64_t k = 0; k < trace->steps(); ++k) {
+        if (interrupted())
+            return;
+        if (inRegion(k) && ++counted % every == 0 && k + 1 < trace->steps())
+            write(k + 1);
+    }
+    if (trace->steps() > 0)
+        write(trace->steps());
+    if (animated)
+        writeFile(folder, animation.encode(folder, kAnimationDelayMs, kAnimationLastMs));
 }
 
 } // namespace
@@ -176,6 +292,24 @@ QString usage()
                  .arg(QStringLiteral("prints how the last step computed pixel X,Y of the result view,\n"
                                      "%1as the window's Pixel Inspector shows it")
                           .arg(QString(20, QLatin1Char(' '))));
+    const QString pad(20, QLatin1Char(' '));
+    steps += QStringLiteral("  %1 %2\n")
+                 .arg(QStringLiteral("step-through=DIR"), -17)
+                 .arg(QStringLiteral("writes the last step's frames into folder DIR: frame-00000.png, the\n"
+                                     "%1view's part as it stood before the step, then after every N steps\n"
+                                     "%1(pixels, draws or table entries) within it, each with frame-NNNNN.json,\n"
+                                     "%1the cursor and the algorithm's state there; the last frame is the result.\n"
+                                     "%1step-through=FILE.gif or FILE.apng writes them as one animation instead,\n"
+                                     "%1the region enlarged and the state written beside it")
+                          .arg(pad));
+    steps += QStringLiteral("  %1 %2\n")
+                 .arg(QStringLiteral("region=X,Y,W,H"), -17)
+                 .arg(QStringLiteral("the part of the result view the frames hold (default: all of it)"));
+    steps += QStringLiteral("  %1 %2\n")
+                 .arg(QStringLiteral("every=N"), -17)
+                 .arg(QStringLiteral("steps between frames (default 1); region= and every= hold for every\n"
+                                     "%1step-through on the line, wherever they stand")
+                          .arg(pad));
     return QStringLiteral(
                "Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--] INPUT STEP...\n"
                "       pixtarel-batch --help | --version\n"
@@ -263,6 +397,18 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         document.noiseSeed = [seed = *invocation.seed] { return seed; };
 
     std::vector<CommandLineStep> steps = invocation.steps;
+    // region= and every= hold for every step-through on the line, which
+    // needs the state before the last step kept.
+    std::optional<std::array<int, 4>> region;
+    int every = 1;
+    for (const CommandLineStep &step : steps) {
+        if (step.region)
+            region = step.region;
+        if (step.every)
+            every = *step.every;
+        if (step.stepThrough)
+            document.setHistoryLimit(UINT64_MAX);
+    }
     steps.insert(steps.begin(), CommandLineStep{.command = commandByWord(QStringLiteral("open")),
                                      .word = QStringLiteral("open=") + invocation.input,
                                      .value = invocation.input});
@@ -303,6 +449,12 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
             std::fflush(out);
             return;
         }
+        if (step.stepThrough) {
+            runner([&](Progress &progress) { writeFrames(document, step.value, region, every, progress); }, false);
+            return;
+        }
+        if (step.region || step.every)
+            return;
         if (!step.command) {
             document.noiseSeed = [seed = *step.seed] { return seed; };
             return;

@@ -23,6 +23,9 @@ struct CommandLineStep {
     QString value; // typed text, or a file name
     std::optional<std::uint32_t> seed = std::nullopt; // seed=N's number
     std::optional<std::array<int, 2>> explainAt = std::nullopt; // explain=X,Y's pixel of the result view
+    bool stepThrough = false; // step-through=DIR: the last step's frames into folder value
+    std::optional<std::array<int, 4>> region = std::nullopt; // region=X,Y,W,H: the frames' part of the view
+    std::optional<int> every = std::nullopt; // every=N: steps between frames
 };
 
 struct Invocation {

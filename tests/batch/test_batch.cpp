@@ -2,6 +2,7 @@
 #include "WindowTestKit.h"
 
 #include "document/BatchLine.h"
+#include "document/StepThrough.h"
 #include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
 
@@ -12,6 +13,7 @@
 #include <QPoint>
 #include <QProcessEnvironment>
 #include <QImage>
+#include <QImageReader>
 #include <QMap>
 #include <QSettings>
 #include <QProcess>
@@ -132,6 +134,54 @@ void expectTheShellRedoesTheWork(kit::Window &w, const QByteArray &result)
     }
 }
 
+// The frames of an APNG file, each whole (no disposal, no blending), as
+// 8-bit RGB rows with filter 0 decode.
+std::vector<QImage> apngFrames(const QByteArray &file)
+{
+    const auto big32 = [&](qsizetype at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at])) << 24
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 1])) << 16
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 2])) << 8
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 3]));
+    };
+    std::vector<QImage> frames;
+    if (!file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return frames;
+    int width = 0, height = 0;
+    std::uint32_t declared = 0;
+    for (qsizetype at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = big32(at);
+        const QByteArray type = file.mid(at + 4, 4);
+        QByteArray data = file.mid(at + 8, length);
+        if (type == "IHDR") {
+            width = static_cast<int>(big32(at + 8));
+            height = static_cast<int>(big32(at + 12));
+        } else if (type == "acTL") {
+            declared = big32(at + 8);
+        } else if (type == "IDAT" || type == "fdAT") {
+            if (type == "fdAT")
+                data.remove(0, 4);
+            const qsizetype raw = (3 * qsizetype{width} + 1) * height;
+            QByteArray sized(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                sized[i] = static_cast<char>(raw >> (24 - 8 * i) & 0xFF);
+            const QByteArray rows = qUncompress(sized + data);
+            QImage frame(width, height, QImage::Format_RGB32);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const char *p = rows.constData() + y * (3 * width + 1) + 1 + 3 * x;
+                    frame.setPixel(x, y, qRgb(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                                              static_cast<std::uint8_t>(p[2])));
+                }
+            frames.push_back(frame);
+        }
+        at += 12 + length;
+    }
+    if (declared != frames.size())
+        frames.clear();
+    return frames;
+}
+
 } // namespace
 
 class BatchTest : public QObject {
@@ -197,6 +247,170 @@ private slots:
             QVERIFY2(!fromWindow.isEmpty(), qPrintable(name));
             QVERIFY2(fromWindow == bytesOf(w.path("batch-" + name)), qPrintable(name + " differs"));
         }
+    }
+
+    // step-through=DIR writes, for the region and every N steps in it, the
+    // frames the window's document steps through, and the last is the result.
+    void stepThroughFramesAreTheWindowsFrames_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("shape");
+        QTest::newRow("mean, a region, every 4") << "mean" << QStringList{"region=3,2,9,6", "every=4"};
+        QTest::newRow("labeling, whole picture") << "label" << QStringList{"every=50"};
+        QTest::newRow("equalize, every 97") << "equalize" << QStringList{"every=97", "region=0,0,23,17"};
+        QTest::newRow("noise, one step apart") << "noise=40" << QStringList{"region=5,5,10,8"};
+        QTest::newRow("zero order, the margin") << "zero-order=3" << QStringList{"region=0,0,7,7", "every=5"};
+    }
+
+    void stepThroughFramesAreTheWindowsFrames()
+    {
+        QFETCH(QString, step);
+        QFETCH(QStringList, shape);
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        runInWindow(w, "open=in.bmp");
+        runInWindow(w, step);
+        const std::unique_ptr<pixtarel::Trace> trace = pixtarel::traceLastStep(w->document());
+
+        const Result batch = runBatch(QStringList{"--seed", QString::number(kSeed), input, step,
+                                                  "step-through=" + w.path("frames")} + shape);
+        QCOMPARE(batch.err, QString());
+        QCOMPARE(batch.status, 0);
+
+        std::array<int, 4> region{0, 0, trace->frameWidth(), trace->frameHeight()};
+        int every = 1;
+        for (const QString &word : shape) {
+            const QStringList value = word.section('=', 1).split(',');
+            if (word.startsWith("region="))
+                region = {value[0].toInt(), value[1].toInt(), value[2].toInt(), value[3].toInt()};
+            else
+                every = value[0].toInt();
+        }
+        // The positions the frames stand at, counted as the usage text says.
+        std::vector<std::int64_t> at{0};
+        std::int64_t counted = 0;
+        for (std::int64_t k = 0; k < trace->steps(); ++k) {
+            const std::optional<pixtarel::TracePoint> p = trace->pixelAt(k);
+            const bool in = !p || (p->x >= region[0] && p->x < region[0] + region[2] && p->y >= region[1]
+                                   && p->y < region[1] + region[3]);
+            if (in && ++counted % every == 0 && k + 1 < trace->steps())
+                at.push_back(k + 1);
+        }
+        at.push_back(trace->steps());
+        const QDir frames(w.path("frames"));
+        QCOMPARE(frames.entryList({"frame-*.png"}, QDir::Files).size(), qsizetype(at.size()));
+        QCOMPARE(frames.entryList({"frame-*.json"}, QDir::Files).size(), qsizetype(at.size()));
+
+        pixtarel::PixelRows frame = trace->start();
+        std::int64_t now = 0;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            trace->move(frame, now, at[i]);
+            now = at[i];
+            const QString name = QStringLiteral("frame-%1").arg(int(i), 5, 10, QLatin1Char('0'));
+            const pixtarel::PixelRows written = pixtarel::loadPicture(frames.filePath(name + ".png"));
+            QCOMPARE(written.width(), region[2]);
+            QCOMPARE(written.height(), region[3]);
+            for (int y = 0; y < region[3]; ++y)
+                for (int x = 0; x < region[2]; ++x)
+                    QVERIFY2(std::memcmp(written[y] + 4 * x, frame[region[1] + y] + 4 * (region[0] + x), 3) == 0,
+                             qPrintable(name));
+            QFile json(frames.filePath(name + ".json"));
+            QVERIFY(json.open(QIODevice::ReadOnly));
+            const QJsonObject state = QJsonDocument::fromJson(json.readAll()).object();
+            QCOMPARE(state.value("step").toInteger(), now);
+            QCOMPARE(state.value("steps").toInteger(), trace->steps());
+        }
+        // The last frame is the result over the region.
+        for (int y = 0; y < region[3]; ++y)
+            QVERIFY(std::memcmp(frame[region[1] + y] + 4 * region[0],
+                                w->document().rightView()[region[1] + y] + 4 * region[0], 4 * region[2]) == 0);
+    }
+
+    // step-through=FILE.gif and FILE.apng hold the same frames as the folder,
+    // one picture each, every region pixel an enlarged block of its colour.
+    void stepThroughAnimationsHoldTheFrames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("manyColours"); // more than a GIF frame holds
+        QTest::newRow("APNG") << "steps.apng" << false;
+        QTest::newRow("GIF") << "steps.gif" << false;
+        QTest::newRow("APNG of many colours") << "steps.apng" << true;
+        QTest::newRow("GIF of many colours") << "steps.gif" << true;
+    }
+
+    void stepThroughAnimationsHoldTheFrames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, manyColours);
+        kit::Window w;
+        const QString input = w.write("in.bmp", manyColours ? kit::makePicture(23, 17, [](int x, int y) {
+            return kit::Pixel{std::uint8_t(x * 11), std::uint8_t(y * 15), std::uint8_t((x + y) * 5), 0xFF};
+        }) : kit::makePicture(23, 17, fewColours));
+        runInWindow(w, "open=in.bmp");
+        runInWindow(w, "igs");
+        const std::unique_ptr<pixtarel::Trace> trace = pixtarel::traceLastStep(w->document());
+        // An 8 x 6 region, or all 23 x 17 with its 391 colours.
+        const std::array<int, 4> region = manyColours ? std::array<int, 4>{0, 0, 23, 17} : std::array<int, 4>{4, 3, 8, 6};
+        const int every = manyColours ? 100 : 10;
+        const Result batch = runBatch({input, "igs", QStringLiteral("region=%1,%2,%3,%4").arg(region[0]).arg(region[1]).arg(region[2]).arg(region[3]),
+                                       QStringLiteral("every=%1").arg(every), "step-through=" + w.path(name)});
+        QCOMPARE(batch.err, QString());
+        QCOMPARE(batch.status, 0);
+
+        std::vector<QImage> pictures;
+        if (name.endsWith(".gif")) {
+            QImageReader reader(w.path(name));
+            for (QImage picture = reader.read(); !picture.isNull(); picture = reader.read())
+                pictures.push_back(picture.convertToFormat(QImage::Format_RGB32));
+        } else {
+            pictures = apngFrames(bytesOf(w.path(name)));
+        }
+        const int scale = std::min(32, 480 / std::max(region[2], region[3])); // at most 32 a block
+        // The frames stand where the folder's do; each block's middle is its pixel.
+        std::vector<std::int64_t> positions{0};
+        std::int64_t counted = 0;
+        for (std::int64_t k = 0; k < trace->steps(); ++k) {
+            const pixtarel::TracePoint p = *trace->pixelAt(k);
+            if (p.x >= region[0] && p.x < region[0] + region[2] && p.y >= region[1] && p.y < region[1] + region[3]
+                && ++counted % every == 0 && k + 1 < trace->steps())
+                positions.push_back(k + 1);
+        }
+        positions.push_back(trace->steps());
+        QCOMPARE(pictures.size(), positions.size());
+        // A GIF frame of more than 256 colours shows each in the nearest of
+        // 256 fixed ones: 3 bits of red and green, 2 of blue.
+        const bool nearest = manyColours && name.endsWith(".gif");
+        pixtarel::PixelRows frame = trace->start();
+        std::int64_t at = 0;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            trace->move(frame, at, positions[i]);
+            at = positions[i];
+            for (int y = 0; y < region[3]; ++y)
+                for (int x = 0; x < region[2]; ++x) {
+                    const std::uint8_t *p = frame[region[1] + y] + 4 * (region[0] + x);
+                    const QRgb shown = pictures[i].pixel(x * scale + scale / 2, y * scale + scale / 2);
+                    const bool same = nearest ? std::abs(qRed(shown) - p[pixtarel::kRed]) <= 18
+                                                    && std::abs(qGreen(shown) - p[pixtarel::kGreen]) <= 18
+                                                    && std::abs(qBlue(shown) - p[pixtarel::kBlue]) <= 43
+                                              : shown == qRgb(p[pixtarel::kRed], p[pixtarel::kGreen], p[pixtarel::kBlue]);
+                    QVERIFY2(same, qPrintable(QStringLiteral("frame %1, pixel %2, %3").arg(i).arg(x).arg(y)));
+                }
+        }
+    }
+
+    void stepThroughRefusesWhatItCannotDo()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(8, 8, fewColours));
+        Result batch = runBatch({input, "step-through=" + w.path("f")});
+        QCOMPARE(batch.status, 1);
+        QCOMPARE(batch.err, QStringLiteral("No command has run on the picture shown: there is nothing to step through.\n"));
+        batch = runBatch({input, "mean", "region=4,4,5,5", "step-through=" + w.path("f")});
+        QCOMPARE(batch.status, 1);
+        QCOMPARE(batch.err, QStringLiteral("region=4,4,5,5 does not lie within the result view, which is 8 × 8\n"));
+        batch = runBatch({input, "mean", "every=0", "step-through=" + w.path("f")});
+        QCOMPARE(batch.status, 2);
+        QVERIFY(batch.err.contains("every= needs a whole number from 1, not '0'"));
     }
 
     void noiseWithoutASeedFollowsTheClock()
