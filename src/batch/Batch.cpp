@@ -161,9 +161,9 @@ void print(std::FILE *to, const QString &text)
 }
 
 // What the steps after steps[i] read: a command reading the picture as
-// loaded before another picture replaces it, an explanation of steps[i] or
-// its steps walked through (through a result used as the picture too)
-// before another command runs.
+// loaded before another picture replaces it, an explanation of steps[i],
+// its steps walked through or a comparison with its result (through a
+// result used as the picture too) before another command runs.
 Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::size_t i)
 {
     Document::LaterReads later{.loaded = false, .explained = false};
@@ -171,7 +171,7 @@ Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::
     bool loadedIsThis = true;
     for (std::size_t j = i + 1; j < steps.size(); ++j) {
         const Command *command = steps[j].command;
-        if (steps[j].explainAt || steps[j].stepThrough)
+        if (steps[j].explainAt || steps[j].stepThrough || steps[j].compare)
             later.explained = later.explained || explainsThis;
         if (!command)
             continue;

@@ -39,7 +39,8 @@ FileComparison::FileComparison(const Document &document, PixelRows &&file, const
 {
     comparison_ = comparePictures(exact_, file_);
     const std::span<const Step> steps = document.steps();
-    if (!steps.empty() && steps.back().command->kind == Kind::Operation) {
+    // The slips read what the command read; a document that kept no copy of it has none to ask.
+    if (!steps.empty() && steps.back().command->kind == Kind::Operation && read_.present()) {
         command_ = steps.back().command;
         typed_ = steps.back().typed.integer;
     }

@@ -83,6 +83,9 @@ private slots:
                                                << QStringLiteral("summing in double precision");
         QTest::newRow("Prewitt wrapping") << QStringList{QStringLiteral("prewitt")} << 0
                                           << QStringLiteral("wrapping instead of saturating");
+        // The slip reads the picture thresholding read, not the one it rewrote.
+        QTest::newRow("thresholding at or above 3 × t") << QStringList{QStringLiteral("threshold=100")} << 1
+                                                        << QStringLiteral("turning white at r + g + b >= 3 × t");
         QTest::newRow("labels of 8-neighbours")
             << QStringList{QStringLiteral("threshold=100"), QStringLiteral("use-result"), QStringLiteral("label")} << 0
             << QStringLiteral("joining diagonal neighbours too");
@@ -95,15 +98,24 @@ private slots:
         QFETCH(QString, gives);
         const bool labels = steps.last() == QLatin1String("label");
         const PixelRows read = labels ? thresholdedPhoto() : rowsOf(QImage(kPhoto));
-        const PixelRows exact = steps.last() == QLatin1String("mean")      ? pixtarel::meanFilterPlain(read)
-                                : steps.last() == QLatin1String("prewitt") ? pixtarel::prewittPlain(read)
-                                                                           : pixtarel::paintLabelTable(
-                                                                                 pixtarel::labelRegionsPlain(read),
-                                                                                 pixtarel::kLabelPalette);
-        const std::span<const pixtarel::Slip> slips = steps.last() == QLatin1String("mean")      ? pixtarel::meanSlips()
-                                                      : steps.last() == QLatin1String("prewitt") ? pixtarel::prewittSlips()
-                                                                                                 : pixtarel::labelSlips();
-        const pixtarel::SlipInput in{.read = &read};
+        const bool thresholding = steps.last() == QLatin1String("threshold=100");
+        PixelRows exact;
+        std::span<const pixtarel::Slip> slips;
+        if (steps.last() == QLatin1String("mean")) {
+            exact = pixtarel::meanFilterPlain(read);
+            slips = pixtarel::meanSlips();
+        } else if (steps.last() == QLatin1String("prewitt")) {
+            exact = pixtarel::prewittPlain(read);
+            slips = pixtarel::prewittSlips();
+        } else if (thresholding) {
+            exact = read.clone();
+            pixtarel::thresholdPlain(exact, 100);
+            slips = pixtarel::thresholdSlips();
+        } else {
+            exact = pixtarel::paintLabelTable(pixtarel::labelRegionsPlain(read), pixtarel::kLabelPalette);
+            slips = pixtarel::labelSlips();
+        }
+        const pixtarel::SlipInput in{.read = &read, .typed = thresholding ? 100 : 0};
         QTemporaryDir dir;
         writeBmp(slips[static_cast<std::size_t>(slip)].picture(in), dir.filePath(QStringLiteral("student.bmp")));
         const pixtarel::Comparison expected = pixtarel::comparePicturesPlain(exact, rowsOf(QImage(dir.filePath(QStringLiteral("student.bmp")))));
