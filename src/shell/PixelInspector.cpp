@@ -198,6 +198,14 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
         if (pixel != pinned_)
             pin(pixel);
     });
+    // Step Through's cursor is pinned as it moves, on the right view's pixel
+    // the step wrote; a step of tables moves it nowhere.
+    const auto followStep = [this] {
+        if (const std::optional<QPoint> cursor = session_.stepCursor(); cursor && cursor != pinnedRight_)
+            pinRight(*cursor);
+    };
+    connect(&session_, &DocumentSession::steppingChanged, this, followStep);
+    connect(&session_, &DocumentSession::stepMoved, this, followStep);
     follow();
 }
 
