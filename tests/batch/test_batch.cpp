@@ -2,6 +2,7 @@
 #include "WindowTestKit.h"
 
 #include "document/BatchLine.h"
+#include "document/StepThrough.h"
 #include "fileio/FileNames.h"
 #include "fileio/ImageFile.h"
 
@@ -195,6 +196,98 @@ private slots:
             QVERIFY2(!fromWindow.isEmpty(), qPrintable(name));
             QVERIFY2(fromWindow == bytesOf(w.path("batch-" + name)), qPrintable(name + " differs"));
         }
+    }
+
+    // step-through=DIR writes, for the region and every N steps in it, the
+    // frames the window's document steps through, and the last is the result.
+    void stepThroughFramesAreTheWindowsFrames_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("shape");
+        QTest::newRow("mean, a region, every 4") << "mean" << QStringList{"region=3,2,9,6", "every=4"};
+        QTest::newRow("labeling, whole picture") << "label" << QStringList{"every=50"};
+        QTest::newRow("equalize, every 97") << "equalize" << QStringList{"every=97", "region=0,0,23,17"};
+        QTest::newRow("noise, one step apart") << "noise=40" << QStringList{"region=5,5,10,8"};
+        QTest::newRow("zero order, the margin") << "zero-order=3" << QStringList{"region=0,0,7,7", "every=5"};
+    }
+
+    void stepThroughFramesAreTheWindowsFrames()
+    {
+        QFETCH(QString, step);
+        QFETCH(QStringList, shape);
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        runInWindow(w, "open=in.bmp");
+        runInWindow(w, step);
+        const std::unique_ptr<pixtarel::Trace> trace = pixtarel::traceLastStep(w->document());
+
+        const Result batch = runBatch(QStringList{"--seed", QString::number(kSeed), input, step,
+                                                  "step-through=" + w.path("frames")} + shape);
+        QCOMPARE(batch.err, QString());
+        QCOMPARE(batch.status, 0);
+
+        std::array<int, 4> region{0, 0, trace->frameWidth(), trace->frameHeight()};
+        int every = 1;
+        for (const QString &word : shape) {
+            const QStringList value = word.section('=', 1).split(',');
+            if (word.startsWith("region="))
+                region = {value[0].toInt(), value[1].toInt(), value[2].toInt(), value[3].toInt()};
+            else
+                every = value[0].toInt();
+        }
+        // The positions the frames stand at, counted as the usage text says.
+        std::vector<std::int64_t> at{0};
+        std::int64_t counted = 0;
+        for (std::int64_t k = 0; k < trace->steps(); ++k) {
+            const std::optional<pixtarel::TracePoint> p = trace->pixelAt(k);
+            const bool in = !p || (p->x >= region[0] && p->x < region[0] + region[2] && p->y >= region[1]
+                                   && p->y < region[1] + region[3]);
+            if (in && ++counted % every == 0 && k + 1 < trace->steps())
+                at.push_back(k + 1);
+        }
+        at.push_back(trace->steps());
+        const QDir frames(w.path("frames"));
+        QCOMPARE(frames.entryList({"frame-*.png"}, QDir::Files).size(), qsizetype(at.size()));
+        QCOMPARE(frames.entryList({"frame-*.json"}, QDir::Files).size(), qsizetype(at.size()));
+
+        pixtarel::PixelRows frame = trace->start();
+        std::int64_t now = 0;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            trace->move(frame, now, at[i]);
+            now = at[i];
+            const QString name = QStringLiteral("frame-%1").arg(int(i), 5, 10, QLatin1Char('0'));
+            const pixtarel::PixelRows written = pixtarel::loadPicture(frames.filePath(name + ".png"));
+            QCOMPARE(written.width(), region[2]);
+            QCOMPARE(written.height(), region[3]);
+            for (int y = 0; y < region[3]; ++y)
+                for (int x = 0; x < region[2]; ++x)
+                    QVERIFY2(std::memcmp(written[y] + 4 * x, frame[region[1] + y] + 4 * (region[0] + x), 3) == 0,
+                             qPrintable(name));
+            QFile json(frames.filePath(name + ".json"));
+            QVERIFY(json.open(QIODevice::ReadOnly));
+            const QJsonObject state = QJsonDocument::fromJson(json.readAll()).object();
+            QCOMPARE(state.value("step").toInteger(), now);
+            QCOMPARE(state.value("steps").toInteger(), trace->steps());
+        }
+        // The last frame is the result over the region.
+        for (int y = 0; y < region[3]; ++y)
+            QVERIFY(std::memcmp(frame[region[1] + y] + 4 * region[0],
+                                w->document().rightView()[region[1] + y] + 4 * region[0], 4 * region[2]) == 0);
+    }
+
+    void stepThroughRefusesWhatItCannotDo()
+    {
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(8, 8, fewColours));
+        Result batch = runBatch({input, "step-through=" + w.path("f")});
+        QCOMPARE(batch.status, 1);
+        QCOMPARE(batch.err, QStringLiteral("No command has run on the picture shown: there is nothing to step through.\n"));
+        batch = runBatch({input, "mean", "region=4,4,5,5", "step-through=" + w.path("f")});
+        QCOMPARE(batch.status, 1);
+        QCOMPARE(batch.err, QStringLiteral("region=4,4,5,5 does not lie within the result view, which is 8 × 8\n"));
+        batch = runBatch({input, "mean", "every=0", "step-through=" + w.path("f")});
+        QCOMPARE(batch.status, 2);
+        QVERIFY(batch.err.contains("every= needs a whole number from 1, not '0'"));
     }
 
     void noiseWithoutASeedFollowsTheClock()
