@@ -653,8 +653,8 @@ void StepThroughDock::showLabels(const TraceState &s)
     merges_->clear();
     const std::int32_t firstMerge = std::max(0, l.resolved - kListed);
     for (std::int32_t label = firstMerge; label < l.resolved; ++label) {
-        const std::int32_t final = l.resolution[static_cast<std::size_t>(label)];
-        merges_->addItem(QStringLiteral("%1 → %2%3").arg(label, 5).arg(final).arg(final != label ? QStringLiteral("  merged")
+        const std::int32_t to = l.resolution[static_cast<std::size_t>(label)];
+        merges_->addItem(QStringLiteral("%1 → %2%3").arg(label, 5).arg(to).arg(to != label ? QStringLiteral("  merged")
                                                                                              : QString()));
     }
     if (merges_->count() > 0)
