@@ -51,6 +51,8 @@ void TForm1::watchMenuBarEscape()
     menuBar()->installEventFilter(new MenuBarEscape(this, [this] {
         if (busy_)
             cancelWork();
+        else if (Stepper)
+            Stepper->pause(); // and stops Step Through's play
     }));
 }
 

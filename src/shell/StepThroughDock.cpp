@@ -8,14 +8,15 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -116,11 +117,11 @@ QString placeText(const TracePoint &p)
     return QStringLiteral("(%1, %2)").arg(p.x).arg(p.y);
 }
 
-QToolButton *control(QWidget *parent, const char *name, const QString &text, const QString &tip)
+QToolButton *control(QWidget *parent, const char *name, QStyle::StandardPixmap icon, const QString &tip)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
+    button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setAutoRepeat(true);
@@ -132,6 +133,7 @@ QToolButton *control(QWidget *parent, const char *name, const QString &text, con
 StepThroughDock::StepThroughDock(QWidget *parent) : QDockWidget(QStringLiteral("Step Through"), parent)
 {
     setObjectName(QStringLiteral("StepThroughDock"));
+    setFocusPolicy(Qt::StrongFocus); // a click in the dock, and the keys walk
     auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
 
@@ -150,16 +152,15 @@ StepThroughDock::StepThroughDock(QWidget *parent) : QDockWidget(QStringLiteral("
     controlsLayout->addWidget(title_);
 
     auto *buttons = new QHBoxLayout;
-    start_ = control(controls_, "StepStart", QStringLiteral("⏮"), QStringLiteral("Back to the start (Home)"));
-    rowBack_ = control(controls_, "StepRowBack", QStringLiteral("⏫"), QStringLiteral("One row back (Up)"));
-    back_ = control(controls_, "StepBack", QStringLiteral("◀"), QStringLiteral("One pixel back (Left)"));
-    play_ = control(controls_, "StepPlay", QStringLiteral("▶"), QStringLiteral("Play or pause (Space); Escape stops"));
-    play_->setAutoRepeat(false);
-    forward_ = control(controls_, "StepForward", QStringLiteral("▶|"), QStringLiteral("One pixel forward (Right)"));
-    rowForward_ = control(controls_, "StepRowForward", QStringLiteral("⏬"), QStringLiteral("One row forward (Down)"));
-    end_ = control(controls_, "StepEnd", QStringLiteral("⏭"), QStringLiteral("To the end (End)"));
-    start_->setAutoRepeat(false);
-    end_->setAutoRepeat(false);
+    start_ = control(controls_, "StepStart", QStyle::SP_MediaSkipBackward, QStringLiteral("Back to the start (Home)"));
+    rowBack_ = control(controls_, "StepRowBack", QStyle::SP_ArrowUp, QStringLiteral("One row back (Up)"));
+    back_ = control(controls_, "StepBack", QStyle::SP_ArrowBack, QStringLiteral("One pixel back (Left)"));
+    play_ = control(controls_, "StepPlay", QStyle::SP_MediaPlay, QStringLiteral("Play or pause (Space); Escape stops"));
+    forward_ = control(controls_, "StepForward", QStyle::SP_ArrowForward, QStringLiteral("One pixel forward (Right)"));
+    rowForward_ = control(controls_, "StepRowForward", QStyle::SP_ArrowDown, QStringLiteral("One row forward (Down)"));
+    end_ = control(controls_, "StepEnd", QStyle::SP_MediaSkipForward, QStringLiteral("To the end (End)"));
+    for (QToolButton *button : {start_, play_, end_})
+        button->setAutoRepeat(false);
     for (QToolButton *button : {start_, rowBack_, back_, play_, forward_, rowForward_, end_})
         buttons->addWidget(button);
     buttons->addStretch(1);
@@ -272,19 +273,6 @@ StepThroughDock::StepThroughDock(QWidget *parent) : QDockWidget(QStringLiteral("
     });
     connect(channel_, &QComboBox::currentIndexChanged, this, [this] { showState(); });
 
-    // The keys, while the focus is in the dock.
-    const auto key = [this](QKeySequence sequence, auto act) {
-        auto *shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, act);
-    };
-    key(QKeySequence(Qt::Key_Right), [this] { stepBy(1); });
-    key(QKeySequence(Qt::Key_Left), [this] { stepBy(-1); });
-    key(QKeySequence(Qt::Key_Down), [this] { rowBy(1); });
-    key(QKeySequence(Qt::Key_Up), [this] { rowBy(-1); });
-    key(QKeySequence(Qt::Key_Home), [this] { toStart(); });
-    key(QKeySequence(Qt::Key_End), [this] { toEnd(); });
-    key(QKeySequence(Qt::Key_Space), [this] { playing() ? pause() : play(); });
     traceChanged();
 }
 
@@ -304,6 +292,23 @@ void StepThroughDock::follow(DocumentSession &session)
         toPixel(session_->rightPixelOf(*pixel));
     });
     traceChanged();
+}
+
+// The keys, while the focus is in the dock and the widget there (the speed,
+// the slider) does not take them itself.
+void StepThroughDock::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Right: stepBy(1); break;
+    case Qt::Key_Left: stepBy(-1); break;
+    case Qt::Key_Down: rowBy(1); break;
+    case Qt::Key_Up: rowBy(-1); break;
+    case Qt::Key_Home: toStart(); break;
+    case Qt::Key_End: toEnd(); break;
+    case Qt::Key_Space: playing() ? pause() : play(); break;
+    default: QDockWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void StepThroughDock::closeEvent(QCloseEvent *event)
@@ -374,7 +379,7 @@ void StepThroughDock::play()
     owed_ = 0;
     sinceTick_.start();
     timer_->start();
-    play_->setText(QStringLiteral("⏸"));
+    play_->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
     if (onPlaying)
         onPlaying(true);
 }
@@ -384,7 +389,7 @@ void StepThroughDock::pause()
     if (!playing())
         return;
     timer_->stop();
-    play_->setText(QStringLiteral("▶"));
+    play_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     if (onPlaying)
         onPlaying(false);
 }
@@ -481,12 +486,13 @@ void StepThroughDock::showState()
     QString where;
     if (at == 0) {
         const std::optional<TracePoint> first = trace->steps() > 0 ? trace->pixelAt(0) : std::nullopt;
-        where = QStringLiteral("At the start: nothing computed yet");
+        where = QStringLiteral("At the start: nothing computed yet.");
         if (!phases.empty())
-            where += QStringLiteral("; first %1").arg(QString::fromStdString(phases.front().name).toLower());
+            where += QStringLiteral(" Next: %1").arg(QString::fromStdString(phases.front().name).toLower());
         if (first)
             where += QStringLiteral(", at %1").arg(placeText(*first));
-        where += QLatin1Char('.');
+        if (!phases.empty())
+            where += QLatin1Char('.');
     } else {
         const TracePhase &phase = phases[static_cast<std::size_t>(s.phase)];
         where = QStringLiteral("Step %1 of %2. %3 (phase %4 of %5): %6 of %7")

@@ -180,6 +180,11 @@ private slots:
         button(w, "StepForward")->click();
         button(w, "StepBack")->click();
         same("a pixel forward and back");
+        QTest::keyClick(w->Stepper, Qt::Key_Down);
+        QTest::keyClick(w->Stepper, Qt::Key_Right);
+        QTest::keyClick(w->Stepper, Qt::Key_Up);
+        QTest::keyClick(w->Stepper, Qt::Key_Left);
+        same("the keys in the dock");
         for (int i = 0; i < 5; ++i)
             button(w, "StepRowForward")->click();
         for (int i = 0; i < 5; ++i)
