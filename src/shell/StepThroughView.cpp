@@ -181,6 +181,9 @@ void TForm1::steppingChanged()
         Image_Cur->setMarkedPixel(std::nullopt);
         if (Inspector->isVisible())
             Inspector->pin(Inspector->pinned());
+        if (stepWanted_ && session_.previewed())
+            Stepper->showMessage(QStringLiteral("The threshold's preview holds the right view: Step Through walks "
+                                                "the next command run."));
         return;
     }
     const std::span<const Step> steps = document().steps();
