@@ -55,13 +55,14 @@ void MakeTrace(benchmark::State &state, CommandId id)
         benchmark::DoNotOptimize(traceLastStep(document));
 }
 
-// One step forward at the middle of the pixels written, with the state
-// there, then back.
+// One step forward onto the middle pixel of the result (a whole window
+// there, and half a row of IGS's carry), with the state there, then back.
 void OneStep(benchmark::State &state, CommandId id)
 {
     const std::unique_ptr<Trace> trace = traceLastStep(documentAfter(id));
     PixelRows frame = trace->start();
-    const std::int64_t at = trace->steps() - std::int64_t{trace->resultWidth()} * trace->resultHeight() / 2;
+    const std::int64_t at = trace->steps() - std::int64_t{trace->resultWidth()} * trace->resultHeight()
+                            + std::int64_t{trace->resultHeight() / 2} * trace->resultWidth() + trace->resultWidth() / 2;
     trace->move(frame, 0, at);
     benchmark::DoNotOptimize(trace->state(at + 1)); // what a first state makes once
     for (auto _ : state) {

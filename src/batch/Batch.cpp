@@ -1,5 +1,8 @@
 #include "batch/Batch.h"
 
+#include "batch/StepAnimation.h"
+#include "core/FileName.h"
+#include "core/SafeFile.h"
 #include "document/Document.h"
 #include "document/StepThrough.h"
 #include "document/StrToInt.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <csignal>
@@ -81,11 +85,7 @@ std::variant<CommandLineStep, QString> parseStep(const QString &text)
     }
     if (word == QLatin1String("step-through")) { // not a command: the last one's frames
         if (value.isEmpty())
-            return QStringLiteral("step-through= needs a folder to write the frames into");
-        if (value.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)
-            || value.endsWith(QLatin1String(".apng"), Qt::CaseInsensitive))
-            return QStringLiteral("step-through=%1: animations are not made yet; give a folder for the frames")
-                .arg(value);
+            return QStringLiteral("step-through= needs a folder to write the frames into, or a .gif or .apng file");
         return CommandLineStep{.command = nullptr, .word = text, .value = value, .stepThrough = true};
     }
     if (word == QLatin1String("region")) {
@@ -154,6 +154,28 @@ void print(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
+// Frames a second in an animation, and how long its last frame stays.
+constexpr int kAnimationDelayMs = 100;
+constexpr int kAnimationLastMs = 2000;
+
+// A whole file, written safely; what stops it, in the user's words.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    try {
+        writeSafely(nameBytes(path.toStdU16String()), std::string_view(bytes.constData(), bytes.size()));
+    } catch (const WriteError &error) {
+        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2.")
+                                     .arg(QFileInfo(path).fileName(), QString::fromStdU16String(nameText(error.what())))
+                                     .toStdString());
+    }
+}
+
+bool isAnimation(const QString &name)
+{
+    return name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".apng"), Qt::CaseInsensitive);
+}
+
 // The frames of the document's last step, for step-through=DIR: the region
 // of the right view before the step, then after every `every` steps that
 // touch it (steps that visit no pixel, such as a table's entries, count
@@ -170,9 +192,14 @@ void writeFrames(const Document &document, const QString &folder, std::optional<
                                      .arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]).arg(width).arg(height)
                                      .toStdString());
     const ReadArea region{r[0], r[1], r[2], r[3]};
-    if (!QDir().mkpath(folder))
+    const bool animated = isAnimation(folder);
+    if (!animated && !QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("The folder %1 could not be made.").arg(folder).toStdString());
     const QDir dir(folder);
+    Animation animation;
+    const int scale = animationScale(region);
+    // The window read lies where the result does, but for an enlargement.
+    const bool outlineArea = document.steps().back().command->goes != Goes::SizedView;
     PixelRows frame = trace->start();
     PixelRows shown(region.width, region.height);
     std::int64_t at = 0;
@@ -180,18 +207,16 @@ void writeFrames(const Document &document, const QString &folder, std::optional<
     const auto write = [&](std::int64_t to) {
         trace->move(frame, at, to);
         at = to;
+        if (animated) {
+            animation.add(animationFrame(*trace, trace->state(to), frame, region, scale, outlineArea));
+            return;
+        }
         for (int y = 0; y < region.height; ++y)
             std::memcpy(shown[y], frame[region.y + y] + 4 * static_cast<std::size_t>(region.x),
                         shown.rowBytes());
         const QString name = QStringLiteral("frame-%1").arg(written++, 5, 10, QLatin1Char('0'));
         saveTable(shown, dir.filePath(name + QStringLiteral(".png")), interrupted);
-        QFile json(dir.filePath(name + QStringLiteral(".json")));
-        const QByteArray state = traceStateJson(*trace, trace->state(to), region);
-        if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) || json.write(state) != state.size()
-            || !json.flush())
-            throw std::runtime_error(QStringLiteral("%1 could not be written: %2")
-                                         .arg(json.fileName(), json.errorString())
-                                         .toStdString());
+        writeFile(dir.filePath(name + QStringLiteral(".json")), traceStateJson(*trace, trace->state(to), region));
     };
     const auto inRegion = [&](std::int64_t k) {
         const std::optional<TracePoint> p = trace->pixelAt(k);
@@ -208,6 +233,8 @@ void writeFrames(const Document &document, const QString &folder, std::optional<
     }
     if (trace->steps() > 0)
         write(trace->steps());
+    if (animated)
+        writeFile(folder, animation.encode(folder, kAnimationDelayMs, kAnimationLastMs));
 }
 
 } // namespace
@@ -244,7 +271,9 @@ QString usage()
                  .arg(QStringLiteral("writes the last step's frames into folder DIR: frame-00000.png, the\n"
                                      "%1view's part as it stood before the step, then after every N steps\n"
                                      "%1(pixels, draws or table entries) within it, each with frame-NNNNN.json,\n"
-                                     "%1the cursor and the algorithm's state there; the last frame is the result")
+                                     "%1the cursor and the algorithm's state there; the last frame is the result.\n"
+                                     "%1step-through=FILE.gif or FILE.apng writes them as one animation instead,\n"
+                                     "%1the region enlarged and the state written beside it")
                           .arg(pad));
     steps += QStringLiteral("  %1 %2\n")
                  .arg(QStringLiteral("region=X,Y,W,H"), -17)

@@ -95,8 +95,9 @@ namespace {
 
 class ScanTrace final : public Trace {
 public:
-    ScanTrace(TraceTables tables, std::vector<TracePhase> phases, ExplainAt explain, MoreAt more)
-        : Trace(std::move(tables), std::move(phases), std::move(explain)), more_(std::move(more))
+    ScanTrace(TraceTables tables, std::vector<TracePhase> phases, ExplainAt explain, MoreAt more, bool explainsState)
+        : Trace(std::move(tables), std::move(phases), std::move(explain)), more_(std::move(more)),
+          explainsState_(explainsState)
     {
     }
 
@@ -120,11 +121,15 @@ public:
     TraceState state(std::int64_t done) const override
     {
         TraceState s = baseState(done);
-        if (s.pixel && explain_ && phases()[static_cast<std::size_t>(s.phase)].writes) {
-            Explanation e = explain_(s.pixel->x, s.pixel->y);
-            s.value = e.value;
-            s.area = e.area;
-            s.grids = std::move(e.grids);
+        if (s.pixel && phases()[static_cast<std::size_t>(s.phase)].writes) {
+            if (explain_ && explainsState_) {
+                Explanation e = explain_(s.pixel->x, s.pixel->y);
+                s.value = e.value;
+                s.area = e.area;
+                s.grids = std::move(e.grids);
+            } else {
+                s.value = rgbAt(tables_.after, s.pixel->x, s.pixel->y);
+            }
         }
         if (more_)
             more_(s);
@@ -133,13 +138,16 @@ public:
 
 private:
     MoreAt more_;
+    bool explainsState_;
 };
 
 } // namespace
 
-std::unique_ptr<Trace> scanTrace(TraceTables tables, std::vector<TracePhase> phases, ExplainAt explain, MoreAt more)
+std::unique_ptr<Trace> scanTrace(TraceTables tables, std::vector<TracePhase> phases, ExplainAt explain, MoreAt more,
+                                 bool explainsState)
 {
-    return std::make_unique<ScanTrace>(std::move(tables), std::move(phases), std::move(explain), std::move(more));
+    return std::make_unique<ScanTrace>(std::move(tables), std::move(phases), std::move(explain), std::move(more),
+                                       explainsState);
 }
 
 } // namespace pixtarel

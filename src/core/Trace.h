@@ -187,9 +187,12 @@ private:
 // A run that writes the result's pixels once each, in reading order, in its
 // last phase (the earlier phases visit no pixel, or the pixels read in
 // reading order). state() adds what `explain` says of the pixel (its window
-// and grids, its value) and what `more` adds (a carry, a table).
+// and grids, its value) and what `more` adds (a carry, a table); where the
+// explanation costs more than a step should (labeling's, made from a pass
+// over the picture), explainsState false leaves it to explain(), and the
+// value is the finished result's.
 std::unique_ptr<Trace> scanTrace(TraceTables tables, std::vector<TracePhase> phases, ExplainAt explain,
-                                 MoreAt more = {});
+                                 MoreAt more = {}, bool explainsState = true);
 
 // The phases of a command that only writes its pixels.
 std::vector<TracePhase> pixelsOnly(int width, int height);

@@ -228,7 +228,8 @@ QByteArray traceStateJson(const Trace &trace, const TraceState &s, const ReadAre
 }
 
 std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::uint32_t seed, const PixelRows &read,
-                                    TraceTables tables, std::shared_ptr<const LabelResult> labels)
+                                    TraceTables tables, std::shared_ptr<const LabelResult> labels,
+                                    Progress *progress)
 {
     auto kept = std::make_shared<ExplainKept>();
     kept->read = read.share();
@@ -239,12 +240,12 @@ std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::ui
     const int width = tables.resultWidth, height = tables.resultHeight;
     switch (command.id) {
     case CommandId::Igs: return igsTrace(std::move(tables), read, std::move(explain));
-    case CommandId::Equalize: return equalizationTrace(std::move(tables), read, std::move(explain));
-    case CommandId::AddNoise: return noiseTrace(std::move(tables), typed.whole, seed, std::move(explain));
+    case CommandId::Equalize: return equalizationTrace(std::move(tables), read, std::move(explain), progress);
+    case CommandId::AddNoise: return noiseTrace(std::move(tables), typed.whole, seed, std::move(explain), progress);
     case CommandId::Label: {
         if (!labels)
             kept->labels = labels = std::make_shared<const LabelResult>(labelRegions(read));
-        auto steps = std::make_shared<const LabelSteps>(labelSteps(read, *labels));
+        auto steps = std::make_shared<const LabelSteps>(labelSteps(read, *labels, progress));
         return labelTrace(std::move(tables), std::move(steps), std::move(labels), std::move(explain));
     }
     default:
@@ -254,7 +255,6 @@ std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::ui
 
 std::unique_ptr<Trace> traceLastStep(const Document &document, Progress *progress)
 {
-    (void)progress;
     const auto history = document.history();
     const std::size_t at = document.current();
     const Document::Entry &entry = history[at];
@@ -274,7 +274,7 @@ std::unique_ptr<Trace> traceLastStep(const Document &document, Progress *progres
     if (step.regions)
         labels = std::shared_ptr<const LabelResult>(step.regions, &step.regions->labels);
     return traceCommand(*step.command, step.typed, step.seed.value_or(0), now.read, std::move(tables),
-                        std::move(labels));
+                        std::move(labels), progress);
 }
 
 } // namespace pixtarel

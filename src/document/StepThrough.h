@@ -53,6 +53,7 @@ std::unique_ptr<Trace> traceLastStep(const Document &document, Progress *progres
 QByteArray traceStateJson(const Trace &trace, const TraceState &state, const ReadArea &region);
 
 std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::uint32_t seed, const PixelRows &read,
-                                    TraceTables tables, std::shared_ptr<const LabelResult> labels = nullptr);
+                                    TraceTables tables, std::shared_ptr<const LabelResult> labels = nullptr,
+                                    Progress *progress = nullptr);
 
 } // namespace pixtarel

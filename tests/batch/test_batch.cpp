@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QProcessEnvironment>
 #include <QImage>
+#include <QImageReader>
 #include <QMap>
 #include <QSettings>
 #include <QProcess>
@@ -131,6 +132,54 @@ void expectTheShellRedoesTheWork(kit::Window &w, const QByteArray &result)
         QCOMPARE(shell.exitCode(), 0);
         QVERIFY(kit::sameColours(pixtarel::loadPicture(pixtarel::decodedName(result)), kit::viewPixels(w->Image_Cur)));
     }
+}
+
+// The frames of an APNG file, each whole (no disposal, no blending), as
+// 8-bit RGB rows with filter 0 decode.
+std::vector<QImage> apngFrames(const QByteArray &file)
+{
+    const auto big32 = [&](qsizetype at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at])) << 24
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 1])) << 16
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 2])) << 8
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 3]));
+    };
+    std::vector<QImage> frames;
+    if (!file.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return frames;
+    int width = 0, height = 0;
+    std::uint32_t declared = 0;
+    for (qsizetype at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = big32(at);
+        const QByteArray type = file.mid(at + 4, 4);
+        QByteArray data = file.mid(at + 8, length);
+        if (type == "IHDR") {
+            width = static_cast<int>(big32(at + 8));
+            height = static_cast<int>(big32(at + 12));
+        } else if (type == "acTL") {
+            declared = big32(at + 8);
+        } else if (type == "IDAT" || type == "fdAT") {
+            if (type == "fdAT")
+                data.remove(0, 4);
+            const qsizetype raw = (3 * qsizetype{width} + 1) * height;
+            QByteArray sized(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                sized[i] = static_cast<char>(raw >> (24 - 8 * i) & 0xFF);
+            const QByteArray rows = qUncompress(sized + data);
+            QImage frame(width, height, QImage::Format_RGB32);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const char *p = rows.constData() + y * (3 * width + 1) + 1 + 3 * x;
+                    frame.setPixel(x, y, qRgb(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                                              static_cast<std::uint8_t>(p[2])));
+                }
+            frames.push_back(frame);
+        }
+        at += 12 + length;
+    }
+    if (declared != frames.size())
+        frames.clear();
+    return frames;
 }
 
 } // namespace
@@ -273,6 +322,64 @@ private slots:
         for (int y = 0; y < region[3]; ++y)
             QVERIFY(std::memcmp(frame[region[1] + y] + 4 * region[0],
                                 w->document().rightView()[region[1] + y] + 4 * region[0], 4 * region[2]) == 0);
+    }
+
+    // step-through=FILE.gif and FILE.apng hold the same frames as the folder,
+    // one picture each, every region pixel an enlarged block of its colour.
+    void stepThroughAnimationsHoldTheFrames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("APNG") << "steps.apng";
+        QTest::newRow("GIF") << "steps.gif";
+    }
+
+    void stepThroughAnimationsHoldTheFrames()
+    {
+        QFETCH(QString, name);
+        kit::Window w;
+        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        runInWindow(w, "open=in.bmp");
+        runInWindow(w, "igs");
+        const std::unique_ptr<pixtarel::Trace> trace = pixtarel::traceLastStep(w->document());
+        const Result batch = runBatch({input, "igs", "region=4,3,8,6", "every=10", "step-through=" + w.path(name)});
+        QCOMPARE(batch.err, QString());
+        QCOMPARE(batch.status, 0);
+
+        std::vector<QImage> pictures;
+        const QByteArray bytes = bytesOf(w.path(name));
+        if (name.endsWith(".gif")) {
+            QImageReader reader(w.path(name));
+            for (QImage picture = reader.read(); !picture.isNull(); picture = reader.read())
+                pictures.push_back(picture.convertToFormat(QImage::Format_RGB32));
+        } else {
+            pictures = apngFrames(bytes);
+        }
+        // 48 pixels, every 10 and the last, after the first.
+        QCOMPARE(pictures.size(), std::size_t{1 + 4 + 1});
+        const int scale = 32; // 480 / 8 pixels, at most 32 a block
+        pixtarel::PixelRows frame = trace->start();
+        std::int64_t at = 0;
+        // The frames stand where the folder's do; each block's middle is its pixel.
+        std::vector<std::int64_t> positions{0};
+        std::int64_t counted = 0;
+        for (std::int64_t k = 0; k < trace->steps(); ++k) {
+            const pixtarel::TracePoint p = *trace->pixelAt(k);
+            if (p.x >= 4 && p.x < 12 && p.y >= 3 && p.y < 9 && ++counted % 10 == 0 && k + 1 < trace->steps())
+                positions.push_back(k + 1);
+        }
+        positions.push_back(trace->steps());
+        QCOMPARE(positions.size(), pictures.size());
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            trace->move(frame, at, positions[i]);
+            at = positions[i];
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const std::uint8_t *p = frame[3 + y] + 4 * (4 + x);
+                    QVERIFY2(pictures[i].pixel(x * scale + scale / 2, y * scale + scale / 2)
+                                 == qRgb(p[pixtarel::kRed], p[pixtarel::kGreen], p[pixtarel::kBlue]),
+                             qPrintable(QStringLiteral("frame %1, pixel %2, %3").arg(i).arg(x).arg(y)));
+                }
+        }
     }
 
     void stepThroughRefusesWhatItCannotDo()

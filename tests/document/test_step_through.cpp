@@ -461,6 +461,21 @@ TEST(StepThroughState, FiltersAndEnlargementsGiveTheirWindowAndSources)
     EXPECT_EQ(margin.value, (std::array<int, 3>{0, 0, 0}));
 }
 
+// The passes a trace makes first are counted, and a cancel stops them.
+TEST(StepThroughState, TheFirstPassIsCountedAndCancelled)
+{
+    for (const CommandId id : {CommandId::Label, CommandId::Equalize, CommandId::AddNoise}) {
+        const Stepped s = stepped("photo", id);
+        Progress counted;
+        traceLastStep(s.document, &counted);
+        EXPECT_GT(counted.total(), 0);
+        EXPECT_EQ(counted.done(), counted.total());
+        Progress cancelled;
+        cancelled.onAdvance = [&] { cancelled.cancel(); };
+        EXPECT_THROW(traceLastStep(s.document, &cancelled), Cancelled);
+    }
+}
+
 TEST(StepThroughState, NothingToStepWithoutACommand)
 {
     Document document;

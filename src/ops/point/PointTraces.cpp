@@ -1,5 +1,6 @@
 #include "ops/point/PointTraces.h"
 
+#include "core/Rows.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
 
@@ -79,17 +80,20 @@ struct EqualizeKept {
 
 } // namespace
 
-std::unique_ptr<Trace> equalizationTrace(TraceTables tables, const PixelRows &cur, ExplainAt explain)
+std::unique_ptr<Trace> equalizationTrace(TraceTables tables, const PixelRows &cur, ExplainAt explain,
+                                         Progress *progress)
 {
     auto kept = std::make_shared<EqualizeKept>();
     kept->cur = cur.share();
     const int width = cur.width(), height = cur.height();
     const std::int64_t pixels = std::int64_t{width} * height;
     Counts3 counts{};
+    beginProgress(progress, height);
     for (int y = 0; y < height; ++y) {
         if (y % kEqualizeCheckpointRows == 0)
             kept->checkpoints.push_back(counts);
         kept->count(counts, y, 0, width);
+        advance(progress);
     }
     kept->checkpoints.push_back(counts);
     if (pixels > 0)
@@ -130,10 +134,12 @@ namespace {
 
 class NoiseTrace final : public Trace {
 public:
-    NoiseTrace(TraceTables tables, std::vector<TracePhase> phases, std::uint32_t seed, ExplainAt explain)
+    NoiseTrace(TraceTables tables, std::vector<TracePhase> phases, std::uint32_t seed, ExplainAt explain,
+               Progress *progress)
         : Trace(std::move(tables), std::move(phases), std::move(explain))
     {
         const std::int64_t draws = steps();
+        beginProgress(progress, draws);
         places_.reserve(static_cast<std::size_t>(draws));
         previous_.reserve(static_cast<std::size_t>(draws));
         std::unordered_map<std::uint32_t, std::int32_t> last;
@@ -149,6 +155,8 @@ public:
             const auto [at, isNew] = last.try_emplace(place, i);
             previous_.push_back(isNew ? -1 : at->second);
             at->second = i;
+            if ((i + 1) % kNoiseStepPoints == 0 || i + 1 == draws)
+                advance(progress, (i + 1) % kNoiseStepPoints == 0 ? kNoiseStepPoints : (i + 1) % kNoiseStepPoints);
         }
         last_ = std::move(last);
     }
@@ -223,11 +231,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<Trace> noiseTrace(TraceTables tables, std::int32_t count, std::uint32_t seed, ExplainAt explain)
+std::unique_ptr<Trace> noiseTrace(TraceTables tables, std::int32_t count, std::uint32_t seed, ExplainAt explain,
+                                  Progress *progress)
 {
     const bool draws = count > 0 && tables.resultWidth > 0 && tables.resultHeight > 0;
     std::vector<TracePhase> phases{{"Draws", draws ? count : 0, true, true}};
-    return std::make_unique<NoiseTrace>(std::move(tables), std::move(phases), seed, std::move(explain));
+    return std::make_unique<NoiseTrace>(std::move(tables), std::move(phases), seed, std::move(explain), progress);
 }
 
 } // namespace pixtarel

@@ -1,5 +1,7 @@
 #include "ops/segment/LabelSteps.h"
 
+#include "core/Rows.h"
+
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
@@ -17,7 +19,7 @@ bool sameColour(const PixelRows &org, int x1, int y1, int x2, int y2)
 
 } // namespace
 
-LabelSteps labelSteps(const PixelRows &org, const LabelResult &result)
+LabelSteps labelSteps(const PixelRows &org, const LabelResult &result, Progress *progress)
 {
     LabelSteps s;
     s.width = org.width();
@@ -26,7 +28,8 @@ LabelSteps labelSteps(const PixelRows &org, const LabelResult &result)
     s.provisional.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(s.height));
     std::unordered_set<std::uint64_t> met;
     auto &p = s.provisional;
-    for (int y = 0; y < s.height; ++y)
+    beginProgress(progress, s.height);
+    for (int y = 0; y < s.height; ++y, advance(progress))
         for (int x = 0; x < width; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * width + x;
             const bool likeLeft = x > 0 && sameColour(org, x, y, x - 1, y);
@@ -90,7 +93,8 @@ std::unique_ptr<Trace> labelTrace(TraceTables tables, std::shared_ptr<const Labe
                          else if (s.phase == 2 && s.pixel)
                              t.finalLabel = result->at(s.pixel->x, s.pixel->y);
                          s.label = t;
-                     });
+                     },
+                     false);
 }
 
 } // namespace pixtarel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Progress.h"
 #include "core/Trace.h"
 #include "ops/segment/LabelRegions.h"
 
@@ -29,7 +30,8 @@ struct LabelSteps {
 };
 
 // The scan of labelRegionsPlain, pair by pair; result must be labelRegions(org).
-LabelSteps labelSteps(const PixelRows &org, const LabelResult &result);
+// Rows are counted on progress; a cancel throws Cancelled.
+LabelSteps labelSteps(const PixelRows &org, const LabelResult &result, Progress *progress = nullptr);
 
 // The three phases: "First pass" and "Colouring" visit every pixel in reading
 // order, "Resolution" every provisional label; the colouring writes the
