@@ -275,7 +275,8 @@ void PixelInspector::markPinned()
     const bool shown = pinned_ && isVisible();
     // A pin in the right view's margin marks no pixel of the tables.
     left_.setMarkedPixel(shown ? pinned_ : std::nullopt);
-    right_.setMarkedPixel(isVisible() ? pinnedRight_ : std::nullopt);
+    // While Step Through walks, the pin is its cursor, marked whether or not the inspector is shown.
+    right_.setMarkedPixel(isVisible() || session_.stepping() ? pinnedRight_ : std::nullopt);
 }
 
 void PixelInspector::showEvent(QShowEvent *event)

@@ -90,11 +90,6 @@ void TForm1::buildStepThrough()
     connect(escapeStops_, &QShortcut::activated, this, [this] { Stepper->pause(); });
     Stepper->onPlaying = [this](bool playing) { escapeStops_->setEnabled(playing && !busy_); };
 
-    // The inspector shown or hidden marks its pin or nothing: the cursor stays marked.
-    connect(Inspector, &QDockWidget::visibilityChanged, this, [this] {
-        if (session_.stepping())
-            Image_Cur->setMarkedPixel(session_.stepCursor());
-    });
     connect(&session_, &DocumentSession::steppingChanged, this, [this] { steppingChanged(); });
     connect(&session_, &DocumentSession::stepMoved, this,
             [this](std::int64_t from, std::int64_t to) { stepMoved(from, to); });
