@@ -645,9 +645,9 @@ void StepThroughDock::showLabels(const TraceState &s)
     for (std::size_t i = firstPair; i < l.pairs.size(); ++i) {
         const LabelPair &pair = l.pairs[i];
         pairs_->addItem(QStringLiteral("%1  %2 = %3  at (%4, %5)")
-                            .arg(i + 1, 5)
-                            .arg(pair.left, 4)
-                            .arg(pair.upper, -4)
+                            .arg(i + 1, 6)
+                            .arg(pair.left, 6)
+                            .arg(pair.upper, -6)
                             .arg(pair.at % width)
                             .arg(pair.at / width));
     }
@@ -660,7 +660,7 @@ void StepThroughDock::showLabels(const TraceState &s)
     const std::int32_t firstMerge = std::max(0, l.resolved - kListed);
     for (std::int32_t label = firstMerge; label < l.resolved; ++label) {
         const std::int32_t to = l.resolution[static_cast<std::size_t>(label)];
-        merges_->addItem(QStringLiteral("%1 → %2%3").arg(label, 5).arg(to).arg(to != label ? QStringLiteral("  merged")
+        merges_->addItem(QStringLiteral("%1 → %2%3").arg(label, 6).arg(to).arg(to != label ? QStringLiteral("  merged")
                                                                                              : QString()));
     }
     if (merges_->count() > 0)

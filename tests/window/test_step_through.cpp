@@ -272,7 +272,7 @@ private slots:
         w->Stepper->stepBy(9);
         const QString state = w->Stepper->stateText();
         QVERIFY2(state.contains(QStringLiteral("Labels handed out: 3. Pairs found: 1.")), qPrintable(state));
-        QVERIFY2(state.contains(QStringLiteral("0 = 2     at (2, 2)")), qPrintable(state));
+        QVERIFY2(state.contains(QStringLiteral("0 = 2       at (2, 2)")), qPrintable(state));
         QVERIFY(w->Image_Cur->hasCellText());
         w->Stepper->stepBy(3); // the resolution
         QVERIFY2(w->Stepper->stateText().contains(QStringLiteral("2 → 0  merged")), qPrintable(w->Stepper->stateText()));
