@@ -56,13 +56,18 @@ void MakeTrace(benchmark::State &state, CommandId id)
 }
 
 // One step forward onto the middle pixel of the result (a whole window
-// there, and half a row of IGS's carry), with the state there, then back.
+// there, and half a row of IGS's carry), or noise's middle draw, with the
+// state there, then back.
 void OneStep(benchmark::State &state, CommandId id)
 {
     const std::unique_ptr<Trace> trace = traceLastStep(documentAfter(id));
     PixelRows frame = trace->start();
-    const std::int64_t at = trace->steps() - std::int64_t{trace->resultWidth()} * trace->resultHeight()
-                            + std::int64_t{trace->resultHeight() / 2} * trace->resultWidth() + trace->resultWidth() / 2;
+    // Noise: the middle draw.
+    const std::int64_t pixels = std::int64_t{trace->resultWidth()} * trace->resultHeight();
+    const std::int64_t at = pixels > trace->steps() ? trace->steps() / 2
+                                                    : trace->steps() - pixels
+                                                          + std::int64_t{trace->resultHeight() / 2} * trace->resultWidth()
+                                                          + trace->resultWidth() / 2;
     trace->move(frame, 0, at);
     benchmark::DoNotOptimize(trace->state(at + 1)); // what a first state makes once
     for (auto _ : state) {

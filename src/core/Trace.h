@@ -4,7 +4,8 @@
 // each step as plain data. The window's Step Through and the batch tool's
 // step-through frames both walk one.
 //
-// How to use one (Document::stepThrough() makes it for the last step):
+// How to use one (traceLastStep in document/StepThrough.h makes it for the
+// document's last step):
 //
 //     std::unique_ptr<Trace> trace = ...;
 //     PixelRows frame = trace->start();          // the output before any step
@@ -16,9 +17,10 @@
 // Positions count steps done, 0 to steps(). move() costs what the steps
 // between its two positions write, never a pass over the picture: one step
 // is one pixel (or a draw, a table entry), a jump copies whole rows of the
-// finished result. state() costs no more than a window, a row's carry or a
-// few checkpointed rows, except where the first call makes what every later
-// call reads (equalization's counts, labeling's first pass, noise's draws).
+// finished result (noise walks its draws, or copies the whole picture when
+// that costs less). state() costs no more than a window, a row's carry or a
+// few checkpointed rows; what every state reads (equalization's counts,
+// labeling's first pass, noise's draws) is made once with the trace.
 #pragma once
 
 #include "core/Explanation.h"

@@ -329,55 +329,69 @@ private slots:
     void stepThroughAnimationsHoldTheFrames_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("APNG") << "steps.apng";
-        QTest::newRow("GIF") << "steps.gif";
+        QTest::addColumn<bool>("manyColours"); // more than a GIF frame holds
+        QTest::newRow("APNG") << "steps.apng" << false;
+        QTest::newRow("GIF") << "steps.gif" << false;
+        QTest::newRow("APNG of many colours") << "steps.apng" << true;
+        QTest::newRow("GIF of many colours") << "steps.gif" << true;
     }
 
     void stepThroughAnimationsHoldTheFrames()
     {
         QFETCH(QString, name);
+        QFETCH(bool, manyColours);
         kit::Window w;
-        const QString input = w.write("in.bmp", kit::makePicture(23, 17, fewColours));
+        const QString input = w.write("in.bmp", manyColours ? kit::makePicture(23, 17, [](int x, int y) {
+            return kit::Pixel{std::uint8_t(x * 11), std::uint8_t(y * 15), std::uint8_t((x + y) * 5), 0xFF};
+        }) : kit::makePicture(23, 17, fewColours));
         runInWindow(w, "open=in.bmp");
         runInWindow(w, "igs");
         const std::unique_ptr<pixtarel::Trace> trace = pixtarel::traceLastStep(w->document());
-        const Result batch = runBatch({input, "igs", "region=4,3,8,6", "every=10", "step-through=" + w.path(name)});
+        // An 8 x 6 region, or all 23 x 17 with its 391 colours.
+        const std::array<int, 4> region = manyColours ? std::array<int, 4>{0, 0, 23, 17} : std::array<int, 4>{4, 3, 8, 6};
+        const int every = manyColours ? 100 : 10;
+        const Result batch = runBatch({input, "igs", QStringLiteral("region=%1,%2,%3,%4").arg(region[0]).arg(region[1]).arg(region[2]).arg(region[3]),
+                                       QStringLiteral("every=%1").arg(every), "step-through=" + w.path(name)});
         QCOMPARE(batch.err, QString());
         QCOMPARE(batch.status, 0);
 
         std::vector<QImage> pictures;
-        const QByteArray bytes = bytesOf(w.path(name));
         if (name.endsWith(".gif")) {
             QImageReader reader(w.path(name));
             for (QImage picture = reader.read(); !picture.isNull(); picture = reader.read())
                 pictures.push_back(picture.convertToFormat(QImage::Format_RGB32));
         } else {
-            pictures = apngFrames(bytes);
+            pictures = apngFrames(bytesOf(w.path(name)));
         }
-        // 48 pixels, every 10 and the last, after the first.
-        QCOMPARE(pictures.size(), std::size_t{1 + 4 + 1});
-        const int scale = 32; // 480 / 8 pixels, at most 32 a block
-        pixtarel::PixelRows frame = trace->start();
-        std::int64_t at = 0;
+        const int scale = std::min(32, 480 / std::max(region[2], region[3])); // at most 32 a block
         // The frames stand where the folder's do; each block's middle is its pixel.
         std::vector<std::int64_t> positions{0};
         std::int64_t counted = 0;
         for (std::int64_t k = 0; k < trace->steps(); ++k) {
             const pixtarel::TracePoint p = *trace->pixelAt(k);
-            if (p.x >= 4 && p.x < 12 && p.y >= 3 && p.y < 9 && ++counted % 10 == 0 && k + 1 < trace->steps())
+            if (p.x >= region[0] && p.x < region[0] + region[2] && p.y >= region[1] && p.y < region[1] + region[3]
+                && ++counted % every == 0 && k + 1 < trace->steps())
                 positions.push_back(k + 1);
         }
         positions.push_back(trace->steps());
-        QCOMPARE(positions.size(), pictures.size());
+        QCOMPARE(pictures.size(), positions.size());
+        // A GIF frame of more than 256 colours shows each in the nearest of
+        // 256 fixed ones: 3 bits of red and green, 2 of blue.
+        const bool nearest = manyColours && name.endsWith(".gif");
+        pixtarel::PixelRows frame = trace->start();
+        std::int64_t at = 0;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             trace->move(frame, at, positions[i]);
             at = positions[i];
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 8; ++x) {
-                    const std::uint8_t *p = frame[3 + y] + 4 * (4 + x);
-                    QVERIFY2(pictures[i].pixel(x * scale + scale / 2, y * scale + scale / 2)
-                                 == qRgb(p[pixtarel::kRed], p[pixtarel::kGreen], p[pixtarel::kBlue]),
-                             qPrintable(QStringLiteral("frame %1, pixel %2, %3").arg(i).arg(x).arg(y)));
+            for (int y = 0; y < region[3]; ++y)
+                for (int x = 0; x < region[2]; ++x) {
+                    const std::uint8_t *p = frame[region[1] + y] + 4 * (region[0] + x);
+                    const QRgb shown = pictures[i].pixel(x * scale + scale / 2, y * scale + scale / 2);
+                    const bool same = nearest ? std::abs(qRed(shown) - p[pixtarel::kRed]) <= 18
+                                                    && std::abs(qGreen(shown) - p[pixtarel::kGreen]) <= 18
+                                                    && std::abs(qBlue(shown) - p[pixtarel::kBlue]) <= 43
+                                              : shown == qRgb(p[pixtarel::kRed], p[pixtarel::kGreen], p[pixtarel::kBlue]);
+                    QVERIFY2(same, qPrintable(QStringLiteral("frame %1, pixel %2, %3").arg(i).arg(x).arg(y)));
                 }
         }
     }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -426,19 +427,31 @@ TEST(StepThroughState, LabelingHandsOutLabelsFindsPairsAndResolvesThem)
 
 TEST(StepThroughState, NoiseDrawsAreTheSeedsInOrder)
 {
-    const Stepped s = stepped("photo", CommandId::AddNoise);
-    const PixelRows &read = s.document.lastRead();
-    ASSERT_EQ(s.trace->steps(), 30);
-    Generator generator(99);
-    for (std::int64_t k = 1; k <= 30; ++k) {
-        const int y = generator() % read.height();
-        const int x = generator() % read.width();
-        const bool white = generator() % 2 == 0;
-        const TraceState st = s.trace->state(k);
-        ASSERT_TRUE(st.draw);
-        EXPECT_EQ(st.draw->index, k - 1);
-        EXPECT_EQ(st.draw->place, (TracePoint{x, y}));
-        EXPECT_EQ(st.draw->white, white);
+    // One row: 30 draws on 17 pixels hit some twice.
+    for (const char *picture : {"photo", "one row"}) {
+        const Stepped s = stepped(picture, CommandId::AddNoise);
+        const PixelRows &read = s.document.lastRead();
+        ASSERT_EQ(s.trace->steps(), 30);
+        std::map<std::pair<int, int>, std::int64_t> lastDraw;
+        Generator generator(99);
+        for (std::int64_t k = 1; k <= 30; ++k) {
+            const int y = generator() % read.height();
+            const int x = generator() % read.width();
+            const bool white = generator() % 2 == 0;
+            const TraceState st = s.trace->state(k);
+            ASSERT_TRUE(st.draw);
+            EXPECT_EQ(st.draw->index, k - 1);
+            EXPECT_EQ(st.draw->place, (TracePoint{x, y}));
+            EXPECT_EQ(st.draw->white, white);
+            lastDraw[{x, y}] = k - 1;
+        }
+        // Jump to a pixel: the last draw that hit it, and none where none did.
+        for (int y = 0; y < read.height(); ++y)
+            for (int x = 0; x < read.width(); ++x) {
+                const auto found = lastDraw.find({x, y});
+                EXPECT_EQ(s.trace->stepOf(x, y),
+                          found == lastDraw.end() ? std::nullopt : std::optional<std::int64_t>(found->second));
+            }
     }
 }
 

@@ -5,8 +5,8 @@
 #include "ops/point/ImpulseNoise.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,8 +141,7 @@ public:
         const std::int64_t draws = steps();
         beginProgress(progress, draws);
         places_.reserve(static_cast<std::size_t>(draws));
-        previous_.reserve(static_cast<std::size_t>(draws));
-        std::unordered_map<std::uint32_t, std::int32_t> last;
+        byPlace_.reserve(static_cast<std::size_t>(draws));
         Generator generator(seed);
         const int width = resultWidth(), height = resultHeight();
         // As addImpulseNoisePlain draws them: row, column, colour.
@@ -152,13 +151,17 @@ public:
             const bool white = generator() % 2 == 0;
             const auto place = static_cast<std::uint32_t>(y * width + x);
             places_.push_back(place << 1 | (white ? 1u : 0u));
-            const auto [at, isNew] = last.try_emplace(place, i);
-            previous_.push_back(isNew ? -1 : at->second);
-            at->second = i;
+            byPlace_.push_back(std::uint64_t{place} << 32 | static_cast<std::uint32_t>(i));
             if ((i + 1) % kNoiseStepPoints == 0 || i + 1 == draws)
                 advance(progress, (i + 1) % kNoiseStepPoints == 0 ? kNoiseStepPoints : (i + 1) % kNoiseStepPoints);
         }
-        last_ = std::move(last);
+        // The draws by place, in the order drawn at each: a draw's previous
+        // one at its place is its neighbour there.
+        std::sort(byPlace_.begin(), byPlace_.end());
+        previous_.assign(static_cast<std::size_t>(draws), -1);
+        for (std::size_t j = 1; j < byPlace_.size(); ++j)
+            if (byPlace_[j] >> 32 == byPlace_[j - 1] >> 32)
+                previous_[byPlace_[j] & 0xFFFFFFFFu] = static_cast<std::int32_t>(byPlace_[j - 1] & 0xFFFFFFFFu);
     }
 
     std::optional<TracePoint> pixelAt(std::int64_t k) const override
@@ -173,18 +176,21 @@ public:
     {
         if (x < 0 || y < 0 || x >= resultWidth() || y >= resultHeight())
             return std::nullopt;
-        const auto found = last_.find(static_cast<std::uint32_t>(y * resultWidth() + x));
-        if (found == last_.end())
+        const std::uint64_t place = static_cast<std::uint64_t>(y * resultWidth() + x);
+        const auto after = std::upper_bound(byPlace_.begin(), byPlace_.end(), place << 32 | 0xFFFFFFFFu);
+        if (after == byPlace_.begin() || *(after - 1) >> 32 != place)
             return std::nullopt;
-        return found->second;
+        return static_cast<std::int64_t>(*(after - 1) & 0xFFFFFFFFu);
     }
 
     void move(PixelRows &frame, std::int64_t from, std::int64_t to) const override
     {
         from = std::clamp<std::int64_t>(from, 0, steps());
         to = std::clamp<std::int64_t>(to, 0, steps());
-        if (to == steps() || to == 0) {
-            // The ends are known whole: the result, or the picture before.
+        const std::int64_t pixels = std::int64_t{resultWidth()} * resultHeight();
+        if ((to == steps() || to == 0) && std::abs(to - from) > pixels / 8) {
+            // The ends are known whole, the result or the picture before:
+            // copying them costs less than walking that many draws.
             const PixelRows &source = to == 0 ? tables_.before : tables_.after;
             for (int y = 0; y < resultHeight(); ++y)
                 std::memcpy(frame[y], source[y], 4 * static_cast<std::size_t>(resultWidth()));
@@ -224,9 +230,9 @@ private:
         std::memset(frame[p.y] + 4 * p.x, white ? 255 : 0, 3); // the fourth byte kept, as the noise keeps it
     }
 
-    std::vector<std::uint32_t> places_;   // place * 2 + white, by draw
-    std::vector<std::int32_t> previous_;  // the draw before at the same place, or -1
-    std::unordered_map<std::uint32_t, std::int32_t> last_; // the last draw at each place hit
+    std::vector<std::uint32_t> places_;  // place * 2 + white, by draw
+    std::vector<std::int32_t> previous_; // the draw before at the same place, or -1
+    std::vector<std::uint64_t> byPlace_; // place << 32 | draw, sorted
 };
 
 } // namespace

@@ -27,7 +27,7 @@ std::unique_ptr<Trace> equalizationTrace(TraceTables tables, const PixelRows &cu
                                          Progress *progress = nullptr);
 
 // Noise's draws, one step each, in the order drawn from the seed: each writes
-// its point. Replays the draws once (8 bytes a draw kept); a step back puts
+// its point. Replays the draws once (16 bytes a draw kept); a step back puts
 // back what the point showed before the draw. The draws are counted on
 // progress in steps of kNoiseStepPoints; a cancel throws Cancelled.
 std::unique_ptr<Trace> noiseTrace(TraceTables tables, std::int32_t count, std::uint32_t seed, ExplainAt explain,
