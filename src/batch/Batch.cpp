@@ -154,6 +154,33 @@ void print(std::FILE *to, const QString &text)
     std::fflush(to);
 }
 
+// What the steps after steps[i] read: a command reading the picture as
+// loaded before another picture replaces it, an explanation of steps[i] or
+// its steps walked through (through a result used as the picture too)
+// before another command runs.
+Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::size_t i)
+{
+    Document::LaterReads later{.loaded = false, .explained = false};
+    bool explainsThis = true;
+    bool loadedIsThis = true;
+    for (std::size_t j = i + 1; j < steps.size(); ++j) {
+        const Command *command = steps[j].command;
+        if (steps[j].explainAt || steps[j].stepThrough)
+            later.explained = later.explained || explainsThis;
+        if (!command)
+            continue;
+        if (command->kind == Kind::Open)
+            break;
+        if (command->kind == Kind::UseResult)
+            loadedIsThis = false;
+        if (command->kind == Kind::Operation) {
+            explainsThis = false;
+            later.loaded = later.loaded || (loadedIsThis && command->reads == Reads::LoadedImage);
+        }
+    }
+    return later;
+}
+
 // Frames a second in an animation, and how long its last frame stays.
 constexpr int kAnimationDelayMs = 100;
 constexpr int kAnimationLastMs = 2000;
@@ -480,6 +507,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         if (showProgress)
             std::fprintf(err, "[%zu/%zu] %s ...", i + 1, steps.size(), steps[i].word.toUtf8().constData());
         try {
+            document.setLaterReads(laterReads(steps, i));
             perform(steps[i]);
         } catch (const std::bad_alloc &) {
             shown << QStringLiteral("Out of memory: the operation was abandoned and nothing was changed by it.");

@@ -321,10 +321,8 @@ std::shared_ptr<const ChannelHistograms> DocumentSession::countsOf(const PixelRo
     const auto found = std::find_if(counted_.begin(), counted_.end(), same);
     if (found != counted_.end())
         return found->counts;
-    // The picture as loaded, the right view and what each was a moment ago.
-    constexpr std::size_t kKept = 4;
-    if (counted_.size() >= kKept)
-        counted_.erase(counted_.begin());
+    // Kept while the table lives (a few kilobytes beside megabytes): Undo
+    // and Redo, however far, show counts already made.
     counted_.push_back({owner, table.width(), table.height(),
                         std::make_shared<const ChannelHistograms>(channelHistograms(table))});
     return counted_.back().counts;

@@ -120,7 +120,8 @@ public:
     std::optional<QPoint> stepCursor() const;
 
     // The counts of a table the session shows (the picture as loaded, or
-    // shownRight()); each table is counted once while it is kept.
+    // shownRight()); each table is counted once, and its counts kept while
+    // it lives, however far Undo and Redo go.
     std::shared_ptr<const ChannelHistograms> countsOf(const PixelRows &table) const;
 
 signals:
@@ -166,7 +167,7 @@ private:
         int height = 0;
         std::shared_ptr<const ChannelHistograms> counts;
     };
-    mutable std::vector<Counted> counted_; // the last few tables counted
+    mutable std::vector<Counted> counted_; // the tables counted that still live
 
     friend struct ::FormInspector; // tests plant tables as a command would leave them
 };

@@ -207,6 +207,8 @@ private slots:
         row("PNG by extension", "threshold=90 save=a.png");
         row("label the result used as the picture", "threshold=100 use-result label save=a.bmp regions=a.csv");
         row("use a result after an Open", "complement open=second.bmp mean use-result median save=a.bmp");
+        row("rewrites nothing later reads, one after another",
+            "noise=50 complement threshold=100 save=a.bmp complement save=b.bmp");
         QTest::newRow("every command in turn") << everyCommand();
         QStringList chained; // each command reads the result of the one before
         for (const QString &step : everyCommand())
