@@ -91,6 +91,8 @@ void DocumentSession::compareWith(std::unique_ptr<FileComparison> compared)
 
 void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
 {
+    if (t && trace_)
+        stopStepping(); // the preview takes the right view
     const PixelRows &working = document_.working();
     if (!t || !working.present()) {
         if (!previewAt_)
@@ -124,6 +126,13 @@ void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
 
 void DocumentSession::changed(bool historyMoved)
 {
+    // The run stepped through is no longer the last step shown.
+    const bool wasStepping = trace_ != nullptr;
+    trace_.reset();
+    stepFrame_ = PixelRows();
+    stepAt_ = 0;
+    if (wasStepping)
+        emit steppingChanged();
     previewAt_.reset();
     previewSpare_ = std::move(preview_);
     const std::shared_ptr<const void> loaded = document_.loaded().owner();
@@ -306,6 +315,50 @@ void DocumentSession::setPin(std::optional<QPoint> pixel)
         return;
     pin_ = pixel;
     emit pinChanged(pixel);
+}
+
+void DocumentSession::startStepping(std::unique_ptr<Trace> trace)
+{
+    if (!trace)
+        return;
+    trace_ = std::move(trace);
+    stepFrame_ = trace_->start();
+    stepAt_ = 0;
+    emit steppingChanged();
+}
+
+void DocumentSession::stopStepping()
+{
+    if (!trace_)
+        return;
+    trace_.reset();
+    stepFrame_ = PixelRows();
+    stepAt_ = 0;
+    emit steppingChanged();
+    emit rightChanged();
+}
+
+void DocumentSession::stepTo(std::int64_t at)
+{
+    if (!trace_)
+        return;
+    at = std::clamp<std::int64_t>(at, 0, trace_->steps());
+    if (at == stepAt_)
+        return;
+    const std::int64_t from = stepAt_;
+    trace_->move(stepFrame_, from, at);
+    stepAt_ = at;
+    emit stepMoved(from, at);
+}
+
+std::optional<QPoint> DocumentSession::stepCursor() const
+{
+    if (!trace_ || trace_->steps() == 0)
+        return std::nullopt;
+    const std::optional<TracePoint> p = trace_->pixelAt(stepAt_ > 0 ? stepAt_ - 1 : 0);
+    if (!p)
+        return std::nullopt;
+    return QPoint(p->x, p->y);
 }
 
 std::shared_ptr<const ChannelHistograms> DocumentSession::countsOf(const PixelRows &table) const

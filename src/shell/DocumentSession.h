@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Trace.h"
 #include "document/Document.h"
 #include "document/FileComparison.h"
 #include "ops/histogram/ChannelHistogram.h"
@@ -112,6 +113,25 @@ public:
     void setPin(std::optional<QPoint> pixel);
     std::optional<QPoint> pinned() const { return pin_; }
 
+    // Step Through: the last step's run, walked forward and back. While a
+    // trace is held the right view shows its frame at the position (the
+    // document's tables stay as they are), and any change to the document
+    // or a threshold preview lets it go (steppingChanged, then rightChanged).
+    void startStepping(std::unique_ptr<Trace> trace);
+    void stopStepping();
+    bool stepping() const { return trace_ != nullptr; }
+    const Trace *trace() const { return trace_.get(); }
+    // Steps done, 0 to trace()->steps().
+    std::int64_t stepPosition() const { return stepAt_; }
+    // The right view as it stands after stepPosition() steps: exact values,
+    // nothing dimmed.
+    const PixelRows &stepFrame() const { return stepFrame_; }
+    // Moves to `at` steps done, clamped to the run (stepMoved).
+    void stepTo(std::int64_t at);
+    // The right view's pixel the last step done visited; before the first
+    // step, the pixel the run visits first; none in a phase of tables.
+    std::optional<QPoint> stepCursor() const;
+
     // The counts of a table the session shows (the picture as loaded, or
     // shownRight()); each table is counted once, and its counts kept while
     // it lives, however far Undo and Redo go.
@@ -124,6 +144,8 @@ signals:
     void countChanged();   // the status bar's count, or whose picture it counts
     void pinChanged(std::optional<QPoint> pixel);
     void differenceRefused(const QString &why);
+    void steppingChanged();                              // a trace taken or let go
+    void stepMoved(std::int64_t from, std::int64_t to); // the frame moved between two positions
     void comparisonChanged(); // a file compared, compared again with a new right view, or no longer
 
 private:
@@ -144,6 +166,9 @@ private:
     std::optional<std::int32_t> previewAt_;
     std::int64_t previewWhite_ = 0;
     std::optional<QPoint> pin_;
+    std::unique_ptr<Trace> trace_;
+    PixelRows stepFrame_;
+    std::int64_t stepAt_ = 0;
 
     // What the announcements compare with.
     std::shared_ptr<const void> loadedShown_;

@@ -205,6 +205,14 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
         if (pixel != pinned_)
             pin(pixel);
     });
+    // Step Through's cursor is pinned as it moves, on the right view's pixel
+    // the step wrote; a step of tables moves it nowhere.
+    const auto followStep = [this] {
+        if (const std::optional<QPoint> cursor = session_.stepCursor(); cursor && cursor != pinnedRight_)
+            pinRight(*cursor);
+    };
+    connect(&session_, &DocumentSession::steppingChanged, this, followStep);
+    connect(&session_, &DocumentSession::stepMoved, this, followStep);
     follow();
 }
 
@@ -274,7 +282,8 @@ void PixelInspector::markPinned()
     const bool shown = pinned_ && isVisible();
     // A pin in the right view's margin marks no pixel of the tables.
     left_.setMarkedPixel(shown ? pinned_ : std::nullopt);
-    right_.setMarkedPixel(isVisible() ? pinnedRight_ : std::nullopt);
+    // While Step Through walks, the pin is its cursor, marked whether or not the inspector is shown.
+    right_.setMarkedPixel(isVisible() || session_.stepping() ? pinnedRight_ : std::nullopt);
 }
 
 void PixelInspector::showEvent(QShowEvent *event)

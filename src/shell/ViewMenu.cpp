@@ -38,6 +38,7 @@ void TForm1::buildViewMenu()
     View1->addSeparator();
 
     buildDocks();
+    buildStepThrough();
     View1->addSeparator();
     buildDifferenceItems();
     buildComparisonItems();
