@@ -5,6 +5,7 @@
 // between runs, so fresh pages are touched only by the first.
 #include "shell/Unit1.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -93,6 +94,36 @@ void Window_Undo(benchmark::State &state)
     state.SetLabel(state.range(1) ? "every dock open" : "docks hidden");
 }
 BENCHMARK(Window_Undo)->ArgsProduct({{4096, 16384}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+
+// Step Through on a mean filter's result: one pixel forward, then (range 1)
+// a jump to the last pixel, each timed until the window is idle again with
+// the right view repainted, the dock's state and the inspector following.
+void Window_StepThrough(benchmark::State &state)
+{
+    const auto form = openForm(static_cast<int>(state.range(0)), true);
+    trigger(*form, "Meanfilter1");
+    trigger(*form, "StepThrough1");
+    auto *forward = form->findChild<QAbstractButton *>(QStringLiteral("StepForward"));
+    auto *start = form->findChild<QAbstractButton *>(QStringLiteral("StepStart"));
+    auto *end = form->findChild<QAbstractButton *>(QStringLiteral("StepEnd"));
+    const bool jump = state.range(1) != 0;
+    // Into the middle row, so that a step repaints a row of its own.
+    for (int row = 0; row < state.range(0) / 2; ++row)
+        form->findChild<QAbstractButton *>(QStringLiteral("StepRowForward"))->click();
+    idle();
+    for (auto _ : state) {
+        (jump ? end : forward)->click();
+        idle();
+        state.PauseTiming();
+        if (jump) {
+            start->click();
+            idle();
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(jump ? "to the last pixel" : "one pixel");
+}
+BENCHMARK(Window_StepThrough)->ArgsProduct({{4096}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 } // namespace
 

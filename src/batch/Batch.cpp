@@ -4,6 +4,7 @@
 #include "core/FileName.h"
 #include "core/SafeFile.h"
 #include "document/Document.h"
+#include "document/FileComparison.h"
 #include "document/StepThrough.h"
 #include "document/StrToInt.h"
 #include "fileio/FileNames.h"
@@ -107,6 +108,11 @@ std::variant<CommandLineStep, QString> parseStep(const QString &text)
             return QStringLiteral("every= needs a whole number from 1, not '%1'").arg(value);
         return CommandLineStep{.command = nullptr, .word = text, .value = value, .every = n};
     }
+    if (word == QLatin1String("compare")) { // not a command: compares the result view with a file
+        if (value.isEmpty())
+            return QStringLiteral("compare= needs a file name");
+        return CommandLineStep{.command = nullptr, .word = text, .value = value, .compare = true};
+    }
     if (word == QLatin1String("seed")) { // not a command: seeds the noise after it
         const std::optional<std::uint32_t> seed = parseSeed(value);
         if (!seed)
@@ -152,6 +158,33 @@ void print(std::FILE *to, const QString &text)
     std::fputs(encodedName(text).constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
+}
+
+// What the steps after steps[i] read: a command reading the picture as
+// loaded before another picture replaces it, an explanation of steps[i],
+// its steps walked through or a comparison with its result (through a
+// result used as the picture too) before another command runs.
+Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::size_t i)
+{
+    Document::LaterReads later{.loaded = false, .explained = false};
+    bool explainsThis = true;
+    bool loadedIsThis = true;
+    for (std::size_t j = i + 1; j < steps.size(); ++j) {
+        const Command *command = steps[j].command;
+        if (steps[j].explainAt || steps[j].stepThrough || steps[j].compare)
+            later.explained = later.explained || explainsThis;
+        if (!command)
+            continue;
+        if (command->kind == Kind::Open)
+            break;
+        if (command->kind == Kind::UseResult)
+            loadedIsThis = false;
+        if (command->kind == Kind::Operation) {
+            explainsThis = false;
+            later.loaded = later.loaded || (loadedIsThis && command->reads == Reads::LoadedImage);
+        }
+    }
+    return later;
 }
 
 // Frames a second in an animation, and how long its last frame stays.
@@ -283,8 +316,15 @@ QString usage()
                  .arg(QStringLiteral("steps between frames (default 1); region= and every= hold for every\n"
                                      "%1step-through on the line, wherever they stand")
                           .arg(pad));
+    steps += QStringLiteral("  %1 %2\n")
+                 .arg(QStringLiteral("compare=FILE"), -17)
+                 .arg(QStringLiteral("compares the result view with the picture FILE (a student's own result):\n"
+                                     "%1prints \"identical\", or how many pixels differ, the first --max-diffs of\n"
+                                     "%1them with how the exact value was computed and the known slips that\n"
+                                     "%1give the file's value, and the slip that explains most of them")
+                          .arg(QString(20, QLatin1Char(' '))));
     return QStringLiteral(
-               "Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--] INPUT STEP...\n"
+               "Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--max-diffs N] [--] INPUT STEP...\n"
                "       pixtarel-batch --help | --version\n"
                "Opens INPUT and runs each STEP in order, as the same menu command would in the window.\n"
                "\n"
@@ -295,13 +335,16 @@ QString usage()
                "  --seed N       seeds the noise with N (0 to 4294967295) instead of the time\n"
                "  --png-level N  saves PNG files at zlib level N, from 0 (fastest) to 9 (smallest);\n"
                "                 %2 unless given, as the window does\n"
-               "  --json         prints explanations (explain=X,Y) and labeling's count as JSON,\n"
-               "                 one object a line\n"
+               "  --json         prints explanations (explain=X,Y), labeling's count and comparisons\n"
+               "                 (compare=FILE: the summary, then each difference) as JSON, one\n"
+               "                 object a line\n"
+               "  --max-diffs N  prints the first N differences of compare=FILE (5 unless given)\n"
                "  --help         shows this help\n"
                "  --version      shows the version\n"
                "  --             ends the options: what follows is INPUT, even when it starts with '--'\n"
                "\n"
-               "Exit status: 0 done, 1 a step failed (its message is on standard error),\n"
+               "Exit status: 0 done (and every compare=FILE identical), 1 a step failed (its\n"
+               "message is on standard error) or a compare=FILE found differences,\n"
                "2 the command line was not understood or explain=X,Y names a pixel outside the\n"
                "picture, 130 stopped by Ctrl+C: the step running is abandoned and no later step\n"
                "runs. A save stopped so leaves the file it would replace as it was; one that had\n"
@@ -325,6 +368,14 @@ Parsed parse(const QStringList &arguments)
             return {Parsed::Action::Version, {}, {}};
         if (option == QLatin1String("--json")) {
             parsed.invocation.json = true;
+            continue;
+        }
+        if (option == QLatin1String("--max-diffs")) {
+            bool number = false;
+            const int limit = ++i < arguments.size() ? arguments[i].toInt(&number) : 0;
+            if (!number || limit < 0)
+                return misuse(QStringLiteral("--max-diffs takes a whole number, 0 or more"));
+            parsed.invocation.maxDiffs = limit;
             continue;
         }
         if (option == QLatin1String("--png-level")) {
@@ -399,8 +450,58 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         return runBeside(work, watch, std::chrono::milliseconds(50));
     };
     std::optional<LabelCounts> counted;
+    bool differed = false; // a comparison found differences
+    // compare=FILE: the summary, the first differences explained, the slips.
+    const auto compare = [&](const CommandLineStep &step) {
+        if (!document.rightView().present())
+            throw std::runtime_error("compare= needs a picture: there is none to compare with.");
+        std::optional<FileComparison> compared;
+        try {
+            compared.emplace(document, loadPicture(step.value), step.value);
+        } catch (const std::invalid_argument &refused) { // another size
+            throw std::runtime_error(step.word.toStdString() + ": " + refused.what());
+        }
+        FileComparison &comparison = *compared;
+        const bool same = comparison.comparison().differing == 0;
+        differed = differed || !same;
+        const std::vector<std::array<int, 2>> shown =
+            same ? std::vector<std::array<int, 2>>() : firstDifferences(comparison.exact(), comparison.file(), invocation.maxDiffs);
+        const auto explained = [&](const std::function<void(Progress &)> &work) {
+            if (!runner(work, true))
+                throw Cancelled();
+        };
+        if (invocation.json) {
+            std::string summary;
+            explained([&](Progress &progress) { summary = comparison.summaryJson(&progress); });
+            print(out, QString::fromStdString(summary));
+            for (const auto &at : shown) {
+                std::string line;
+                explained([&](Progress &progress) { line = comparison.differenceJson(document, at[0], at[1], &progress); });
+                print(out, QString::fromStdString(line));
+            }
+            return;
+        }
+        print(out, step.word + QStringLiteral(": ") + comparison.summary());
+        if (same)
+            return;
+        QString ranking;
+        explained([&](Progress &progress) { ranking = comparison.rankingText(&progress); });
+        print(out, ranking);
+        for (const auto &at : shown) {
+            Explanation explanation;
+            explained([&](Progress &progress) { explanation = comparison.explain(document, at[0], at[1], &progress); });
+            std::string text = explanationText(explanation);
+            QString indented = QStringLiteral("\n") + QString::fromStdString(text).trimmed();
+            indented.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+            print(out, QStringLiteral("Difference at (%1, %2):%3").arg(at[0]).arg(at[1]).arg(indented));
+        }
+    };
     // Each step as its menu command and Start would run it.
     const auto perform = [&](const CommandLineStep &step) {
+        if (step.compare) {
+            compare(step);
+            return;
+        }
         if (step.explainAt) {
             const int x = (*step.explainAt)[0], y = (*step.explainAt)[1];
             const PixelRows &right = document.rightView();
@@ -480,6 +581,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         if (showProgress)
             std::fprintf(err, "[%zu/%zu] %s ...", i + 1, steps.size(), steps[i].word.toUtf8().constData());
         try {
+            document.setLaterReads(laterReads(steps, i));
             perform(steps[i]);
         } catch (const std::bad_alloc &) {
             shown << QStringLiteral("Out of memory: the operation was abandoned and nothing was changed by it.");
@@ -504,7 +606,7 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
             print(out, labelNumberText(*counted));
         }
     }
-    return status;
+    return status == 0 && differed ? 1 : status;
 }
 
 } // namespace pixtarel::batch

@@ -26,12 +26,14 @@ struct CommandLineStep {
     bool stepThrough = false; // step-through=DIR: the last step's frames into folder value
     std::optional<std::array<int, 4>> region = std::nullopt; // region=X,Y,W,H: the frames' part of the view
     std::optional<int> every = std::nullopt; // every=N: steps between frames
+    bool compare = false; // compare=FILE: value is the file to compare the result view with
 };
 
 struct Invocation {
     std::optional<std::uint32_t> seed;
     bool json = false; // explanations as JSON
     std::optional<int> pngLevel; // zlib's level for PNG saves
+    int maxDiffs = 5; // the differences compare=FILE prints
     QString input;
     std::vector<CommandLineStep> steps;
 };
@@ -56,8 +58,9 @@ inline constexpr int kInterrupted = 130;
 // then returns kInterrupted.
 void stopOnInterrupt();
 
-// Runs the steps; returns the exit status (0 done, 1 a step failed,
-// kMisused for a pixel to explain outside the picture).
+// Runs the steps; returns the exit status (0 done, 1 a step failed or a
+// compare=FILE found differences, kMisused for a pixel to explain outside
+// the picture).
 int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showProgress);
 
 } // namespace pixtarel::batch

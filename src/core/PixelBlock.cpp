@@ -133,7 +133,7 @@ std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes)
     }
 }
 
-void releaseKeptPixelBlocks()
+std::size_t releaseKeptPixelBlocks()
 {
     std::array<Mapping, 2> blocks{};
     {
@@ -141,6 +141,13 @@ void releaseKeptPixelBlocks()
         blocks = std::exchange(kept().blocks, {});
     }
     unmapAll(blocks);
+    return blocks[0].bytes + blocks[1].bytes;
+}
+
+std::size_t keptPixelBlockBytes()
+{
+    const std::lock_guard lock(kept().mutex);
+    return kept().blocks[0].bytes + kept().blocks[1].bytes;
 }
 
 } // namespace pixtarel

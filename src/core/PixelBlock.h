@@ -22,7 +22,10 @@ void givePixelBlock(void *block, std::size_t bytes) noexcept;
 // A block that is given back when its last owner is gone.
 std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes);
 
-// Gives the kept blocks back to the system.
-void releaseKeptPixelBlocks();
+// Gives the kept blocks back to the system (when memory runs short);
+// returns their bytes.
+std::size_t releaseKeptPixelBlocks();
+// The bytes of the blocks kept now.
+std::size_t keptPixelBlockBytes();
 
 } // namespace pixtarel

@@ -181,6 +181,12 @@ void SafeFile::write(const void *data, std::size_t size)
     if (fd_ < 0)
         throw WriteError(EBADF, writeReason(EBADF));
     const char *bytes = static_cast<const char *>(data);
+    // A block or more with nothing waiting goes straight from the caller's
+    // bytes, whole: a writer that makes its own blocks is not copied.
+    if (buffer_.empty() && size >= kBlockBytes) {
+        writeOut(bytes, size);
+        return;
+    }
     if (buffer_.size() + size <= kBlockBytes) {
         buffer_.insert(buffer_.end(), bytes, bytes + size);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/FileName.h"
 #include "core/OpaqueCopy.h"
+#include "core/PixelBlock.h"
 #include "core/SafeFile.h"
 #include "document/MemoryCeiling.h"
 #include "ops/segment/LabelColours.h"
@@ -372,18 +373,36 @@ bool Document::run(const Command &command, Typed typed, const Runner &runner)
 {
     if (command.kind != Kind::Operation)
         throw std::invalid_argument("only an operation runs in a document");
-    // Refused for want of memory, the command tries once more after the
-    // oldest states have made room for what it needs.
-    try {
-        return runOnce(command, typed, runner);
-    } catch (const NotEnoughMemory &) {
-        if (!makeRoom(command, typed))
-            throw;
-    } catch (const std::bad_alloc &) {
-        if (!makeRoom(command, typed))
-            throw;
+    // Refused for want of memory, the command tries again once the blocks
+    // kept for reuse are given back (when there were any), and once more
+    // after the oldest states have made room for what it needs.
+    for (int tries = 0;;) {
+        try {
+            return runOnce(command, typed, runner);
+        } catch (const NotEnoughMemory &) {
+            if (!freeMemoryFor(command, typed, tries))
+                throw;
+        } catch (const std::bad_alloc &) {
+            if (!freeMemoryFor(command, typed, tries))
+                throw;
+        }
     }
-    return runOnce(command, typed, runner);
+}
+
+// First what holds no state (the blocks kept for the next tables), then the
+// oldest states; false when there is nothing more to give.
+bool Document::freeMemoryFor(const Command &command, Typed typed, int &tries)
+{
+    if (tries == 0) {
+        ++tries;
+        if (releaseKeptPixelBlocks() > 0)
+            return true;
+    }
+    if (tries == 1) {
+        ++tries;
+        return makeRoom(command, typed);
+    }
+    return false;
 }
 
 std::uint64_t Document::bytesNeeded(const Command &command, Typed typed) const
@@ -407,12 +426,15 @@ bool Document::makeRoom(const Command &command, Typed typed)
     return made > 0;
 }
 
+bool Document::rewritesInPlace(const Command &command) const
+{
+    return std::holds_alternative<Rewrite>(command.op) && command.reads == Reads::WorkingImage && historyLimit_ == 0
+        && !laterReads_.loaded && !laterReads_.explained && now_.working.present();
+}
+
 bool Document::runOnce(const Command &command, Typed typed, const Runner &runner)
 {
     refuseWithoutMemory(command, typed);
-    const PixelRows &source = command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
-    // Kept as read: a command that rewrites it writes a copy of its own.
-    PixelRows read = source.share();
     cancelled_ = true; // until the work is done
     Step step;
     step.command = &command;
@@ -420,6 +442,29 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
     step.notShownNote = notShownNote(command);
     if (!step.notShownNote.isEmpty())
         step.notShown = now_.steps.back().command;
+    // Written in place, the working image is held by nothing else while it
+    // is written; the tables that showed it follow it afterwards.
+    const bool inPlace = rewritesInPlace(command);
+    bool loadedFollows = false, rightFollows = false;
+    PixelRows inPlaceWorking;
+    if (inPlace) {
+        loadedFollows = now_.loaded.sharesWith(now_.working);
+        rightFollows = now_.right.sharesWith(now_.working);
+        for (Entry &entry : history_)
+            for (PixelRows *table : {&entry.state.loaded, &entry.state.working, &entry.state.right, &entry.state.read})
+                if (table->sharesWith(now_.working))
+                    *table = PixelRows();
+        if (loadedFollows)
+            now_.loaded = PixelRows();
+        if (rightFollows)
+            now_.right = PixelRows();
+        now_.read = PixelRows();
+        inPlaceWorking = std::move(now_.working);
+    }
+    const PixelRows &source =
+        inPlace ? inPlaceWorking : command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
+    // Kept as read: a command that rewrites it writes a copy of its own.
+    PixelRows read = inPlace ? PixelRows() : source.share();
     const std::function<std::uint32_t()> seed = [&] {
         step.seed = noiseSeed();
         return *step.seed;
@@ -429,8 +474,32 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
     // Each shape computes into tables of its own, which replace the
     // document's only once the work is done: a cancel changes nothing.
     if (const Rewrite *rewrite = std::get_if<Rewrite>(&command.op)) {
-        PixelRows working = now_.working.share();
-        if (!runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true))
+        PixelRows shared = inPlace ? PixelRows() : now_.working.share();
+        PixelRows &working = inPlace ? inPlaceWorking : shared;
+        // Written in place, the tables that showed the working image show it
+        // again, whatever became of the command.
+        const auto showAgain = [&] {
+            if (loadedFollows)
+                now_.loaded = working.share();
+            if (rightFollows)
+                now_.right = working.share();
+        };
+        bool done = false;
+        try {
+            done = runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true);
+        } catch (...) {
+            if (inPlace) {
+                showAgain();
+                now_.working = std::move(working);
+            }
+            throw;
+        }
+        if (inPlace) {
+            showAgain();
+            if (!done)
+                now_.working = std::move(working);
+        }
+        if (!done)
             return false;
         now_.right = shownOver(now_.right, working);
         now_.working = std::move(working);

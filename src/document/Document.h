@@ -222,13 +222,28 @@ public:
     std::uint64_t historyBytes() const;
     int dropped() const { return dropped_; }
     // Those of them dropped for a command the memory could not hold: run()
-    // drops the oldest states (all but the current one, at most) until they
-    // held what the command needs, and tries it once more.
+    // first gives back the blocks kept for the next tables and tries again,
+    // then drops the oldest states (all but the current one, at most) until
+    // they held what the command needs, and tries it once more.
     int droppedForMemory() const { return droppedForMemory_; }
 
     // Whether labeling makes its regions' rows as it runs (while they are
     // shown), rather than when first asked for.
     void setRegionTablesWanted(bool wanted) { regionTablesWanted_ = wanted; }
+
+    // What the steps after the next will read, as a run that knows all its
+    // steps before it starts can say (the batch tool); by default all of it.
+    // With no history kept (a limit of 0), a command that rewrites the
+    // working image writes it where it lies when no later step reads the
+    // picture as loaded and no explanation of the command follows: no copy
+    // is made, and the picture as loaded, read by nothing any more, names
+    // the working image's table from then on. Such a command, cancelled,
+    // leaves the working image half written: only for a run that ends there.
+    struct LaterReads {
+        bool loaded = true;    // a later command reads the picture as loaded
+        bool explained = true; // the next command's pixels are explained
+    };
+    void setLaterReads(LaterReads later) { laterReads_ = later; }
 
     // True while the right view holds a result made since the last save (or
     // Open): what closing the window would lose.
@@ -244,9 +259,11 @@ private:
     struct Kept;
     static Explanation explainState(const Snapshot &state, Kept &kept, int x, int y, Progress *progress);
     bool runOnce(const Command &command, Typed typed, const Runner &runner);
+    bool rewritesInPlace(const Command &command) const;
     void refuseWithoutMemory(const Command &command, Typed typed) const;
     std::uint64_t bytesNeeded(const Command &command, Typed typed) const;
     bool makeRoom(const Command &command, Typed typed);
+    bool freeMemoryFor(const Command &command, Typed typed, int &tries);
     void remember(std::optional<Step> step);
     void dropOldest();
     void dropFirst();
@@ -261,6 +278,7 @@ private:
     std::size_t savedEntry_ = kNone;
     bool cancelled_ = false;
     bool regionTablesWanted_ = false;
+    LaterReads laterReads_;
 
     // What equalization and labeling keep for their explanations, made when
     // first asked for and kept while the picture read stays the same.

@@ -3,6 +3,7 @@
 #include "core/OpaqueCopy.h"
 #include "core/SafeFile.h"
 #include "fileio/bmp/BmpReader.h"
+#include "fileio/bmp/BmpWriter.h"
 #include "fileio/shared/FileEnds.h"
 #include "fileio/FileNames.h"
 #include "fileio/gif/GifReader.h"
@@ -371,12 +372,18 @@ private:
     std::optional<WriteError> failure_;
 };
 
-// PNG from 32-bit rows through our own writer, at the chosen level; every
-// other format through Qt's.
+// PNG and bitmaps from 32-bit rows through our own writers, PNG at the
+// chosen level; every other format through Qt's.
 bool writeImage(const QImage &image, QIODevice &file, const QByteArray &format, QString &why)
 {
     if (format == "png" && writesAsPng(image))
         return writePng(image, file, pngLevel(), why);
+    if (format == "bmp" && writesAsBmp(image)) {
+        if (writeBmp(image, file))
+            return true;
+        why = file.errorString();
+        return false;
+    }
     QImageWriter writer(&file, format);
     if (writer.write(image))
         return true;

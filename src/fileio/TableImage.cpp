@@ -3,6 +3,8 @@
 #include "core/OpaqueCopy.h"
 #include "fileio/ImageFile.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace pixtarel {
@@ -18,11 +20,19 @@ QImage imageOver(const PixelRows &table)
                   new Owner(table.owner()));
 }
 
+// The program's own writers read only the colours: the fourth bytes need
+// neither a look nor a copy.
+bool writesColoursOnly(const QString &path)
+{
+    const QString format = QFileInfo(path).suffix().toLower();
+    return format == QLatin1String("bmp") || format == QLatin1String("png");
+}
+
 } // namespace
 
 void saveTable(const PixelRows &table, const QString &path, const std::function<bool()> &abandon)
 {
-    if (isOpaque(table)) {
+    if (writesColoursOnly(path) || isOpaque(table)) {
         savePicture(imageOver(table), path, abandon);
         return;
     }

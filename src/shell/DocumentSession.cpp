@@ -63,14 +63,36 @@ void DocumentSession::markSaved()
 
 void DocumentSession::setDifference(bool on, bool stretched)
 {
+    if (!on && comparison_) {
+        comparison_.reset();
+        emit comparisonChanged();
+    }
     differenceOn_ = on;
     stretched_ = stretched;
     makeDifference();
     emit rightChanged();
 }
 
+void DocumentSession::compareWith(const QString &name, PixelRows &&file)
+{
+    auto compared = std::make_unique<FileComparison>(document_, std::move(file), name);
+    compared->ranking(); // now, so that explaining a pixel later only reads
+    compareWith(std::move(compared));
+}
+
+void DocumentSession::compareWith(std::unique_ptr<FileComparison> compared)
+{
+    comparison_ = std::move(compared);
+    differenceOn_ = true;
+    makeDifference();
+    emit rightChanged();
+    emit comparisonChanged();
+}
+
 void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
 {
+    if (t && trace_)
+        stopStepping(); // the preview takes the right view
     const PixelRows &working = document_.working();
     if (!t || !working.present()) {
         if (!previewAt_)
@@ -104,6 +126,13 @@ void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
 
 void DocumentSession::changed(bool historyMoved)
 {
+    // The run stepped through is no longer the last step shown.
+    const bool wasStepping = trace_ != nullptr;
+    trace_.reset();
+    stepFrame_ = PixelRows();
+    stepAt_ = 0;
+    if (wasStepping)
+        emit steppingChanged();
     previewAt_.reset();
     previewSpare_ = std::move(preview_);
     const std::shared_ptr<const void> loaded = document_.loaded().owner();
@@ -138,6 +167,34 @@ void DocumentSession::makeDifference()
     largest_ = 0;
     const PixelRows &loaded = document_.loaded();
     const PixelRows &right = document_.rightView();
+    if (comparison_ && !comparison_->exact().sharesWith(right)) {
+        // Another right view: the same file compared with it, when it can be.
+        PixelRows file = comparison_->file().share();
+        const QString name = comparison_->fileName();
+        comparison_.reset();
+        if (right.present() && right.width() == file.width() && right.height() == file.height()) {
+            comparison_ = std::make_unique<FileComparison>(document_, std::move(file), name);
+            comparison_->ranking();
+        } else if (right.present()) {
+            differenceOn_ = false;
+            emit differenceRefused(QStringLiteral("The comparison with %1 ended: the file is %2 × %3, the right view "
+                                                  "now %4 × %5.")
+                                       .arg(name)
+                                       .arg(file.width())
+                                       .arg(file.height())
+                                       .arg(right.width())
+                                       .arg(right.height()));
+        }
+        emit comparisonChanged();
+    }
+    if (comparison_) {
+        difference_ = absDifference(right, comparison_->file());
+        largest_ = largestChannel(difference_);
+        differenceShown_ = difference_.share();
+        if (stretched_)
+            stretchContrast(differenceShown_, largest_);
+        return;
+    }
     if (!differenceOn_ || !loaded.present() || !right.present())
         return;
     if (loaded.width() != right.width() || loaded.height() != right.height()) {
@@ -182,7 +239,10 @@ RightViewState DocumentSession::rightState() const
         return {.story = QStringLiteral("a preview of %1 of the working image (not run: Start runs it)")
                              .arg(titleOf(pixtarel::command(CommandId::Threshold), Typed::of(*previewAt_))),
                 .read = Reads::WorkingImage};
-    if (difference_.present())
+    if (comparison_)
+        story = QStringLiteral("|%1 − %2|, per channel%3")
+                    .arg(story, comparison_->fileName(), stretched_ ? QStringLiteral(", stretched") : QString());
+    else if (difference_.present())
         story = QStringLiteral("|%1 − the image as loaded|, per channel%2")
                     .arg(story, stretched_ ? QStringLiteral(", stretched") : QString());
     return {.story = story,
@@ -202,6 +262,8 @@ Explanation DocumentSession::explain(int x, int y, Progress *progress) const
                                    + " of the working image, not run yet (Start runs it), at " + placeText(x, y) + ":");
         return previewed;
     }
+    if (comparison_)
+        return comparison_->explain(document_, x, y, progress);
     Explanation computed = document_.explain(x, y, progress);
     if (!difference_.present() || x < 0 || y < 0 || x >= difference_.width() || y >= difference_.height())
         return computed;
@@ -255,6 +317,50 @@ void DocumentSession::setPin(std::optional<QPoint> pixel)
     emit pinChanged(pixel);
 }
 
+void DocumentSession::startStepping(std::unique_ptr<Trace> trace)
+{
+    if (!trace)
+        return;
+    trace_ = std::move(trace);
+    stepFrame_ = trace_->start();
+    stepAt_ = 0;
+    emit steppingChanged();
+}
+
+void DocumentSession::stopStepping()
+{
+    if (!trace_)
+        return;
+    trace_.reset();
+    stepFrame_ = PixelRows();
+    stepAt_ = 0;
+    emit steppingChanged();
+    emit rightChanged();
+}
+
+void DocumentSession::stepTo(std::int64_t at)
+{
+    if (!trace_)
+        return;
+    at = std::clamp<std::int64_t>(at, 0, trace_->steps());
+    if (at == stepAt_)
+        return;
+    const std::int64_t from = stepAt_;
+    trace_->move(stepFrame_, from, at);
+    stepAt_ = at;
+    emit stepMoved(from, at);
+}
+
+std::optional<QPoint> DocumentSession::stepCursor() const
+{
+    if (!trace_ || trace_->steps() == 0)
+        return std::nullopt;
+    const std::optional<TracePoint> p = trace_->pixelAt(stepAt_ > 0 ? stepAt_ - 1 : 0);
+    if (!p)
+        return std::nullopt;
+    return QPoint(p->x, p->y);
+}
+
 std::shared_ptr<const ChannelHistograms> DocumentSession::countsOf(const PixelRows &table) const
 {
     if (table.empty())
@@ -268,10 +374,8 @@ std::shared_ptr<const ChannelHistograms> DocumentSession::countsOf(const PixelRo
     const auto found = std::find_if(counted_.begin(), counted_.end(), same);
     if (found != counted_.end())
         return found->counts;
-    // The picture as loaded, the right view and what each was a moment ago.
-    constexpr std::size_t kKept = 4;
-    if (counted_.size() >= kKept)
-        counted_.erase(counted_.begin());
+    // Kept while the table lives (a few kilobytes beside megabytes): Undo
+    // and Redo, however far, show counts already made.
     counted_.push_back({owner, table.width(), table.height(),
                         std::make_shared<const ChannelHistograms>(channelHistograms(table))});
     return counted_.back().counts;

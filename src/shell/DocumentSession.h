@@ -7,7 +7,9 @@
 #pragma once
 
 #include "core/PixelRows.h"
+#include "core/Trace.h"
 #include "document/Document.h"
+#include "document/FileComparison.h"
 #include "ops/histogram/ChannelHistogram.h"
 
 #include <QObject>
@@ -67,6 +69,18 @@ public:
     // The largest channel value of the difference, what the stretch scales by.
     int differenceLargest() const { return largest_; }
 
+    // File, Compare With: the Difference view of the right view and a
+    // picture file (a student's own result) of its size, and the slips that
+    // explain where they differ. Refuses (std::invalid_argument, naming both
+    // sizes) a file of another size, and changes nothing then. The
+    // comparison follows the right view while their sizes agree; it ends
+    // with the Difference view.
+    void compareWith(const QString &name, PixelRows &&file);
+    // The same with a comparison made (and ranked) beside the window, of the
+    // right view as it still is.
+    void compareWith(std::unique_ptr<FileComparison> compared);
+    FileComparison *comparison() const { return comparison_.get(); }
+
     // A live preview of Thresholding at t while its prompt is open: what
     // running it would show, computed from the working image as the command
     // would be, never recorded or saved; none takes it away. Any change to
@@ -99,8 +113,28 @@ public:
     void setPin(std::optional<QPoint> pixel);
     std::optional<QPoint> pinned() const { return pin_; }
 
+    // Step Through: the last step's run, walked forward and back. While a
+    // trace is held the right view shows its frame at the position (the
+    // document's tables stay as they are), and any change to the document
+    // or a threshold preview lets it go (steppingChanged, then rightChanged).
+    void startStepping(std::unique_ptr<Trace> trace);
+    void stopStepping();
+    bool stepping() const { return trace_ != nullptr; }
+    const Trace *trace() const { return trace_.get(); }
+    // Steps done, 0 to trace()->steps().
+    std::int64_t stepPosition() const { return stepAt_; }
+    // The right view as it stands after stepPosition() steps: exact values,
+    // nothing dimmed.
+    const PixelRows &stepFrame() const { return stepFrame_; }
+    // Moves to `at` steps done, clamped to the run (stepMoved).
+    void stepTo(std::int64_t at);
+    // The right view's pixel the last step done visited; before the first
+    // step, the pixel the run visits first; none in a phase of tables.
+    std::optional<QPoint> stepCursor() const;
+
     // The counts of a table the session shows (the picture as loaded, or
-    // shownRight()); each table is counted once while it is kept.
+    // shownRight()); each table is counted once, and its counts kept while
+    // it lives, however far Undo and Redo go.
     std::shared_ptr<const ChannelHistograms> countsOf(const PixelRows &table) const;
 
 signals:
@@ -110,6 +144,9 @@ signals:
     void countChanged();   // the status bar's count, or whose picture it counts
     void pinChanged(std::optional<QPoint> pixel);
     void differenceRefused(const QString &why);
+    void steppingChanged();                              // a trace taken or let go
+    void stepMoved(std::int64_t from, std::int64_t to); // the frame moved between two positions
+    void comparisonChanged(); // a file compared, compared again with a new right view, or no longer
 
 private:
     // After any change to the document: what changed is announced.
@@ -123,11 +160,15 @@ private:
     PixelRows difference_;        // true values
     PixelRows differenceShown_;   // as the view shows them
     int largest_ = 0;
+    std::unique_ptr<FileComparison> comparison_;
     PixelRows preview_;
     PixelRows previewSpare_; // the table before, written next: no fresh pages for every value typed
     std::optional<std::int32_t> previewAt_;
     std::int64_t previewWhite_ = 0;
     std::optional<QPoint> pin_;
+    std::unique_ptr<Trace> trace_;
+    PixelRows stepFrame_;
+    std::int64_t stepAt_ = 0;
 
     // What the announcements compare with.
     std::shared_ptr<const void> loadedShown_;
@@ -141,7 +182,7 @@ private:
         int height = 0;
         std::shared_ptr<const ChannelHistograms> counts;
     };
-    mutable std::vector<Counted> counted_; // the last few tables counted
+    mutable std::vector<Counted> counted_; // the tables counted that still live
 
     friend struct ::FormInspector; // tests plant tables as a command would leave them
 };

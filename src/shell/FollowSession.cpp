@@ -46,6 +46,10 @@ void TForm1::showLoadedView()
 
 void TForm1::showRightView()
 {
+    if (session_.stepping()) { // the frame stepped to, until Step Through lets go
+        paintStepRows(0, session_.stepFrame().height() - 1);
+        return;
+    }
     const PixelRows &right = session_.shownRight();
     TBitmap &bitmap = *Image_Cur->Picture()->Bitmap();
     if (!right.present())

@@ -4,6 +4,8 @@
 // where Start sits and a busy cursor.
 #include "shell/Unit1.h"
 
+#include "shell/StepThroughDock.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -49,6 +51,8 @@ void TForm1::watchMenuBarEscape()
     menuBar()->installEventFilter(new MenuBarEscape(this, [this] {
         if (busy_)
             cancelWork();
+        else if (Stepper)
+            Stepper->pause(); // and stops Step Through's play
     }));
 }
 
@@ -118,6 +122,8 @@ void TForm1::cancelWork()
 void TForm1::setBusy(bool busy)
 {
     busy_ = busy;
+    if (busy && Stepper)
+        Stepper->pause(); // Escape then cancels the work, and nothing moves under it
     for (const Command &command : commands())
         if (command.touchesPictures())
             menuItems_[static_cast<std::size_t>(command.id)]->setEnabled(!busy);

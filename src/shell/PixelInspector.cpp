@@ -105,6 +105,13 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     values->addWidget(shownValue_, 5, 1);
     for (QLabel *label : {differenceCaption_, differenceValue_, shownCaption_, shownValue_})
         label->hide();
+    // Over a comparison: the file's own value beside the right view's.
+    comparedCaption_ = new QLabel(QStringLiteral("Compared file"), body);
+    comparedValue_ = valueLabel(body, "InspectorCompared");
+    values->addWidget(comparedCaption_, 6, 0);
+    values->addWidget(comparedValue_, 6, 1);
+    comparedCaption_->hide();
+    comparedValue_->hide();
     layout->addLayout(values);
 
     neighbourhoodCaption_ = new QLabel(body);
@@ -198,6 +205,14 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
         if (pixel != pinned_)
             pin(pixel);
     });
+    // Step Through's cursor is pinned as it moves, on the right view's pixel
+    // the step wrote; a step of tables moves it nowhere.
+    const auto followStep = [this] {
+        if (const std::optional<QPoint> cursor = session_.stepCursor(); cursor && cursor != pinnedRight_)
+            pinRight(*cursor);
+    };
+    connect(&session_, &DocumentSession::steppingChanged, this, followStep);
+    connect(&session_, &DocumentSession::stepMoved, this, followStep);
     follow();
 }
 
@@ -267,7 +282,8 @@ void PixelInspector::markPinned()
     const bool shown = pinned_ && isVisible();
     // A pin in the right view's margin marks no pixel of the tables.
     left_.setMarkedPixel(shown ? pinned_ : std::nullopt);
-    right_.setMarkedPixel(isVisible() ? pinnedRight_ : std::nullopt);
+    // While Step Through walks, the pin is its cursor, marked whether or not the inspector is shown.
+    right_.setMarkedPixel(isVisible() || session_.stepping() ? pinnedRight_ : std::nullopt);
 }
 
 void PixelInspector::showEvent(QShowEvent *event)
@@ -370,6 +386,10 @@ void PixelInspector::refresh()
     const bool difference = session_.differenceShown();
     for (QLabel *label : {differenceCaption_, differenceValue_, shownCaption_, shownValue_})
         label->setVisible(difference);
+    const FileComparison *comparison = session_.comparison();
+    comparedCaption_->setVisible(comparison);
+    comparedValue_->setVisible(comparison);
+    comparedValue_->clear();
     story_->setText(state_.story.isEmpty() ? QStringLiteral("Open a picture to inspect its pixels.")
                                            : QStringLiteral("Right view: ") + state_.story);
     const QString readName = readNameOf(state_);
@@ -404,6 +424,8 @@ void PixelInspector::refresh()
     const std::optional<Rgb> shown = tableValue(session_.shownRight(), q);
     differenceValue_->setText(rgbText(tableValue(session_.difference(), q)));
     shownValue_->setText(rgbText(shown));
+    if (comparison)
+        comparedValue_->setText(rgbText(tableValue(comparison->file(), q)));
 
     const PixelRows &read = document_.lastRead().present() ? document_.lastRead() : loaded_;
     for (int i = 0; i < 9; ++i)

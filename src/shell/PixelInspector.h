@@ -97,6 +97,8 @@ private:
     QLabel *differenceValue_;
     QLabel *shownCaption_;
     QLabel *shownValue_;
+    QLabel *comparedCaption_ = nullptr;
+    QLabel *comparedValue_ = nullptr;
     QLabel *neighbourhoodCaption_;
     std::array<QLabel *, 9> neighbours_{};
     QLabel *centre_;

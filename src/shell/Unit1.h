@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 class QLabel;
 class QShortcut;
@@ -33,6 +34,7 @@ class HistogramDock;
 class ProfileDock;
 class RegionsDock;
 class StepsDock;
+class StepThroughDock;
 }
 
 // The session is made before the form's widgets and let go after them, so
@@ -102,6 +104,16 @@ public:
     TMenuItem *Difference1 = nullptr;
     TMenuItem *GoToPixel1 = nullptr; // pins a pixel typed as X, Y
     TMenuItem *StretchDifference1 = nullptr;
+    // Step Through: the last command's run walked in the right view, its
+    // controls and state in a dock of their own.
+    TMenuItem *StepThrough1 = nullptr;
+    pixtarel::StepThroughDock *Stepper = nullptr;
+    // File, Compare With: the right view against a picture file, a
+    // student's own result; View, Next and Previous Difference pin each
+    // pixel where they differ.
+    TMenuItem *CompareWith1 = nullptr;
+    TMenuItem *NextDifference1 = nullptr;
+    TMenuItem *PreviousDifference1 = nullptr;
 
     // The Edit menu: the history of commands.
     QMenu *EditMenu1 = nullptr;
@@ -131,6 +143,7 @@ public:
     void Prewitt1Click(TObject *Sender);
     void LabelingbinaryClick(TObject *Sender);
     void UseResult1Click(TObject *Sender);
+    void CompareWith1Click(TObject *Sender);
     void Button1Click(TObject *Sender);
     void StatusBar1DrawPanel(TStatusBar *StatusBar, TStatusPanel *Panel, const QRect &Rect);
 
@@ -195,6 +208,22 @@ private:
     void buildDocks();
     QAction *addDock(QDockWidget *dock, Qt::DockWidgetArea area, const char *actionName);
     void buildDifferenceItems();
+    void buildStepThrough();
+    // Step Through on (the trace of the last step made off this thread,
+    // again after every change to the document while it stays on) or off.
+    void setStepThrough(bool on);
+    void startStepping();
+    void steppingChanged();
+    void stepMoved(std::int64_t from, std::int64_t to);
+    // The frame's rows first to last in the right view, not yet computed
+    // pixels dimmed and labeling's provisional labels in colour.
+    void paintStepRows(int first, int last);
+    int shownPhase(std::int64_t at) const;
+    void buildComparisonItems();
+    // Pins the next differing pixel after the pinned one in reading order,
+    // or the one before it.
+    void pinDifference(bool forward);
+    void showComparison();
     void goToPixel();
     // The window's own followers of the session: the views, the count, the
     // title and the actions.
@@ -245,6 +274,12 @@ private:
     ViewArea *views_ = nullptr;
     QLabel *emptyHint_ = nullptr;            // where the left view sits, until a picture is open
     std::weak_ptr<const void> leftShows_;     // the table the left view shows from its memory
+    bool stepWanted_ = false;                 // Step Through is on, whatever the document holds
+    bool stepRestart_ = false;                // a restart waits for the window to be idle
+    bool stepNoise_ = false;                  // the run stepped through draws points: nothing is dimmed
+    std::span<const std::int32_t> stepLabels_; // labeling's provisional label of each pixel
+    std::span<const std::int32_t> stepFinals_; // and the final label of each provisional one
+    QShortcut *escapeStops_ = nullptr;        // Escape pauses the play
 
     friend struct FormInspector; // read access for the tests
 };

@@ -38,8 +38,10 @@ void TForm1::buildViewMenu()
     View1->addSeparator();
 
     buildDocks();
+    buildStepThrough();
     View1->addSeparator();
     buildDifferenceItems();
+    buildComparisonItems();
     QObject::connect(Edit1, &QLineEdit::textChanged, this, [this] { thresholdMarkerChanged(); });
     watchThresholdKeys();
 

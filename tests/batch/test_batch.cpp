@@ -345,6 +345,8 @@ private slots:
         row("PNG by extension", "threshold=90 save=a.png");
         row("label the result used as the picture", "threshold=100 use-result label save=a.bmp regions=a.csv");
         row("use a result after an Open", "complement open=second.bmp mean use-result median save=a.bmp");
+        row("rewrites nothing later reads, one after another",
+            "noise=50 complement threshold=100 save=a.bmp complement save=b.bmp");
         QTest::newRow("every command in turn") << everyCommand();
         QStringList chained; // each command reads the result of the one before
         for (const QString &step : everyCommand())
@@ -1045,7 +1047,7 @@ private slots:
     {
         const Result help = runBatch({"--help"});
         QCOMPARE(help.status, 0);
-        QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--] INPUT STEP...\n"
+        QVERIFY(help.out.startsWith(QLatin1String("Usage: pixtarel-batch [--seed N] [--png-level N] [--json] [--max-diffs N] [--] INPUT STEP...\n"
                                                   "       pixtarel-batch --help | --version\n")));
         // Every option the tool takes is in the usage line or the one below it.
         const QString usageLines = help.out.section(QLatin1Char('\n'), 0, 1);

@@ -1,6 +1,8 @@
 // pixtarel-batch's exit status and standard error say exactly what
 // happened: Ctrl+C before and during a save, the end of the options, and
 // damaged input, whose library reports never reach standard error.
+#include "BatchProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,29 +41,9 @@ QStringList namesIn(const QTemporaryDir &dir)
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-struct Finished {
-    int status;
-    QString out;
-    QString err;
-};
-
-Finished finish(QProcess &process)
-{
-    if (!process.waitForFinished(120000))
-        qFatal("pixtarel-batch did not finish");
-    if (process.exitStatus() != QProcess::NormalExit)
-        qFatal("pixtarel-batch crashed");
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-Finished runBatch(const QStringList &arguments, const QString &folder = QString())
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(PIXTAREL_BATCH), arguments);
-    return finish(process);
-}
+using batchtest::Finished;
+using batchtest::finish;
+using batchtest::runBatch;
 
 // A folder with in.bmp, a noisy picture of the given side, and old.png,
 // which a run's save=old.png would replace.

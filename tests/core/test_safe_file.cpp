@@ -75,13 +75,21 @@ TEST(SafeFile, WritesAnySizeWhole)
                                    (std::size_t{5} << 20) + 3}) {
         SCOPED_TRACE(size);
         const std::string bytes = pattern(size);
-        SafeFile file(folder / "out");
-        // In pieces of every size, as the encoders write.
-        for (std::size_t at = 0, piece = 1; at < size; at += piece, piece = piece * 3 % 70001 + 1)
-            file.write(bytes.data() + at, std::min(piece, size - at));
-        file.commit();
-        EXPECT_EQ(contents(folder / "out"), bytes);
-        EXPECT_EQ(folder.entries(), std::set<std::string>{"out"});
+        struct Schedule { const char *why; std::size_t first; std::size_t (*next)(std::size_t); };
+        const Schedule schedules[] = {
+            {"pieces of every size, as the encoders write", 1, [](std::size_t piece) { return piece * 3 % 70001 + 1; }},
+            {"blocks of a megabyte and more, as the bitmap writer writes", (std::size_t{1} << 20) + 54,
+             [](std::size_t) { return (std::size_t{1} << 20) + 777; }},
+        };
+        for (const Schedule &schedule : schedules) {
+            SCOPED_TRACE(schedule.why);
+            SafeFile file(folder / "out");
+            for (std::size_t at = 0, piece = schedule.first; at < size; at += piece, piece = schedule.next(piece))
+                file.write(bytes.data() + at, std::min(piece, size - at));
+            file.commit();
+            EXPECT_EQ(contents(folder / "out"), bytes);
+            EXPECT_EQ(folder.entries(), std::set<std::string>{"out"});
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "document/Document.h"
 
 #include "document/BatchLine.h"
+#include "core/PixelBlock.h"
 
 #include "SameTables.h"
 
@@ -198,6 +199,8 @@ TEST(Document, ARefusedOrCancelledCommandChangesNothing)
     };
 
     document.freeMemory = [] { return std::uint64_t{1000}; };
+    { PixelRows large(1024, 1024); } // its block kept for the next table of its size
+    ASSERT_GT(keptPixelBlockBytes(), 0u);
     try {
         document.run(row(CommandId::ZeroOrder), Typed::of(3), runHere);
         ADD_FAILURE() << "no refusal";
@@ -207,6 +210,7 @@ TEST(Document, ARefusedOrCancelledCommandChangesNothing)
                                      "and 0 MB are free.");
     }
     unchanged();
+    EXPECT_EQ(keptPixelBlockBytes(), 0u); // given back to the system first
     document.freeMemory = [] { return UINT64_MAX; };
 
     EXPECT_THROW(document.run(row(CommandId::ZeroOrder), Typed::of(0), runHere), std::invalid_argument);
@@ -505,6 +509,74 @@ TEST(History, TheCurrentStateStaysThoughItAloneIsOverTheLimit)
     PixelRows once = table.clone();
     complement(once);
     EXPECT_TRUE(sameBytes(document.lastRead(), once));
+}
+
+// A run that knows nothing later reads the old working image (the batch
+// tool's) rewrites it where it lies: the same pixels as with every table
+// kept, one table held, none copied. Anything that may still read the old
+// one (a later command on the picture as loaded, an explanation, Undo) keeps
+// it as before.
+TEST(History, ARewriteNothingLaterReadsIsWrittenInPlace)
+{
+    const PixelRows table = picture(13, 7);
+    const std::array<std::pair<CommandId, Typed>, 4> commands = {
+        {{CommandId::Complement, {}}, {CommandId::Threshold, Typed::of(300)}, {CommandId::AddNoise, Typed::of(20)},
+         {CommandId::Complement, {}}}};
+    struct Case {
+        const char *why;
+        std::uint64_t limit;
+        Document::LaterReads later;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"nothing reads it later", 0, {.loaded = false, .explained = false}, true},
+        {"a later command reads the picture as loaded", 0, {.loaded = true, .explained = false}, false},
+        {"the command is explained", 0, {.loaded = false, .explained = true}, false},
+        {"Undo may bring it back", UINT64_MAX, {.loaded = false, .explained = false}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        Document kept = opened(table);
+        kept.setHistoryLimit(c.limit);
+        Document planned = opened(table);
+        planned.setHistoryLimit(c.limit);
+        planned.setLaterReads(c.later);
+        for (const auto &[id, typed] : commands) {
+            const void *before = planned.working().owner().get();
+            ASSERT_TRUE(kept.run(row(id), typed, runHere));
+            ASSERT_TRUE(planned.run(row(id), typed, runHere));
+            EXPECT_TRUE(sameBytes(planned.working(), kept.working()));
+            EXPECT_TRUE(sameBytes(planned.rightView(), kept.rightView()));
+            EXPECT_EQ(planned.working().owner().get() == before, c.inPlace);
+        }
+        if (c.inPlace) {
+            EXPECT_EQ(planned.historyBytes(), table.bytes());
+        } else {
+            EXPECT_EQ(planned.historyBytes(), kept.historyBytes());
+            EXPECT_TRUE(sameBytes(planned.loaded(), table));
+            EXPECT_TRUE(sameBytes(planned.lastRead(), kept.lastRead()));
+        }
+    }
+}
+
+// Over an enlargement the rewrite in place still shows only in the right
+// view's top-left corner, and the enlargement's table is left as it was.
+TEST(History, ARewriteInPlaceOverAnEnlargementCoversItsCorner)
+{
+    const PixelRows table = picture(6, 5);
+    Document kept = opened(table);
+    kept.setHistoryLimit(0);
+    Document planned = opened(table);
+    planned.setHistoryLimit(0);
+    for (Document *document : {&kept, &planned}) {
+        ASSERT_TRUE(document->run(row(CommandId::ZeroOrder), Typed::of(2), runHere));
+        if (document == &planned)
+            planned.setLaterReads({.loaded = false, .explained = false});
+        ASSERT_TRUE(document->run(row(CommandId::Complement), {}, runHere));
+    }
+    EXPECT_TRUE(sameBytes(planned.rightView(), kept.rightView()));
+    EXPECT_TRUE(sameBytes(planned.working(), kept.working()));
+    EXPECT_GT(planned.rightView().width(), planned.working().width()); // the enlargement still shown beyond it
 }
 
 TEST(BatchLine, QuotesForAPosixShell)

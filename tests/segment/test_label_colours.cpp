@@ -4,6 +4,7 @@
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
 #include "segment/TouchingColours.h"
+#include "NetpbmPhotos.h"
 
 #include <gtest/gtest.h>
 
@@ -99,26 +100,7 @@ std::int64_t expectNeighboursApart(const LabelResult &labels, const PixelRows &p
 
 PixelRows readNetpbm(const std::string &name)
 {
-    std::ifstream in(std::string(PIXTAREL_SEGMENT_PHOTOS) + "/" + name, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maxval = 0;
-    in >> magic >> width >> height >> maxval;
-    in.get();
-    EXPECT_TRUE((magic == "P5" || magic == "P6") && maxval == 255) << name;
-    const int channels = magic == "P6" ? 3 : 1;
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(bytes.size(), static_cast<std::size_t>(width) * height * channels) << name;
-    PixelRows rows(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data()) + (y * width + x) * channels;
-            std::uint8_t *out = rows[y] + 4 * x;
-            out[pixtarel::kRed] = p[0];
-            out[pixtarel::kGreen] = p[channels == 3 ? 1 : 0];
-            out[pixtarel::kBlue] = p[channels == 3 ? 2 : 0];
-            out[pixtarel::kFourth] = 0;
-        }
-    return rows;
+    return pixtarel::testing::readNetpbm(PIXTAREL_SEGMENT_PHOTOS, name);
 }
 
 } // namespace

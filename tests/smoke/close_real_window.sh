@@ -86,7 +86,7 @@ for attempt in 1 2 3 4 5; do
     xdotool key --window "$window" Escape Escape
     xdotool mousemove $((X + 18)) $((Y + 8)) click 1     # File
     sleep $attempt
-    xdotool mousemove $((X + 30)) $((Y + 142)) click 1   # Close, the last item
+    xdotool mousemove $((X + 30)) $((Y + 164)) click 1   # Close, the last item
     for _ in $(seq 1 50); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid"

@@ -32,8 +32,8 @@ private slots:
             top << action->text();
         QCOMPARE(top, (QStringList{"File", "Preprocess", "Edge detection", "Segmentation", "Edit", "View"}));
         // The classic items keep their order; the additions sit where desktops put them.
-        QCOMPARE(captions(w->Nfile), (QStringList{"Open", "Open Recent", "", "Save", "Save Steps…", "Export Regions…",
-                                                  "", "Close"}));
+        QCOMPARE(captions(w->Nfile), (QStringList{"Open", "Open Recent", "Compare With…", "", "Save", "Save Steps…",
+                                                  "Export Regions…", "", "Close"}));
         QCOMPARE(captions(w->N4), (QStringList{"Add gausian noise", "IGS quantization", "Uniform quantization",
                                                "Complement", "Mean filter", "Midpoint filiter", "Mediam filter",
                                                "Enlargement", "Thresholding", "Histogram equalization"}));

@@ -214,6 +214,36 @@ private slots:
         QVERIFY(w.takeMessages().isEmpty());
     }
 
+    // Undo and Redo change no table: however far they go, the Histogram dock
+    // shows the counts made when each table was first shown, not a recount.
+    void undoAndRedoCountNoTableAgain()
+    {
+        kit::Window w;
+        w.open(w.write("stripes.bmp", kit::makePicture(9, 7, stripes)));
+        w->findChild<QAction *>(QStringLiteral("Histogram1"))->trigger();
+        const DocumentSession &session = w->session();
+        // Held here, so that no recount can come back at the same address.
+        using Counts = std::shared_ptr<const ChannelHistograms>;
+        const auto shown = [&] {
+            return std::pair{session.countsOf(session.document().loaded()), session.countsOf(session.shownRight())};
+        };
+        std::vector<std::pair<Counts, Counts>> counted{shown()};
+        for (const char *item : {"Complement1", "Meanfilter1", "Histogramequalization1", "Complement1", "Prewitt1",
+                                 "Meanfilter1", "Complement1"}) {
+            w.trigger(item);
+            counted.push_back(shown());
+        }
+        for (std::size_t i = counted.size() - 1; i-- > 0;) {
+            w.trigger("Undo1");
+            QVERIFY(shown() == counted[i]);
+        }
+        for (std::size_t i = 1; i < counted.size(); ++i) {
+            w.trigger("Redo1");
+            QVERIFY(shown() == counted[i]);
+        }
+        QVERIFY(w->Histograms->rightPlot()->counts() == *counted.back().second);
+    }
+
     // The count after an Open belongs to the picture labeled, and says so;
     // Undo across the Open gives it back as the count of what is shown.
     void aCountSaysWhichPictureItCounts()

@@ -467,4 +467,91 @@ Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y
     return e;
 }
 
+namespace {
+
+struct FirstOrderWay {
+    bool margin = true;         // source pixel (x, y) at (b x + b - 1, b y + b - 1), or at (b x, b y)
+    bool doubleWeights = false; // the kernel's entries kept in double, not rounded to single precision
+    bool rounded = false;       // each contribution rounded to nearest, not truncated
+};
+
+// Result pixel (m, i) from the one, two or four source pixels whose places
+// surround it, as the definition's convolution adds them.
+std::array<int, 3> firstOrderPixel(const SlipInput &in, int m, int i, FirstOrderWay way)
+{
+    const PixelRows &cur = *in.read;
+    const int b = in.typed;
+    const int offset = way.margin ? b - 1 : 0;
+    if (b < 1 || i < offset || m < offset || i > b * (cur.height() - 1) + offset || m > b * (cur.width() - 1) + offset)
+        return {0, 0, 0};
+    const int y0 = (i - offset) / b, d = (i - offset) % b, x0 = (m - offset) / b, e = (m - offset) % b;
+    std::array<int, 3> out{};
+    const auto add = [&](int x, int y, int dy, int dx) {
+        const double entry = static_cast<double>(b - dy) / b * (static_cast<double>(b - dx) / b);
+        const double k = way.doubleWeights ? entry : static_cast<double>(static_cast<float>(entry));
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double product = cur[y][4 * x + kExplainedChannels[c]] * k;
+            const int term = way.rounded ? static_cast<int>(std::lround(product)) : static_cast<int>(product);
+            out[c] = (out[c] + term) & 0xFF; // added modulo 256
+        }
+    };
+    add(x0, y0, d, e);
+    if (e > 0)
+        add(x0 + 1, y0, d, b - e);
+    if (d > 0)
+        add(x0, y0 + 1, b - d, e);
+    if (d > 0 && e > 0)
+        add(x0 + 1, y0 + 1, b - d, b - e);
+    return out;
+}
+
+std::array<int, 3> noMargin(const SlipInput &in, int x, int y)
+{
+    return firstOrderPixel(in, x, y, {.margin = false});
+}
+
+std::array<int, 3> doubleWeights(const SlipInput &in, int x, int y)
+{
+    return firstOrderPixel(in, x, y, {.doubleWeights = true});
+}
+
+std::array<int, 3> roundedTerms(const SlipInput &in, int x, int y)
+{
+    return firstOrderPixel(in, x, y, {.rounded = true});
+}
+
+template <std::array<int, 3> (*Pixel)(const SlipInput &, int, int)>
+PixelRows enlargedPicture(const SlipInput &in)
+{
+    const EnlargedSize size = enlargedSize(in.read->width(), in.read->height(), in.typed);
+    PixelRows out(size.width, size.height);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const std::array<int, 3> v = Pixel(in, x, y);
+            std::uint8_t *p = out[y] + 4 * x;
+            p[kRed] = static_cast<std::uint8_t>(v[0]);
+            p[kGreen] = static_cast<std::uint8_t>(v[1]);
+            p[kBlue] = static_cast<std::uint8_t>(v[2]);
+            p[kFourth] = 0;
+        }
+    return out;
+}
+
+constexpr Slip kFirstOrderSlips[] = {
+    {"no margin", "placing the source pixels from the top-left corner, with no margin",
+     "the classic definition places source pixel (x, y) at (b x + b − 1, b y + b − 1)", enlargedPicture<noMargin>,
+     noMargin},
+    {"double weights", "keeping the kernel's weights in double precision",
+     "the classic definition rounds each weight to single precision", enlargedPicture<doubleWeights>, doubleWeights},
+    {"rounded terms", "rounding each contribution instead of truncating it",
+     "the classic definition truncates each contribution", enlargedPicture<roundedTerms>, roundedTerms},
+};
+
+} // namespace
+
+std::span<const Slip> firstOrderSlips()
+{
+    return kFirstOrderSlips;
+}
+
 } // namespace pixtarel

@@ -7,12 +7,14 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "ops/enlarge/EnlargedSize.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
 #include <cstdint>
+#include <span>
 
 namespace pixtarel {
 
@@ -36,5 +38,10 @@ PixelRows enlargeFirstOrder(const PixelRows &cur, float b, std::int64_t typed, P
 // pixels (one, two or four) whose places surround it, each value times its
 // single-precision kernel weight, truncated, added modulo 256; or the margin.
 Explanation explainFirstOrder(const PixelRows &cur, std::int32_t b, int x, int y);
+
+// The slips students are known to make here, each a variant of the
+// definition: no margin, the kernel's weights kept in double precision,
+// each contribution rounded instead of truncated.
+std::span<const Slip> firstOrderSlips();
 
 } // namespace pixtarel

@@ -78,4 +78,44 @@ Explanation explainZeroOrder(const PixelRows &cur, std::int32_t a, int x, int y)
     return e;
 }
 
+namespace {
+
+std::array<int, 3> noMargin(const SlipInput &in, int x, int y)
+{
+    const int a = in.typed;
+    const PixelRows &cur = *in.read;
+    if (a < 1 || x / a >= cur.width() || y / a >= cur.height())
+        return {0, 0, 0};
+    return rgbAt(cur, x / a, y / a);
+}
+
+PixelRows noMarginPicture(const SlipInput &in)
+{
+    const EnlargedSize size = enlargedSize(in.read->width(), in.read->height(), in.typed);
+    PixelRows out(size.width, size.height);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const std::array<int, 3> v = noMargin(in, x, y);
+            std::uint8_t *p = out[y] + 4 * x;
+            p[kRed] = static_cast<std::uint8_t>(v[0]);
+            p[kGreen] = static_cast<std::uint8_t>(v[1]);
+            p[kBlue] = static_cast<std::uint8_t>(v[2]);
+            p[kFourth] = 0xFF;
+        }
+    return out;
+}
+
+constexpr Slip kZeroOrderSlips[] = {
+    {"no margin", "placing the blocks from the top-left corner, with no margin",
+     "the classic definition leaves a black margin of a − 1 rows and columns on the top and the left",
+     noMarginPicture, noMargin},
+};
+
+} // namespace
+
+std::span<const Slip> zeroOrderSlips()
+{
+    return kZeroOrderSlips;
+}
+
 } // namespace pixtarel

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "ops/enlarge/EnlargedSize.h"
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
 #include <cstdint>
+#include <span>
 
 namespace pixtarel {
 
@@ -27,5 +29,9 @@ PixelRows enlargeZeroOrderPlain(const PixelRows &cur, std::int32_t a);
 // Why pixel (x, y) of the picture enlarged by a holds its value: the source
 // pixel whose a x a block it lies in, or the margin.
 Explanation explainZeroOrder(const PixelRows &cur, std::int32_t a, int x, int y);
+
+// The slips students are known to make here, each a variant of the
+// definition: the blocks placed from the top-left corner, with no margin.
+std::span<const Slip> zeroOrderSlips();
 
 } // namespace pixtarel

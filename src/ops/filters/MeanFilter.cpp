@@ -2,6 +2,9 @@
 
 #include "core/Rows.h"
 #include "ops/filters/WindowKernels.h"
+#include "ops/filters/WindowSlips.h"
+
+#include <cmath>
 
 namespace pixtarel {
 
@@ -119,6 +122,92 @@ Explanation explainMean(const PixelRows &cur, int x, int y)
     }
     e.value = value;
     return e;
+}
+
+namespace {
+
+// The definition's arithmetic for one window: products rounded to single
+// precision, added in window order, every sum rounded, the last truncated.
+float classicSum(const std::array<int, 9> &window)
+{
+    float sum = 0;
+    for (int v : window)
+        sum += static_cast<float>(v * 0.11);
+    return sum;
+}
+
+int classicMean(const std::array<int, 9> &window)
+{
+    return static_cast<std::uint8_t>(classicSum(window));
+}
+
+std::array<int, 3> doubleSums(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Copied, [](const std::array<int, 9> &window) {
+        double sum = 0;
+        for (int v : window)
+            sum += v * 0.11;
+        return static_cast<int>(sum);
+    });
+}
+
+std::array<int, 3> roundedSum(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Copied, [](const std::array<int, 9> &window) {
+        return static_cast<int>(std::lround(classicSum(window)));
+    });
+}
+
+std::array<int, 3> ninths(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Copied, [](const std::array<int, 9> &window) {
+        float sum = 0;
+        for (int v : window)
+            sum += static_cast<float>(v * (1.0 / 9.0));
+        return std::min(static_cast<int>(sum), 255);
+    });
+}
+
+std::array<int, 3> integerMean(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Copied, [](const std::array<int, 9> &window) {
+        int sum = 0;
+        for (int v : window)
+            sum += v;
+        return sum / 9;
+    });
+}
+
+std::array<int, 3> bordersFiltered(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Filtered, classicMean);
+}
+
+std::array<int, 3> bordersZeroed(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Zeroed, classicMean);
+}
+
+constexpr Slip kMeanSlips[] = {
+    {"double sums", "summing in double precision", "the classic definition sums in single precision",
+     detail::pictureByPixel<doubleSums>, doubleSums},
+    {"rounded sum", "rounding the sum instead of truncating it", "the classic definition truncates the sum",
+     detail::pictureByPixel<roundedSum>, roundedSum},
+    {"weights 1/9", "weighting by 1/9 instead of 0.11", "the classic definition weights every value by 0.11",
+     detail::pictureByPixel<ninths>, ninths},
+    {"integer mean", "dividing the integer sum by 9", "the classic definition adds the values times 0.11",
+     detail::pictureByPixel<integerMean>, integerMean},
+    {"borders filtered", "filtering the borders too, the edge pixels repeated",
+     "the classic definition copies the border pixels", detail::pictureByPixel<bordersFiltered>, bordersFiltered},
+    {"borders zeroed", "blackening the borders", "the classic definition copies the border pixels",
+     detail::pictureByPixel<bordersZeroed>, bordersZeroed},
+};
+
+} // namespace
+
+std::span<const Slip> meanSlips()
+{
+    return kMeanSlips;
 }
 
 } // namespace pixtarel

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+
+#include <span>
 
 namespace pixtarel {
 
@@ -25,5 +28,10 @@ PixelRows meanFilterPlain(const PixelRows &cur);
 // Why pixel (x, y) of the mean filter's result holds its value: the nine
 // products and partial sums of each channel, as they were rounded.
 Explanation explainMean(const PixelRows &cur, int x, int y);
+
+// The slips students are known to make here, each a variant of the
+// definition: sums in double precision, the sum rounded, weights of 1/9 or
+// the integer mean, borders filtered or zeroed.
+std::span<const Slip> meanSlips();
 
 } // namespace pixtarel

@@ -1,6 +1,7 @@
 #include "ops/filters/MedianFilter.h"
 
 #include "ops/filters/WindowKernels.h"
+#include "ops/filters/WindowSlips.h"
 
 #include <algorithm>
 #include <array>
@@ -63,6 +64,50 @@ Explanation explainMedian(const PixelRows &org, int x, int y)
     e.area = detail::windowArea(x, y);
     e.value = value;
     return e;
+}
+
+namespace {
+
+int fifth(std::array<int, 9> window)
+{
+    std::sort(window.begin(), window.end());
+    return window[4];
+}
+
+std::array<int, 3> medianZeroed(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Zeroed, fifth);
+}
+
+std::array<int, 3> medianFiltered(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Filtered, fifth);
+}
+
+// The mean of the two middle values, as for an even count, rounded down.
+std::array<int, 3> middlePair(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Copied, [](std::array<int, 9> window) {
+        std::sort(window.begin(), window.end());
+        return (window[3] + window[4]) / 2;
+    });
+}
+
+constexpr Slip kMedianSlips[] = {
+    {"borders zeroed", "blackening the borders", "the classic definition copies the border pixels",
+     detail::pictureByPixel<medianZeroed>, medianZeroed},
+    {"borders filtered", "filtering the borders too, the edge pixels repeated",
+     "the classic definition copies the border pixels", detail::pictureByPixel<medianFiltered>, medianFiltered},
+    {"middle pair", "taking the mean of the 4th and 5th sorted values, rounded down",
+     "the classic definition takes the 5th of the nine sorted values", detail::pictureByPixel<middlePair>,
+     middlePair},
+};
+
+} // namespace
+
+std::span<const Slip> medianSlips()
+{
+    return kMedianSlips;
 }
 
 } // namespace pixtarel

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+
+#include <span>
 
 namespace pixtarel {
 
@@ -21,5 +24,9 @@ PixelRows medianFilterPlain(const PixelRows &org);
 // Why pixel (x, y) of the median filter's result holds its value: each
 // channel's nine values, sorted, the fifth taken.
 Explanation explainMedian(const PixelRows &org, int x, int y);
+
+// The slips students are known to make here, each a variant of the
+// definition: borders zeroed or filtered, the working image read.
+std::span<const Slip> medianSlips();
 
 } // namespace pixtarel

@@ -1,6 +1,7 @@
 #include "ops/filters/MidpointFilter.h"
 
 #include "ops/filters/WindowKernels.h"
+#include "ops/filters/WindowSlips.h"
 
 #include <algorithm>
 
@@ -67,6 +68,47 @@ Explanation explainMidpoint(const PixelRows &cur, int x, int y)
     e.area = detail::windowArea(x, y);
     e.value = value;
     return e;
+}
+
+namespace {
+
+int classicMidpoint(const std::array<int, 9> &window)
+{
+    return (*std::min_element(window.begin(), window.end()) + *std::max_element(window.begin(), window.end())) / 2;
+}
+
+std::array<int, 3> midpointZeroed(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Zeroed, classicMidpoint);
+}
+
+std::array<int, 3> midpointFiltered(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Filtered, classicMidpoint);
+}
+
+std::array<int, 3> halfUp(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Copied, [](const std::array<int, 9> &window) {
+        return (*std::min_element(window.begin(), window.end()) + *std::max_element(window.begin(), window.end()) + 1)
+               / 2;
+    });
+}
+
+constexpr Slip kMidpointSlips[] = {
+    {"borders zeroed", "blackening the borders", "the classic definition copies the border pixels",
+     detail::pictureByPixel<midpointZeroed>, midpointZeroed},
+    {"borders filtered", "filtering the borders too, the edge pixels repeated",
+     "the classic definition copies the border pixels", detail::pictureByPixel<midpointFiltered>, midpointFiltered},
+    {"half rounded up", "rounding the half up", "the classic definition rounds (min + max) / 2 down",
+     detail::pictureByPixel<halfUp>, halfUp},
+};
+
+} // namespace
+
+std::span<const Slip> midpointSlips()
+{
+    return kMidpointSlips;
 }
 
 } // namespace pixtarel

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+
+#include <span>
 
 namespace pixtarel {
 
@@ -22,5 +25,9 @@ PixelRows midpointFilterPlain(const PixelRows &cur);
 // Why pixel (x, y) of the midpoint filter's result holds its value: each
 // channel's window minimum and maximum, their sum halved, rounded down.
 Explanation explainMidpoint(const PixelRows &cur, int x, int y);
+
+// The slips students are known to make here, each a variant of the
+// definition: borders zeroed or filtered, the half rounded up.
+std::span<const Slip> midpointSlips();
 
 } // namespace pixtarel

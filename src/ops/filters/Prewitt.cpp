@@ -2,6 +2,7 @@
 
 #include "core/Rows.h"
 #include "ops/filters/WindowKernels.h"
+#include "ops/filters/WindowSlips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,70 @@ Explanation explainPrewitt(const PixelRows &cur, int x, int y)
     e.area = detail::windowArea(x, y);
     e.value = value;
     return e;
+}
+
+namespace {
+
+// The two sums of one window: a, below − above; b, right − left.
+std::array<int, 2> prewittSums(const std::array<int, 9> &w)
+{
+    return {w[6] + w[7] + w[8] - (w[0] + w[1] + w[2]), w[2] + w[5] + w[8] - (w[0] + w[3] + w[6])};
+}
+
+int classicLength(const std::array<int, 9> &window)
+{
+    const std::array<int, 2> s = prewittSums(window);
+    const int a = std::min(std::abs(s[0]), 255), b = std::min(std::abs(s[1]), 255);
+    return std::min(static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b))), 255);
+}
+
+std::array<int, 3> wrapped(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Zeroed, [](const std::array<int, 9> &window) {
+        const std::array<int, 2> s = prewittSums(window);
+        const int a = std::abs(s[0]), b = std::abs(s[1]);
+        return static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b))) & 0xFF; // stored in a byte
+    });
+}
+
+std::array<int, 3> absoluteSum(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Zeroed, [](const std::array<int, 9> &window) {
+        const std::array<int, 2> s = prewittSums(window);
+        return std::min(std::min(std::abs(s[0]), 255) + std::min(std::abs(s[1]), 255), 255);
+    });
+}
+
+std::array<int, 3> roundedRoot(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Zeroed, [](const std::array<int, 9> &window) {
+        const std::array<int, 2> s = prewittSums(window);
+        const int a = std::min(std::abs(s[0]), 255), b = std::min(std::abs(s[1]), 255);
+        return std::min(static_cast<int>(std::lround(std::sqrt(static_cast<double>(a * a + b * b)))), 255);
+    });
+}
+
+std::array<int, 3> bordersCopied(const SlipInput &in, int x, int y)
+{
+    return detail::windowPixel(*in.read, x, y, detail::Borders::Copied, classicLength);
+}
+
+constexpr Slip kPrewittSlips[] = {
+    {"wrapping", "wrapping instead of saturating (no clamp, the byte keeping the low 8 bits)",
+     "the classic definition saturates |a|, |b| and the length at 255", detail::pictureByPixel<wrapped>, wrapped},
+    {"|a| + |b|", "|a| + |b| instead of the root", "the classic definition takes the square root of a² + b²",
+     detail::pictureByPixel<absoluteSum>, absoluteSum},
+    {"rounded root", "rounding the root instead of truncating it", "the classic definition truncates the root",
+     detail::pictureByPixel<roundedRoot>, roundedRoot},
+    {"borders copied", "copying the border pixels", "the classic definition makes the borders black",
+     detail::pictureByPixel<bordersCopied>, bordersCopied},
+};
+
+} // namespace
+
+std::span<const Slip> prewittSlips()
+{
+    return kPrewittSlips;
 }
 
 } // namespace pixtarel

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+
+#include <span>
 
 namespace pixtarel {
 
@@ -25,5 +28,10 @@ PixelRows prewittPlain(const PixelRows &cur);
 // two window sums, their absolute values clamped to 255, the length of the
 // gradient, truncated and clamped to 255.
 Explanation explainPrewitt(const PixelRows &cur, int x, int y);
+
+// The slips students are known to make here, each a variant of the
+// definition: sums and result wrapping instead of saturating, |a| + |b|
+// instead of the root, the root rounded, the borders copied.
+std::span<const Slip> prewittSlips();
 
 } // namespace pixtarel

@@ -5,6 +5,7 @@
 #include "ops/point/PixelWord.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 
@@ -145,6 +146,103 @@ Explanation explainEqualization(const PixelRows &read, const ChannelHistograms &
     }
     e.value = value;
     return e;
+}
+
+namespace {
+
+// How many pixels hold each value, by channel's byte offset (counted as the
+// command counts them: whole numbers, whatever the order).
+std::array<ChannelCounts, 3> countsOf(const PixelRows &read)
+{
+    const ChannelHistograms counted = channelHistograms(read);
+    std::array<ChannelCounts, 3> counts{};
+    for (int v = 0; v < 256; ++v) {
+        counts[kBlue][v] = static_cast<std::uint32_t>(counted.blue[v]); // a table holds at most 2^29 pixels
+        counts[kGreen][v] = static_cast<std::uint32_t>(counted.green[v]);
+        counts[kRed][v] = static_cast<std::uint32_t>(counted.red[v]);
+    }
+    return counts;
+}
+
+// Each channel through the map of the counts `from` names for it.
+PixelRows mapped(const PixelRows &read, const std::array<ChannelMap, 3> &maps, std::array<int, 3> from)
+{
+    PixelRows out(read.width(), read.height());
+    const ChannelMap &blue = maps[static_cast<std::size_t>(from[kBlue])];
+    const ChannelMap &green = maps[static_cast<std::size_t>(from[kGreen])];
+    const ChannelMap &red = maps[static_cast<std::size_t>(from[kRed])];
+    for (int y = 0; y < read.height(); ++y) {
+        const std::uint8_t *in = read[y];
+        std::uint8_t *o = out[y];
+        for (int x = 0; x < read.width(); ++x) {
+            o[4 * x + kBlue] = blue[in[4 * x + kBlue]];
+            o[4 * x + kGreen] = green[in[4 * x + kGreen]];
+            o[4 * x + kRed] = red[in[4 * x + kRed]];
+            o[4 * x + kFourth] = 0xFF;
+        }
+    }
+    return out;
+}
+
+// The definition's single-precision shares, scaled and rounded to nearest.
+ChannelMap roundedMap(const ChannelCounts &counts)
+{
+    float cumulative[256];
+    float sum = 0.0f;
+    for (int v = 0; v < 256; ++v)
+        cumulative[v] = sum += singlePrecisionCount(counts[v]);
+    ChannelMap map;
+    for (int v = 0; v < 256; ++v)
+        map[v] = static_cast<std::uint8_t>(std::lround(static_cast<double>(cumulative[v] / sum) * 255.0));
+    return map;
+}
+
+ChannelMap doubleMap(const ChannelCounts &counts)
+{
+    double cumulative[256];
+    double sum = 0.0;
+    for (int v = 0; v < 256; ++v)
+        cumulative[v] = sum += counts[v];
+    ChannelMap map;
+    for (int v = 0; v < 256; ++v)
+        map[v] = static_cast<std::uint8_t>(cumulative[v] / sum * 255.0);
+    return map;
+}
+
+template <ChannelMap (*Map)(const ChannelCounts &), int Red, int Green, int Blue>
+PixelRows equalizedWith(const SlipInput &in)
+{
+    const PixelRows &read = *in.read;
+    if (read.empty())
+        return PixelRows(read.width(), read.height());
+    const std::array<ChannelCounts, 3> counts = countsOf(read);
+    const std::array<ChannelMap, 3> maps = {Map(counts[0]), Map(counts[1]), Map(counts[2])};
+    std::array<int, 3> from{};
+    from[kRed] = Red;
+    from[kGreen] = Green;
+    from[kBlue] = Blue;
+    return mapped(read, maps, from);
+}
+
+constexpr Slip kEqualizationSlips[] = {
+    {"rounded", "rounding share × 255 instead of truncating it", "the classic definition truncates share × 255",
+     equalizedWith<roundedMap, kRed, kGreen, kBlue>},
+    {"double counts", "counting in double precision",
+     "the classic definition keeps the counts and their share in single precision",
+     equalizedWith<doubleMap, kRed, kGreen, kBlue>},
+    {"red's counts", "equalizing every channel by red's counts",
+     "the classic definition equalizes each channel by its own counts",
+     equalizedWith<equalizationMap, kRed, kRed, kRed>},
+    {"red and blue swapped", "equalizing red by blue's counts and blue by red's",
+     "the classic definition equalizes each channel by its own counts",
+     equalizedWith<equalizationMap, kBlue, kGreen, kRed>},
+};
+
+} // namespace
+
+std::span<const Slip> equalizationSlips()
+{
+    return kEqualizationSlips;
 }
 
 } // namespace pixtarel

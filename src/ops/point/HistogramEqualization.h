@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 #include "ops/histogram/ChannelHistogram.h"
 
 #include "core/PixelRows.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pixtarel {
 
@@ -45,5 +47,10 @@ PixelRows equalizeHistogramPlain(const PixelRows &cur);
 // total, their quotient, that times 255 and the truncation. `counts` are the
 // histograms of read, kept from the run, so nothing here grows with the picture.
 Explanation explainEqualization(const PixelRows &read, const ChannelHistograms &counts, int x, int y);
+
+// The slips students are known to make here, each a variant of the
+// definition: the scaled share rounded, the counts in double precision, the
+// counts of another channel.
+std::span<const Slip> equalizationSlips();
 
 } // namespace pixtarel

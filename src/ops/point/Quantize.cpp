@@ -128,4 +128,52 @@ Explanation explainIgs(const PixelRows &org, int x, int y)
     return e;
 }
 
+namespace {
+
+// The sum never restarts at 240: it wraps as a byte.
+std::array<int, 3> carryKept(const SlipInput &in, int x, int y)
+{
+    std::array<int, 3> out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        unsigned sum = 0;
+        for (int k = 0; k <= x; ++k)
+            sum = ((*in.read)[y][4 * k + kExplainedChannels[i]] + (sum & 0x0F)) & 0xFF;
+        out[i] = static_cast<int>(sum & 0xF0);
+    }
+    return out;
+}
+
+// The sum carried on from the end of one row to the start of the next.
+PixelRows carriedOver(const SlipInput &in)
+{
+    const PixelRows &org = *in.read;
+    PixelRows out(org.width(), org.height());
+    unsigned sum[3] = {};
+    for (int y = 0; y < org.height(); ++y)
+        for (int x = 0; x < org.width(); ++x) {
+            for (int channel : {kRed, kGreen, kBlue}) {
+                const unsigned v = org[y][4 * x + channel];
+                sum[channel] = v >= 240 ? v : v + (sum[channel] & 0x0F);
+                out[y][4 * x + channel] = static_cast<std::uint8_t>(sum[channel] & 0xF0);
+            }
+            out[y][4 * x + kFourth] = 0xFF;
+        }
+    return out;
+}
+
+constexpr Slip kIgsSlips[] = {
+    {"carry at 240", "carrying on at values of 240 or more",
+     "the classic definition restarts the sum at every value of 240 or more, which it keeps as it is",
+     detail::pictureByPixel<carryKept>, carryKept},
+    {"carry from the row above", "carrying the sum over from the end of the row above",
+     "the classic definition starts every row with a sum of 0", carriedOver},
+};
+
+} // namespace
+
+std::span<const Slip> igsSlips()
+{
+    return kIgsSlips;
+}
+
 } // namespace pixtarel

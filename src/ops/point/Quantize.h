@@ -8,9 +8,12 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
+
+#include <span>
 
 namespace pixtarel {
 
@@ -40,5 +43,10 @@ Explanation explainUniform(const PixelRows &org, int x, int y);
 // start or from the nearest pixel at or left of x whose value is 240 or more
 // (its sum is its own value, whatever came before); long chains shortened.
 Explanation explainIgs(const PixelRows &org, int x, int y);
+
+// The slips students are known to make in IGS quantization, each a variant
+// of the definition: the carry kept at values of 240 or more, the carry
+// taken over from the end of the row above.
+std::span<const Slip> igsSlips();
 
 } // namespace pixtarel

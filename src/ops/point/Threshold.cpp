@@ -97,4 +97,35 @@ Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y
     return e;
 }
 
+namespace {
+
+std::array<int, 3> meanAgainstT(const SlipInput &in, int x, int y)
+{
+    const std::array<int, 3> v = rgbAt(*in.read, x, y);
+    const int white = (v[0] + v[1] + v[2]) / 3 > in.typed ? 255 : 0;
+    return {white, white, white};
+}
+
+std::array<int, 3> atLeast(const SlipInput &in, int x, int y)
+{
+    const std::array<int, 3> v = rgbAt(*in.read, x, y);
+    const int white = v[0] + v[1] + v[2] >= std::int64_t{3} * in.typed ? 255 : 0;
+    return {white, white, white};
+}
+
+constexpr Slip kThresholdSlips[] = {
+    {"integer mean", "comparing the integer mean (r + g + b) / 3 with t",
+     "the classic definition compares the sum r + g + b with 3 × t", detail::pictureByPixel<meanAgainstT>,
+     meanAgainstT},
+    {">=", "turning white at r + g + b >= 3 × t", "the classic definition turns white only above 3 × t",
+     detail::pictureByPixel<atLeast>, atLeast},
+};
+
+} // namespace
+
+std::span<const Slip> thresholdSlips()
+{
+    return kThresholdSlips;
+}
+
 } // namespace pixtarel

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "core/PixelRows.h"
 #include "core/Progress.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace pixtarel {
 
@@ -34,5 +36,9 @@ std::int64_t thresholdPreview(const PixelRows &source, std::int32_t t, PixelRows
 // was taken from it: where that rounded it, the explanation says so.
 Explanation explainThreshold(const PixelRows &read, std::int32_t t, int x, int y,
                              std::optional<std::int32_t> typed = std::nullopt);
+
+// The slips students are known to make here, each a variant of the
+// definition: the integer mean against t, >= instead of >.
+std::span<const Slip> thresholdSlips();
 
 } // namespace pixtarel

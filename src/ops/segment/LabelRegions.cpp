@@ -491,4 +491,149 @@ Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int
     return e;
 }
 
+LabelResult labelRegions8Plain(const PixelRows &org)
+{
+    const int width = org.width();
+    const int height = org.height();
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    LabelResult result;
+    result.width = width;
+    result.height = height;
+    result.labels.resize(pixels);
+    // Each provisional label's parent among the labels found equal to it,
+    // always a smaller one: a root is the smallest label of its region.
+    std::vector<std::int32_t> parent;
+    const auto root = [&](std::int32_t label) {
+        while (parent[static_cast<std::size_t>(label)] != label)
+            label = parent[static_cast<std::size_t>(label)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(label)])];
+        return label;
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // Left, upper left, upper, upper right: the first of them of the
+            // pixel's colour gives its label; the others name the same region.
+            const int nx[4] = {x - 1, x - 1, x, x + 1};
+            const int ny[4] = {y, y - 1, y - 1, y - 1};
+            std::int32_t label = -1;
+            for (int n = 0; n < 4; ++n) {
+                if (nx[n] < 0 || ny[n] < 0 || nx[n] >= width || !sameColour(org, x, y, nx[n], ny[n]))
+                    continue;
+                const std::int32_t other = result.labels[static_cast<std::size_t>(ny[n]) * width + nx[n]];
+                if (label < 0) {
+                    label = other;
+                    continue;
+                }
+                const std::int32_t a = root(label), b = root(other);
+                parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+            }
+            if (label < 0) {
+                label = result.LabelCount++;
+                parent.push_back(label);
+            }
+            result.labels[static_cast<std::size_t>(y) * width + x] = label;
+        }
+    std::int32_t regions = 0;
+    for (std::int32_t label = 0; label < result.LabelCount; ++label)
+        regions += root(label) == label ? 1 : 0;
+    for (std::int32_t &label : result.labels)
+        label = root(label);
+    result.MergedCount = result.LabelCount - regions;
+    return result;
+}
+
+namespace {
+
+PixelRows painted8(const SlipInput &in)
+{
+    return paintLabelTable(labelRegions8Plain(*in.read), kLabelPalette);
+}
+
+PixelRows paintedFromOne(const SlipInput &in)
+{
+    LabelResult result = labelRegions(*in.read);
+    for (std::int32_t &label : result.labels)
+        ++label;
+    ++result.LabelCount;
+    return paintLabelTable(result, kLabelPalette);
+}
+
+std::uint32_t rgbWord(const std::uint8_t *p)
+{
+    return std::uint32_t{p[kRed]} << 16 | std::uint32_t{p[kGreen]} << 8 | p[kBlue];
+}
+
+// The file read as the regions of `regions`: see labelSlips().
+PixelRows recoloured(const LabelResult &regions, const PixelRows &org, const PixelRows &file, bool corners)
+{
+    const int width = regions.width, height = regions.height;
+    PixelRows out(width, height);
+    if (file.width() != width || file.height() != height)
+        return out;
+    constexpr std::uint32_t kUnseen = 0xFFFFFFFF;
+    std::vector<std::uint32_t> colour(static_cast<std::size_t>(regions.LabelCount), kUnseen);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t &c = colour[static_cast<std::size_t>(regions.at(x, y))];
+            if (c == kUnseen)
+                c = rgbWord(file[y] + 4 * x);
+        }
+    std::vector<char> lost(colour.size(), 0);
+    const auto meet = [&](int x, int y, int qx, int qy) {
+        const std::int32_t a = regions.at(x, y), b = regions.at(qx, qy);
+        if (a != b && colour[static_cast<std::size_t>(a)] == colour[static_cast<std::size_t>(b)])
+            lost[static_cast<std::size_t>(a)] = lost[static_cast<std::size_t>(b)] = 1;
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (x + 1 < width)
+                meet(x, y, x + 1, y);
+            if (y + 1 < height)
+                meet(x, y, x, y + 1);
+            for (int dx : {-1, 1})
+                if (corners && y + 1 < height && x + dx >= 0 && x + dx < width && sameColour(org, x, y, x + dx, y + 1))
+                    meet(x, y, x + dx, y + 1);
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::int32_t label = regions.at(x, y);
+            std::uint32_t c = colour[static_cast<std::size_t>(label)];
+            if (lost[static_cast<std::size_t>(label)])
+                c = rgbWord(file[y] + 4 * x) ^ 1; // never the file's value
+            std::uint8_t *p = out[y] + 4 * x;
+            p[kRed] = static_cast<std::uint8_t>(c >> 16);
+            p[kGreen] = static_cast<std::uint8_t>(c >> 8);
+            p[kBlue] = static_cast<std::uint8_t>(c);
+            p[kFourth] = 0xFF;
+        }
+    return out;
+}
+
+PixelRows ownColours(const SlipInput &in)
+{
+    return recoloured(labelRegions(*in.read), *in.read, *in.file, true);
+}
+
+PixelRows ownColours8(const SlipInput &in)
+{
+    return recoloured(labelRegions8Plain(*in.read), *in.read, *in.file, false);
+}
+
+constexpr Slip kLabelSlips[] = {
+    {"8-neighbours", "joining diagonal neighbours too (8-neighbours)",
+     "the classic definition joins left, right, upper and lower neighbours only (4-neighbours)", painted8},
+    {"labels from 1", "numbering the labels from 1, the background counted apart",
+     "the classic definition numbers them from 0, the background a region like any other", paintedFromOne},
+    {"own colours", "the same regions in colours of your own",
+     "the classic definition paints label t in palette entry t (a generated colour from 17 on)", ownColours},
+    {"8-neighbours, own colours", "regions of 8-neighbours in colours of your own",
+     "the classic definition joins left, right, upper and lower neighbours only (4-neighbours)", ownColours8},
+};
+
+} // namespace
+
+std::span<const Slip> labelSlips()
+{
+    return kLabelSlips;
+}
+
 } // namespace pixtarel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Explanation.h"
+#include "core/Slip.h"
 
 #include "core/PixelBlock.h"
 #include "core/PixelRows.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
 #include <utility>
 #include <unordered_map>
 #include <utility>
@@ -151,5 +153,20 @@ LabelTrace traceLabels(const PixelRows &org, const LabelResult &result);
 // merged it, its colour and how it was chosen; and why the count is one
 // less than the regions.
 Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int x, int y);
+
+// The labels of the definition with diagonal neighbours joined too: each
+// pixel takes the smallest provisional label of its 8-connected region of
+// one colour, provisional labels handed out in reading order as above.
+LabelResult labelRegions8Plain(const PixelRows &org);
+
+// The slips students are known to make here, each a variant of the
+// definition: 8-neighbours, the labels numbered from 1 (the background
+// counted apart), and the same regions (of 4- or 8-neighbours) in colours of
+// their own. The last two are read from the file's region structure: each
+// region the variant finds is taken in the colour the file gives its first
+// pixel, and a region that shows the colour of a region it touches (for
+// 4-neighbours, at a corner too, where 8-neighbours would have joined them)
+// cannot be told from it: neither is given by the slip.
+std::span<const Slip> labelSlips();
 
 } // namespace pixtarel

@@ -85,6 +85,37 @@ void PictureView::printValues(QPainter &painter, QRect exposed)
     }
 }
 
+void PictureView::setCellText(std::function<QString(QPoint pixel)> text)
+{
+    cellText_ = std::move(text);
+    update();
+}
+
+// Each cell's text in its centre, shrunk to fit the cell's width.
+void PictureView::printCellTexts(QPainter &painter, QRect exposed)
+{
+    const QImage &image = Picture()->Bitmap()->image();
+    const int cell = 1 << zoom_.step;
+    QFont small = font();
+    small.setStyleHint(QFont::Monospace);
+    const QRect area = exposed.translated(pan_);
+    const int lastX = std::min(area.right() >> zoom_.step, image.width() - 1);
+    const int lastY = std::min(area.bottom() >> zoom_.step, image.height() - 1);
+    for (int y = area.top() >> zoom_.step; y <= lastY; ++y) {
+        const std::uint8_t *row = image.constScanLine(y);
+        for (int x = area.left() >> zoom_.step; x <= lastX; ++x) {
+            const QString text = cellText_(QPoint(x, y));
+            if (text.isEmpty())
+                continue;
+            const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
+            small.setPixelSize(std::max(4, std::min(cell * 2 / 5, cell * 3 / (2 * std::max<int>(1, text.size())))));
+            painter.setFont(small);
+            painter.setPen(ZoomedPart::inkIsBlack(p[2], p[1], p[0]) ? Qt::black : Qt::white);
+            painter.drawText(QRect(x * cell - pan_.x(), y * cell - pan_.y(), cell, cell), Qt::AlignCenter, text);
+        }
+    }
+}
+
 void PictureView::setReadArea(std::optional<QRect> area)
 {
     if (area == readArea_)
@@ -133,9 +164,11 @@ void PictureView::paintEvent(QPaintEvent *event)
         // On a screen of more pixels than logical ones, values baked into
         // the enlarged part would be enlarged with it: they are printed here.
         const bool sharpValues = devicePixelRatioF() != 1.0;
-        zoomed_.cover(bitmap->image(), zoom_, shown.translated(pan_), font(), !sharpValues);
+        zoomed_.cover(bitmap->image(), zoom_, shown.translated(pan_), font(), !sharpValues && !cellText_);
         painter.drawImage(exposed.topLeft(), zoomed_.image(), exposed.translated(pan_ - zoomed_.area().topLeft()));
-        if (sharpValues && zoom_.step >= 5)
+        if (cellText_ && zoom_.step >= 4)
+            printCellTexts(painter, exposed);
+        else if (sharpValues && zoom_.step >= 5 && !cellText_)
             printValues(painter, exposed);
     }
     if (!outline_.isEmpty()) {

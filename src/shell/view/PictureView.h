@@ -9,6 +9,7 @@
 
 #include <QPainterPath>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -39,6 +40,11 @@ public:
     // dashed in picture coordinates; none takes it away.
     void setReadArea(std::optional<QRect> area);
     std::optional<QRect> readArea() const { return readArea_; }
+    // A text of each pixel's own (a label's number), printed in its cell from
+    // 16 times in place of its values; empty for a pixel that has none. A
+    // null function prints the values again.
+    void setCellText(std::function<QString(QPoint pixel)> text);
+    bool hasCellText() const { return static_cast<bool>(cellText_); }
 
 protected:
     QSize shownSize() const override { return zoomedSize(); }
@@ -48,11 +54,13 @@ protected:
 
 private:
     void printValues(QPainter &painter, QRect exposed);
+    void printCellTexts(QPainter &painter, QRect exposed);
 
     Zoom zoom_;
     QPoint pan_;
     std::optional<QPoint> marked_;
     QPainterPath outline_;
     std::optional<QRect> readArea_;
+    std::function<QString(QPoint)> cellText_;
     ZoomedPart zoomed_;
 };

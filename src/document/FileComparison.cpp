@@ -1,0 +1,193 @@
+#include "document/FileComparison.h"
+
+#include "ops/enlarge/FirstOrder.h"
+#include "ops/enlarge/ZeroOrder.h"
+#include "ops/filters/MeanFilter.h"
+#include "ops/filters/MedianFilter.h"
+#include "ops/filters/MidpointFilter.h"
+#include "ops/filters/Prewitt.h"
+#include "ops/point/HistogramEqualization.h"
+#include "ops/point/Quantize.h"
+#include "ops/point/Threshold.h"
+#include "ops/segment/LabelRegions.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pixtarel {
+
+std::span<const Slip> slipsOf(CommandId id)
+{
+    switch (id) {
+    case CommandId::Mean: return meanSlips();
+    case CommandId::Median: return medianSlips();
+    case CommandId::Midpoint: return midpointSlips();
+    case CommandId::Prewitt: return prewittSlips();
+    case CommandId::Equalize: return equalizationSlips();
+    case CommandId::Igs: return igsSlips();
+    case CommandId::Threshold: return thresholdSlips();
+    case CommandId::ZeroOrder: return zeroOrderSlips();
+    case CommandId::FirstOrder: return firstOrderSlips();
+    case CommandId::Label: return labelSlips();
+    default: return {};
+    }
+}
+
+FileComparison::FileComparison(const Document &document, PixelRows &&file, const QString &fileName)
+    : fileName_(fileName), file_(std::move(file)), exact_(document.rightView().share()),
+      read_(document.lastRead().share())
+{
+    comparison_ = comparePictures(exact_, file_);
+    const std::span<const Step> steps = document.steps();
+    // The slips read what the command read; a document that kept no copy of it has none to ask.
+    if (!steps.empty() && steps.back().command->kind == Kind::Operation && read_.present()) {
+        command_ = steps.back().command;
+        typed_ = steps.back().typed.integer;
+    }
+    finder_ = std::make_unique<SlipFinder>(slips(), SlipInput{.read = &read_, .typed = typed_}, exact_, file_);
+}
+
+FileComparison::~FileComparison() = default;
+
+std::span<const Slip> FileComparison::slips() const
+{
+    return command_ ? slipsOf(command_->id) : std::span<const Slip>();
+}
+
+QString FileComparison::summary() const
+{
+    return QString::fromStdString(comparisonText(comparison_));
+}
+
+const std::vector<SlipShare> &FileComparison::ranking(Progress *progress)
+{
+    if (!ranking_)
+        ranking_ = comparison_.differing > 0 ? finder_->rank(progress) : std::vector<SlipShare>();
+    return *ranking_;
+}
+
+QString FileComparison::rankingText(Progress *progress)
+{
+    if (!command_ && comparison_.differing > 0)
+        return QStringLiteral("The right view shows the picture as opened: no command's slips to compare with.");
+    return QString::fromStdString(pixtarel::rankingText(slips(), ranking(progress), comparison_.differing));
+}
+
+std::vector<int> FileComparison::slipsAt(int x, int y)
+{
+    // The slip that explains most of the picture first.
+    std::vector<int> matching = finder_->at(x, y);
+    const std::vector<SlipShare> &ranked = ranking();
+    const auto place = [&](int slip) {
+        return std::find_if(ranked.begin(), ranked.end(), [slip](const SlipShare &r) { return r.slip == slip; })
+               - ranked.begin();
+    };
+    std::stable_sort(matching.begin(), matching.end(), [&](int a, int b) { return place(a) < place(b); });
+    return matching;
+}
+
+namespace {
+
+std::string valuesText(const std::array<int, 3> &v)
+{
+    return "R " + intText(v[0]) + ", G " + intText(v[1]) + ", B " + intText(v[2]);
+}
+
+std::string quoted(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+            continue;
+        }
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string valuesJson(const std::array<int, 3> &v)
+{
+    return "{\"red\": " + intText(v[0]) + ", \"green\": " + intText(v[1]) + ", \"blue\": " + intText(v[2]) + "}";
+}
+
+} // namespace
+
+Explanation FileComparison::explain(const Document &document, int x, int y, Progress *progress)
+{
+    Explanation computed = document.explain(x, y, progress);
+    if (x < 0 || y < 0 || x >= exact_.width() || y >= exact_.height())
+        return computed;
+    const std::array<int, 3> exact = rgbAt(exact_, x, y), file = rgbAt(file_, x, y);
+    const std::string name = fileName_.toStdString();
+    Explanation shown;
+    if (exact == file) {
+        shown.notes.push_back("At " + placeText(x, y) + " " + name + " holds the exact value: " + valuesText(exact) + ".");
+    } else {
+        shown.notes.push_back("At " + placeText(x, y) + " the exact value is " + valuesText(exact) + ", " + name
+                              + " holds " + valuesText(file) + ".");
+        Explanation exactOnly = computed;
+        exactOnly.value = exact; // what the right view shows, whatever the command wrote there
+        const std::vector<int> matching = command_ ? slipsAt(x, y) : std::vector<int>();
+        for (std::string &sentence : slipSentences(slips(), matching, file, exactOnly))
+            shown.notes.push_back(std::move(sentence));
+    }
+    if (comparison_.differing > 0)
+        shown.notes.push_back("Over the whole picture: " + rankingText(progress).toStdString());
+    shown.parts.push_back({"How the exact value was computed", {}});
+    for (const std::string &note : computed.notes)
+        shown.parts.back().steps.push_back({note, {}});
+    for (ExplainPart &part : computed.parts)
+        shown.parts.push_back(std::move(part));
+    shown.value = computed.value;
+    shown.area = computed.area;
+    shown.grids = std::move(computed.grids);
+    return shown;
+}
+
+std::string FileComparison::differenceJson(const Document &document, int x, int y, Progress *progress)
+{
+    const std::array<int, 3> exact = rgbAt(exact_, x, y), file = rgbAt(file_, x, y);
+    const Explanation computed = document.explain(x, y, progress);
+    Explanation exactOnly = computed;
+    exactOnly.value = exact;
+    const std::vector<int> matching = command_ ? slipsAt(x, y) : std::vector<int>();
+    std::string json = "{\"difference\": {\"x\": " + intText(x) + ", \"y\": " + intText(y) + "}, \"exact\": "
+                       + valuesJson(exact) + ", \"file\": " + valuesJson(file) + ", \"slips\": [";
+    for (std::size_t i = 0; i < matching.size(); ++i)
+        json += (i ? ", " : "") + quoted(slips()[static_cast<std::size_t>(matching[i])].name);
+    json += "], \"says\": [";
+    const std::vector<std::string> sentences = slipSentences(slips(), matching, file, exactOnly);
+    for (std::size_t i = 0; i < sentences.size(); ++i)
+        json += (i ? ", " : "") + quoted(sentences[i]);
+    return json + "], \"explanation\": " + explanationJson(computed, x, y) + "}";
+}
+
+std::string FileComparison::summaryJson(Progress *progress)
+{
+    const Comparison &c = comparison_;
+    std::string json = "{\"compare\": " + quoted(fileName_.toStdString())
+                       + ", \"identical\": " + (c.differing == 0 ? "true" : "false")
+                       + ", \"differing\": " + intText(c.differing) + ", \"largest\": " + intText(c.largest);
+    json += ", \"channel\": " + (c.differing ? quoted(channelWord(c.largestChannel)) : std::string("null"));
+    json += ", \"first\": "
+            + (c.first ? "{\"x\": " + intText((*c.first)[0]) + ", \"y\": " + intText((*c.first)[1]) + "}"
+                       : std::string("null"));
+    json += ", \"summary\": " + quoted(comparisonText(c)) + ", \"command\": "
+            + (command_ ? quoted(command_->batchWord) : std::string("null")) + ", \"slips\": [";
+    const std::vector<SlipShare> &ranked = ranking(progress);
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.4f",
+                      static_cast<double>(ranked[i].pixels) / static_cast<double>(std::max<std::int64_t>(c.differing, 1)));
+        json += (i ? ", " : "") + std::string("{\"slip\": ") + quoted(slips()[static_cast<std::size_t>(ranked[i].slip)].name)
+                + ", \"pixels\": " + intText(ranked[i].pixels) + ", \"share\": " + share + "}";
+    }
+    return json + "], \"ranking\": " + quoted(rankingText(progress).toStdString()) + "}";
+}
+
+} // namespace pixtarel
