@@ -52,6 +52,30 @@ inline const PixelRows &photoLikePicture()
     return rows;
 }
 
+// The bench picture changed at random places, as a filter's result (or a
+// student's slip) would change it.
+inline const PixelRows &changedPicture()
+{
+    static const PixelRows rows = [] {
+        PixelRows changed = photoLikePicture().clone();
+        std::mt19937 random(9);
+        for (int y = 0; y < kSide; ++y)
+            for (int i = 0; i < 4 * kSide; i += 1 + static_cast<int>(random() % 7))
+                changed[y][i] = static_cast<std::uint8_t>(random());
+        return changed;
+    }();
+    return rows;
+}
+
+// A picture's bytes copied into an OpenCV matrix of its size.
+inline cv::Mat matOf(const PixelRows &rows)
+{
+    cv::Mat m(rows.height(), rows.width(), CV_8UC4);
+    for (int y = 0; y < rows.height(); ++y)
+        std::memcpy(m.ptr(y), rows[y], rows.rowBytes());
+    return m;
+}
+
 // The same bytes in one contiguous OpenCV matrix.
 inline const cv::Mat &photoLikeMat()
 {

@@ -25,29 +25,9 @@ namespace {
 using pixtarel::PixelRows;
 using pixtarel::Slip;
 using pixtarel::SlipInput;
+using pixtarel::bench::changedPicture;
 using pixtarel::bench::kSide;
-
-// The bench picture changed at random places.
-const PixelRows &changedPicture()
-{
-    static const PixelRows rows = [] {
-        PixelRows changed = pixtarel::bench::photoLikePicture().clone();
-        std::mt19937 random(9);
-        for (int y = 0; y < kSide; ++y)
-            for (int i = 0; i < 4 * kSide; i += 1 + static_cast<int>(random() % 7))
-                changed[y][i] = static_cast<std::uint8_t>(random());
-        return changed;
-    }();
-    return rows;
-}
-
-cv::Mat matOf(const PixelRows &rows)
-{
-    cv::Mat m(rows.height(), rows.width(), CV_8UC4);
-    for (int y = 0; y < rows.height(); ++y)
-        std::memcpy(m.ptr(y), rows[y], rows.rowBytes());
-    return m;
-}
+using pixtarel::bench::matOf;
 
 void BM_Compare_Ours(benchmark::State &state)
 {

@@ -661,8 +661,10 @@ TEST(Document, AResultUsedIsExplainedAsItWasMade)
     ASSERT_GE(after.notes.size(), 2u);
     EXPECT_NE(after.notes[0].find("Use Result as Picture"), std::string::npos);
     EXPECT_EQ(std::vector<std::string>(after.notes.begin() + 1, after.notes.end()), before.notes);
-    EXPECT_EQ(explanationText(Explanation{{}, after.parts, after.value}),
-              explanationText(Explanation{{}, before.parts, before.value}));
+    Explanation afterSteps = after, beforeSteps = before; // the steps alone, without the notes
+    afterSteps.notes.clear();
+    beforeSteps.notes.clear();
+    EXPECT_EQ(explanationText(afterSteps), explanationText(beforeSteps));
 
     // The next result used is explained by the command that made it.
     ASSERT_TRUE(document.run(row(CommandId::Complement), {}, runHere));

@@ -72,7 +72,7 @@ void expectSame(const Comparison &a, const Comparison &b)
 TEST(Compare, VectorsCountAsThePlainLoop)
 {
     // Widths around the vector lengths; the fourth byte never counts.
-    for (const auto [width, height] : {std::pair{1, 1}, {3, 2}, {17, 3}, {64, 9}, {131, 7}, {300, 40}})
+    for (const auto &[width, height] : {std::pair{1, 1}, {3, 2}, {17, 3}, {64, 9}, {131, 7}, {300, 40}})
         for (const int changes : {0, 1, 5, 200}) {
             SCOPED_TRACE(std::to_string(width) + " × " + std::to_string(height) + ", " + std::to_string(changes));
             const PixelRows exact = randomPicture(width, height, static_cast<std::uint32_t>(width * height));

@@ -219,21 +219,24 @@ TEST(Explanations, GridsHoldTheNumbersOfTheSteps)
                 EXPECT_EQ(cell.value, read[cell.y][4 * cell.x + channel]);
                 EXPECT_TRUE(cell.x >= e.area->x && cell.x < e.area->x + e.area->width && cell.y >= e.area->y
                             && cell.y < e.area->y + e.area->height);
-                if (cell.weight != "0" && !cell.weight.empty())
+                if (cell.weight != "0" && !cell.weight.empty()) {
                     EXPECT_TRUE(in(words, cell.weight) || in(words, cell.weight.substr(1))) << cell.weight;
+                }
                 std::string product = cell.product;
                 for (std::size_t at; (at = product.find(" → ")) != std::string::npos;)
                     product.replace(at, 5, ", truncated ");
-                if (!product.empty() && cell.weight != "0" && cell.weight != "+1" && cell.weight != "−1")
+                if (!product.empty() && cell.weight != "0" && cell.weight != "+1" && cell.weight != "−1") {
                     EXPECT_TRUE(in(words, product)) << product << "\n" << words;
+                }
             }
             for (const ExplainStep &made : grid.results) {
                 std::size_t from = 0;
                 for (std::size_t to; from <= made.value.size(); from = to + 2) {
                     to = std::min(made.value.find(", ", from), made.value.size());
                     const std::string number = made.value.substr(from, to - from);
-                    if (number.find_first_of("0123456789") != std::string::npos)
+                    if (number.find_first_of("0123456789") != std::string::npos) {
                         EXPECT_TRUE(in(words, number)) << made.words << ": " << number;
+                    }
                 }
             }
             if ((g + 1) % perChannel == 0) {

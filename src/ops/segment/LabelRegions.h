@@ -65,6 +65,14 @@ struct LabelCellAllocator : LeavesNewCellsUnset {
 
 using LabelCells = std::vector<std::int32_t, LabelCellAllocator<std::int32_t>>;
 
+// Whether two pixels belong to one region: the same red, green and blue.
+inline bool sameColour(const PixelRows &org, int x1, int y1, int x2, int y2)
+{
+    const std::uint8_t *a = org[y1] + 4 * x1;
+    const std::uint8_t *b = org[y2] + 4 * x2;
+    return a[kRed] == b[kRed] && a[kGreen] == b[kGreen] && a[kBlue] == b[kBlue];
+}
+
 struct LabelResult {
     int width = 0;
     int height = 0;

@@ -8,17 +8,6 @@
 
 namespace pixtarel {
 
-namespace {
-
-bool sameColour(const PixelRows &org, int x1, int y1, int x2, int y2)
-{
-    const std::uint8_t *a = org[y1] + 4 * x1;
-    const std::uint8_t *b = org[y2] + 4 * x2;
-    return a[kRed] == b[kRed] && a[kGreen] == b[kGreen] && a[kBlue] == b[kBlue];
-}
-
-} // namespace
-
 LabelSteps labelSteps(const PixelRows &org, const LabelResult &result, Progress *progress)
 {
     LabelSteps s;
