@@ -11,7 +11,8 @@ for need in "$@"; do
         app) ;;
         test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick libmagickcore-6.q16-6-extra
                          desktop-file-utils appstream groff-base dpkg-dev file lintian) ;;
-        bench) packages+=(libbenchmark-dev libopencv-dev time libx11-dev xvfb openbox libvips-tools imagemagick) ;;
+        bench) packages+=(libbenchmark-dev libopencv-dev time libx11-dev xvfb openbox
+                          libvips-tools imagemagick) ;;
         package) packages+=(dpkg-dev file) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "install-deps.sh: unknown set '$need' (app, test, bench, package, fuzz)" >&2; exit 2 ;;
