@@ -64,7 +64,9 @@
 #   Prewitt         each Prewitt kernel and its opposite, the larger (|G|),
 #                   squared, added, square root: the length
 #   equalize        -channel RGB -equalize (each channel on its own)
-#   label           -connected-components 4 (regions of equal colour, as ours)
+#   label           none: -connected-components refuses this picture ("too
+#                   many objects"), as it does the grey picture thresholded
+#                   at mid grey that OpenCV labels (148,870 regions)
 #   zero order x2   -sample to 2 x (side + 1) - 1
 #   first order x2  -interpolate Bilinear -interpolative-resize to the same
 #   complement      -negate
@@ -117,7 +119,8 @@ ops=(
 
 # The peers' commands for each op, run by sh with IN, OUT, SIZE (the side of
 # an enlargement) and T (a folder for files between commands) set. An op a
-# peer has no equivalent for is left out, and its cells stay empty.
+# peer has no equivalent for is left out, and its cells stay empty, as they
+# do where a peer's command fails (its message is printed).
 # shellcheck disable=SC2016,SC2034 # expanded by sh; read through a reference
 declare -A vips_ops=(
     [open]='vips copy "$IN" "$OUT"'
@@ -146,7 +149,6 @@ declare -A convert_ops=(
                 \( -clone 0 -morphology Convolve "Prewitt:90;Prewitt:270" -evaluate Pow 2 \) \
                 -delete 0 -compose Plus -composite -evaluate Pow 0.5 "$OUT"'
     [equalize]='"$CONVERT" "$IN" -channel RGB -equalize "$OUT"'
-    [label]='"$CONVERT" "$IN" -connected-components 4 "$OUT"'
     [zero2]='"$CONVERT" "$IN" -sample "${SIZE}x${SIZE}!" "$OUT"'
     [first2]='"$CONVERT" "$IN" -interpolate Bilinear -interpolative-resize "${SIZE}x${SIZE}!" "$OUT"'
     [complement]='"$CONVERT" "$IN" -negate "$OUT"'
@@ -155,7 +157,8 @@ declare -A convert_ops=(
 sides=(ours cv vips convert)
 
 # Runs one side once on one picture; prints "wall-ms cpu-ms peak-KiB
-# bytes-written", or nothing where the side has no equivalent.
+# bytes-written", or nothing where the side has no equivalent or a peer
+# failed (then the file $side.failed stops its further runs of the op).
 once() {
     local side=$1 picture=$2 side_px=$3 step=$4 op=$5 out=$work/out.$6 start end command
     rm -f "$out"
@@ -172,10 +175,14 @@ once() {
                      sh -c "${table[$op]}") ;;
     esac
     start=$(date +%s%N)
-    /usr/bin/time -v -o "$work/usage" "${command[@]}" > /dev/null 2> "$work/err" \
-        || { echo "run.sh: $side failed on '$op' ($picture):" >&2; cat "$work/err" >&2; exit 1; }
+    if ! /usr/bin/time -v -o "$work/usage" "${command[@]}" > /dev/null 2> "$work/err" || ! [ -s "$out" ]; then
+        echo "run.sh: $side failed on '$op' ($picture):" >&2
+        grep -v '^Command exited' "$work/err" >&2 || true
+        [ "$side" = vips ] || [ "$side" = convert ] || exit 1
+        touch "$work/$side.failed"
+        return 0
+    fi
     end=$(date +%s%N)
-    [ -s "$out" ] || { echo "run.sh: $side wrote nothing for '$op'" >&2; exit 1; }
     awk -F': ' -v wall=$(((end - start) / 1000000)) -v bytes="$(stat -c %s "$out")" '
         /User time/ { cpu += $2 } /System time/ { cpu += $2 } /Maximum resident set size/ { peak = $2 }
         END { printf "%d %d %d %d\n", wall, cpu * 1000 + 0.5, peak, bytes }' "$work/usage"
@@ -186,16 +193,18 @@ once() {
 : > "$work/results"
 for entry in "${ops[@]}"; do
     IFS='|' read -r name input step op output <<< "$entry"
-    for side in "${sides[@]}"; do : > "$work/$side.big"; : > "$work/$side.small"; done
+    for side in "${sides[@]}"; do : > "$work/$side.big"; : > "$work/$side.small"; rm -f "$work/$side.failed"; done
     for ((i = 0; i < runs; ++i)); do
         for side in "${sides[@]}"; do
+            [ -e "$work/$side.failed" ] && continue
             once "$side" "$work/big.$input" $big "$step" "$op" "$output" >> "$work/$side.big"
+            [ -e "$work/$side.failed" ] && continue
             once "$side" "$work/small.$input" $small "$step" "$op" "$output" >> "$work/$side.small"
         done
     done
     row="$name"
     for side in "${sides[@]}"; do
-        if [ -s "$work/$side.big" ]; then
+        if [ -s "$work/$side.big" ] && ! [ -e "$work/$side.failed" ]; then
             for field in 1 2 3; do row+="|$(cut -d' ' -f$field "$work/$side.big" | median)"; done
             row+="|$(cut -d' ' -f3 "$work/$side.small" | median)|$(cut -d' ' -f4 "$work/$side.big" | median)"
         else
