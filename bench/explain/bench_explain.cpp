@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,7 +93,8 @@ void repaintView(benchmark::State &state)
 // are kept; the TIFF's strips are decoded one at a time, and the last few MB
 // of them are kept; the GIF's codes are walked from the nearest point kept
 // at the first explanation; the run-length BMP's codes from its row's start.
-enum FileKind { Png, Bmp, Tiff, Ppm, Gif, RleBmp };
+// A seventh file, a PNG 4096 wide and 16384 tall, is for the jumps up.
+enum FileKind { Png, Bmp, Tiff, Ppm, Gif, RleBmp, TallPng };
 
 // A table pixel as an index of 8 levels of red and green and 4 of blue.
 std::uint8_t indexOf(const std::uint8_t *p)
@@ -212,7 +214,7 @@ Document &openedFile(FileKind kind)
     static std::map<FileKind, std::unique_ptr<Document>> documents;
     std::unique_ptr<Document> &document = documents[kind];
     if (!document) {
-        PixelRows table(16384, 1024);
+        PixelRows table = kind == TallPng ? PixelRows(4096, 16384) : PixelRows(16384, 1024);
         std::mt19937 random(11);
         for (int y = 0; y < table.height(); ++y)
             for (int x = 0; x < table.width(); ++x) {
@@ -222,7 +224,8 @@ Document &openedFile(FileKind kind)
                 p[kRed] = static_cast<std::uint8_t>((x + y) / 80 + random() % 8);
                 p[kFourth] = 0xFF;
             }
-        static const char *const names[] = {"wide.png", "wide.bmp", "wide.tif", "wide.ppm", "wide.gif", "runs.bmp"};
+        static const char *const names[] = {"wide.png", "wide.bmp", "wide.tif", "wide.ppm", "wide.gif", "runs.bmp",
+                                            "tall.png"};
         const QString path = dir.filePath(QString::fromLatin1(names[kind]));
         if (kind == Tiff)
             writeDeepTiff(table, path);
@@ -259,6 +262,28 @@ void explainOpenedPixel(benchmark::State &state)
     state.SetLabel(std::string(names[kind]) + (walk == 0 ? "along a row" : walk == 1 ? "down a row" : "bottom, top"));
 }
 
+// A PNG's rows are decoded from the top down and only the last few MB of
+// them are kept, so a pixel far above the last one explained decodes the
+// file again from the top down to its row. Each run explains a pixel of the
+// last row (not timed), then one of row range(0) / 16 of the height.
+void explainPngFarUp(benchmark::State &state)
+{
+    Document &document = openedFile(TallPng);
+    const int width = document.width(), height = document.height();
+    const int row = static_cast<int>(state.range(0) * height / 16);
+    long i = 0;
+    for (auto _ : state) {
+        ++i;
+        state.PauseTiming();
+        benchmark::DoNotOptimize(document.explain(static_cast<int>(i * 977 % width), height - 1).value);
+        state.ResumeTiming();
+        const Explanation e = document.explain(static_cast<int>(i * 613 % width), row);
+        benchmark::DoNotOptimize(e.value);
+    }
+    state.SetLabel("png " + std::to_string(width) + " x " + std::to_string(height) + ", last row to row " +
+                   std::to_string(row));
+}
+
 void explainArguments(benchmark::internal::Benchmark *b)
 {
     for (const Command &command : commands())
@@ -269,6 +294,7 @@ void explainArguments(benchmark::internal::Benchmark *b)
 BENCHMARK(repaintView)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(explainPixel)->Apply(explainArguments)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(explainOpenedPixel)->ArgsProduct({{Png, Bmp, Tiff, Ppm, Gif, RleBmp}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(explainPngFarUp)->Arg(1)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
