@@ -225,6 +225,9 @@ Document::Document()
     : noiseSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }), freeMemory(availableMemory),
       historyLimit_(memoryCeiling() / 4)
 {
+    // The blocks kept for the next tables come on top of the history: an
+    // eighth of what the program may use.
+    setKeptPixelBlockLimit(historyLimit_ / 2);
     history_.push_back({now_.share(), std::nullopt});
 }
 
