@@ -176,7 +176,6 @@ public:
     }
 
     int count() const { return count_; }
-    int step() const { return step_; }
     int first(int band) const { return firsts_[static_cast<std::size_t>(band)]; }
     int last(int band) const { return firsts_[static_cast<std::size_t>(band) + 1] - 1; }
     // Rows first(band) - 1 and last(band) + 1 as they were.
@@ -226,14 +225,17 @@ inline void byteWindowFilterInPlace(PixelRows &table, Progress *progress, ByteRo
     const OverwrittenBands bands(table, rowsPerStep(table.width(), kFilterStepPixels));
     const std::size_t rowBytes = table.rowBytes();
     const auto copies = std::make_unique_for_overwrite<std::uint8_t[]>(2 * static_cast<std::size_t>(bands.count()) * rowBytes);
+    // Row y of a band as it was, in the band's slot for odd or even rows.
+    const auto copyOf = [&](int band, int y) {
+        return copies.get() + (2 * static_cast<std::size_t>(band) + static_cast<std::size_t>(y & 1)) * rowBytes;
+    };
     advance(progress, 2); // the first and last rows stay as they are
     const int width = table.width();
     bands.run(progress, [&](int band, int y) {
         std::uint8_t *row = table[y];
-        std::uint8_t *copy = copies.get() + (2 * static_cast<std::size_t>(band) + static_cast<std::size_t>(y & 1)) * rowBytes;
+        std::uint8_t *copy = copyOf(band, y);
         std::memcpy(copy, row, rowBytes);
-        const std::uint8_t *above =
-            y == bands.first(band) ? bands.above(band) : copies.get() + (2 * static_cast<std::size_t>(band) + static_cast<std::size_t>((y - 1) & 1)) * rowBytes;
+        const std::uint8_t *above = y == bands.first(band) ? bands.above(band) : copyOf(band, y - 1);
         const std::uint8_t *below = y == bands.last(band) ? bands.below(band) : std::as_const(table)[y + 1];
         rowKernel(above, copy, below, row, width);
     });
