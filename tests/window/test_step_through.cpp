@@ -7,7 +7,9 @@
 #include "fileio/ImageFile.h"
 #include "shell/StepThroughDock.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -202,6 +204,28 @@ private slots:
         w->Inspector->pin(std::nullopt);
         w->GoToPixel1->trigger();
         same("Go to Pixel");
+    }
+
+    // Edit, Copy Picture while stepping copies the frame at the cursor, the
+    // pixels not yet computed as they were before the command, never the
+    // pale paint of the view.
+    void copyPictureCopiesTheFrame()
+    {
+        kit::Window w;
+        w.open(w.write("shades.bmp", kit::makePicture(13, 9, shades)));
+        run(w, "Meanfilter1");
+        w.trigger("StepThrough1");
+        w->Stepper->stepBy(13 * 4 + 5);
+        QGuiApplication::clipboard()->clear();
+        w.trigger("CopyPicture1");
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+        const PixelRows &frame = w->session().stepFrame();
+        QCOMPARE(copied.size(), QSize(frame.width(), frame.height()));
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                QVERIFY2(std::memcmp(copied.constScanLine(y) + 4 * x, frame[y] + 4 * x, 3) == 0,
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        QVERIFY(!kit::sameColours(kit::viewPixels(w->Image_Cur), frame)); // the view is pale past the cursor
     }
 
     // Play moves the walk while the window goes on answering; Escape stops it.
