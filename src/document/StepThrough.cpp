@@ -1,5 +1,6 @@
 #include "document/StepThrough.h"
 
+#include "core/ExplanationGridsJson.h"
 #include "core/OpaqueCopy.h"
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/point/HistogramEqualization.h"
@@ -108,20 +109,11 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-QJsonArray gridsJson(const std::vector<ExplainGrid> &grids)
+// The grids as the explanation's JSON form writes them, numbers and all:
+// one source for both.
+QJsonArray gridsArray(const std::vector<ExplainGrid> &grids)
 {
-    QJsonArray out;
-    for (const ExplainGrid &grid : grids) {
-        QJsonArray cells, results;
-        for (const GridCell &cell : grid.cells)
-            cells.append(QJsonObject{{"x", cell.x}, {"y", cell.y}, {"value", cell.value}, {"weight", text(cell.weight)},
-                                     {"product", text(cell.product)}, {"mark", text(cell.mark)}});
-        for (const ExplainStep &step : grid.results)
-            results.append(QJsonObject{{"words", text(step.words)}, {"value", text(step.value)}});
-        out.append(QJsonObject{{"title", text(grid.title)}, {"columns", grid.columns}, {"rows", grid.rows},
-                               {"cells", cells}, {"results", results}});
-    }
-    return out;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(gridsJson(grids))).array();
 }
 
 // Per channel, red, green and blue, under their names.
@@ -197,7 +189,7 @@ QByteArray traceStateJson(const Trace &trace, const TraceState &s, const ReadAre
     if (s.area)
         json.insert("area", QJsonArray{s.area->x, s.area->y, s.area->width, s.area->height});
     if (!s.grids.empty())
-        json.insert("grids", gridsJson(s.grids));
+        json.insert("grids", gridsArray(s.grids));
     if (const auto &igs = s.igs)
         json.insert("igs", channels([&](std::size_t i) {
                         return QJsonObject{{"carry", igs->carryIn[i]}, {"value", igs->value[i]}, {"sum", igs->sum[i]},

@@ -441,6 +441,7 @@ private slots:
 
         pixtarel::PixelRows frame = trace->start();
         std::int64_t now = 0;
+        int gridded = 0;
         for (std::size_t i = 0; i < at.size(); ++i) {
             trace->move(frame, now, at[i]);
             now = at[i];
@@ -457,7 +458,17 @@ private slots:
             const QJsonObject state = QJsonDocument::fromJson(json.readAll()).object();
             QCOMPARE(state.value("step").toInteger(), now);
             QCOMPARE(state.value("steps").toInteger(), trace->steps());
+            // The grids are the explanation's, words and numbers alike.
+            const QJsonArray grids = state.value("grids").toArray();
+            if (!grids.isEmpty()) {
+                const QJsonArray p = state.value("pixel").toArray();
+                const std::string why = pixtarel::explanationJson(trace->explain(p[0].toInt(), p[1].toInt()), 0, 0);
+                QCOMPARE(grids, QJsonDocument::fromJson(QByteArray::fromStdString(why)).object().value("grids").toArray());
+                ++gridded;
+            }
         }
+        if (step == "mean")
+            QVERIFY(gridded > 0);
         // The last frame is the result over the region.
         for (int y = 0; y < region[3]; ++y)
             QVERIFY(std::memcmp(frame[region[1] + y] + 4 * region[0],
