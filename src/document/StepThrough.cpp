@@ -174,6 +174,20 @@ QJsonObject labelJson(const LabelTraceState &l, const Trace &trace, const ReadAr
     return json;
 }
 
+// Refused before the tables are made rather than failing halfway: what the
+// trace holds against what the system can still give, as a command is.
+void refuseWithoutMemory(const Document &document, const Command &command, std::uint64_t needed)
+{
+    const std::uint64_t free = document.freeMemory ? document.freeMemory() : UINT64_MAX;
+    if (needed <= free)
+        return;
+    throw NotEnoughMemory(QStringLiteral("Not enough memory to step through %1: it needs %2 MB, and %3 MB are free.")
+                              .arg(QString::fromUtf8(command.name))
+                              .arg((needed + 999'999) / 1'000'000)
+                              .arg(free / 1'000'000)
+                              .toStdString());
+}
+
 } // namespace
 
 QByteArray traceStateJson(const Trace &trace, const TraceState &s, const ReadArea &region)
@@ -265,6 +279,11 @@ std::unique_ptr<Trace> traceLastStep(const Document &document, Progress *progres
     std::shared_ptr<const LabelResult> labels;
     if (step.regions)
         labels = std::shared_ptr<const LabelResult>(step.regions, &step.regions->labels);
+    if (step.command->id == CommandId::Label)
+        refuseWithoutMemory(document, *step.command,
+                            labelStepsBytes(now.read.width(), now.read.height(), labels.get())
+                                + static_cast<std::uint64_t>(tables.before.width())
+                                      * static_cast<std::uint64_t>(tables.before.height()) * kBytesPerPixel);
     return traceCommand(*step.command, step.typed, step.seed.value_or(0), now.read, std::move(tables),
                         std::move(labels), progress);
 }

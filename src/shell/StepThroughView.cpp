@@ -142,6 +142,9 @@ void TForm1::startStepping()
     } catch (const NothingToStep &why) {
         Stepper->showMessage(QString::fromStdString(why.what()));
         return;
+    } catch (const NotEnoughMemory &why) {
+        Stepper->showMessage(QString::fromStdString(why.what()) + QStringLiteral(" Nothing else has changed."));
+        return;
     } catch (const std::bad_alloc &) {
         Stepper->showMessage(QStringLiteral("There is not enough memory to step through the last command; nothing "
                                             "else has changed."));

@@ -228,6 +228,32 @@ private slots:
         QVERIFY(!kit::sameColours(kit::viewPixels(w->Image_Cur), frame)); // the view is pale past the cursor
     }
 
+    // Labeling's tables for the walk (a provisional label a pixel) are
+    // weighed against free memory before they are made: refused in words,
+    // the document untouched, and made once memory is there.
+    void labelingStepsNeedTheirMemoryFirst()
+    {
+        kit::Window w;
+        w->labelingPause = std::chrono::milliseconds(0);
+        w.open(w.write("u.bmp", kit::makePicture(300, 200, letterU)));
+        run(w, "Labelingbinary1");
+        const PixelRows result = w->document().rightView().clone();
+        w->freeMemory = [] { return std::uint64_t{100'000}; };
+        w.trigger("StepThrough1");
+        QTRY_VERIFY(!w->Stepper->message().isEmpty());
+        QVERIFY(!w->session().stepping());
+        QCOMPARE(w->Stepper->message(), QStringLiteral("Not enough memory to step through Labeling: it needs 1 MB, "
+                                                       "and 0 MB are free. Nothing else has changed."));
+        QVERIFY(kit::sameBytes(w->document().rightView(), result));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), result));
+
+        w->freeMemory = [] { return std::uint64_t{1} << 40; };
+        w.trigger("StepThrough1");
+        w.trigger("StepThrough1");
+        QTRY_VERIFY(w->session().stepping());
+        QVERIFY(w->Stepper->message().isEmpty());
+    }
+
     // Play moves the walk while the window goes on answering; Escape stops it.
     void escapeStopsPlay()
     {
