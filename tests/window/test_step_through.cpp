@@ -157,6 +157,46 @@ private slots:
         QCOMPARE(w->Image_Cur->readArea(), std::optional<QRect>());
     }
 
+    // Noise: before the last draw the picture copied shows pale and each
+    // pixel a draw so far landed on shows what it drew; a draw undone makes
+    // its pixel pale again (or shows the draw before it there), and the end
+    // is the result, nothing pale.
+    void noiseDrawsStandOutOnThePalePicture()
+    {
+        kit::Window w;
+        w->noiseSeed = [] { return 7u; };
+        w.open(w.write("shades.bmp", kit::makePicture(13, 9, shades)));
+        run(w, "Addnoise1", "60");
+        w.trigger("StepThrough1");
+        const Trace &trace = *w->session().trace();
+        const auto expectDrawnThenPale = [&] {
+            std::vector<bool> drawn(13 * 9);
+            for (std::int64_t k = 0; k < position(w); ++k)
+                drawn[static_cast<std::size_t>(trace.pixelAt(k)->y * 13 + trace.pixelAt(k)->x)] = true;
+            const PixelRows shown = kit::viewPixels(w->Image_Cur);
+            const PixelRows &frame = w->session().stepFrame();
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 13; ++x) {
+                    const std::uint8_t *p = shown[y] + 4 * x;
+                    const QByteArray where = QStringLiteral("(%1, %2) after %3 draws").arg(x).arg(y).arg(position(w)).toLatin1();
+                    if (drawn[static_cast<std::size_t>(y * 13 + x)])
+                        QVERIFY2(std::memcmp(p, frame[y] + 4 * x, 3) == 0, where.constData());
+                    else
+                        QVERIFY2(p[0] >= 160 && p[1] >= 160 && p[2] >= 160, where.constData());
+                }
+        };
+        const std::int64_t draws = trace.steps();
+        QVERIFY(draws > 20);
+        for (const std::int64_t at : {std::int64_t{0}, draws / 2, draws / 2 + 1, draws / 2, draws - 1}) {
+            w->session().stepTo(at);
+            expectDrawnThenPale();
+        }
+        button(w, "StepForward")->click();
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), w->document().rightView()));
+        button(w, "StepBack")->click();
+        expectDrawnThenPale();
+    }
+
     // Back and forward, by pixels, rows and jumps, give the same view and
     // the same state wherever they meet again; the view keeps the cursor in
     // sight.
