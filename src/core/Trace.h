@@ -118,6 +118,7 @@ struct TraceState {
     std::optional<TracePoint> pixel;          // the pixel it visited
     std::optional<std::array<int, 3>> value;  // red, green, blue it wrote there
     std::optional<ReadArea> area;             // the window or block it read
+    std::string part; // the part of the result the pixel lies in, where the command's has one: "margin"
     std::vector<ExplainGrid> grids;           // the values read and what became of them
     std::optional<IgsTraceState> igs;
     std::optional<EqualizeTraceState> equalize;

@@ -2,6 +2,7 @@
 
 #include "core/ExplanationGridsJson.h"
 #include "core/OpaqueCopy.h"
+#include "ops/enlarge/EnlargedSize.h"
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
@@ -200,6 +201,8 @@ QByteArray traceStateJson(const Trace &trace, const TraceState &s, const ReadAre
                      {"pixel", pointJson(s.pixel)},
                      {"region", QJsonArray{region.x, region.y, region.width, region.height}}};
     json.insert("value", s.value ? QJsonValue(numbers(*s.value, 3)) : QJsonValue(QJsonValue::Null));
+    if (!s.part.empty())
+        json.insert("part", text(s.part));
     if (s.area)
         json.insert("area", QJsonArray{s.area->x, s.area->y, s.area->width, s.area->height});
     if (!s.grids.empty())
@@ -254,6 +257,15 @@ std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::ui
         auto steps = std::make_shared<const LabelSteps>(labelSteps(read, *labels, progress));
         return labelTrace(std::move(tables), std::move(steps), std::move(labels), std::move(explain));
     }
+    case CommandId::ZeroOrder:
+    case CommandId::FirstOrder:
+        // The margin is written in reading order with the blocks, row by
+        // row: it is named at each of its pixels rather than as a phase.
+        return scanTrace(std::move(tables), pixelsOnly(width, height), std::move(explain),
+                         [factor = typed.integer](TraceState &s) {
+                             if (s.pixel && inMargin(factor, s.pixel->x, s.pixel->y))
+                                 s.part = "margin";
+                         });
     default:
         return scanTrace(std::move(tables), pixelsOnly(width, height), std::move(explain));
     }

@@ -491,6 +491,8 @@ void StepThroughDock::showState()
             where += QStringLiteral(" Next: %1").arg(QString::fromStdString(phases.front().name).toLower());
         if (first)
             where += QStringLiteral(", at %1").arg(placeText(*first));
+        if (first && trace->state(1).part == "margin")
+            where += QStringLiteral(", in the margin");
         if (!phases.empty())
             where += QLatin1Char('.');
     } else {
@@ -505,6 +507,8 @@ void StepThroughDock::showState()
                          groupedCount(static_cast<std::uint64_t>(phase.steps)));
         if (s.pixel)
             where += QStringLiteral(", pixel %1").arg(placeText(*s.pixel));
+        if (s.part == "margin")
+            where += QStringLiteral(", in the margin");
         where += QLatin1Char('.');
         if (at == trace->steps())
             where += QStringLiteral(" Done: the right view is the result.");
@@ -514,6 +518,9 @@ void StepThroughDock::showState()
     QStringList lines;
     if (s.value && s.pixel)
         lines << QStringLiteral("Wrote %1 at %2.").arg(rgbText(*s.value), placeText(*s.pixel));
+    if (s.part == "margin")
+        lines << QStringLiteral("The margin: the first rows and columns, before the place of the first source "
+                                "pixel; no source pixel reaches them, so they stay black.");
     if (s.area && s.value)
         lines << QStringLiteral("Read %1 × %2 from (%3, %4).")
                      .arg(s.area->width)

@@ -458,6 +458,7 @@ private slots:
             const QJsonObject state = QJsonDocument::fromJson(json.readAll()).object();
             QCOMPARE(state.value("step").toInteger(), now);
             QCOMPARE(state.value("steps").toInteger(), trace->steps());
+            QCOMPARE(state.value("part").toString(), QString::fromStdString(trace->state(now).part));
             // The grids are the explanation's, words and numbers alike.
             const QJsonArray grids = state.value("grids").toArray();
             if (!grids.isEmpty()) {

@@ -197,6 +197,39 @@ private slots:
         expectDrawnThenPale();
     }
 
+    // An enlargement writes its margin (the first factor - 1 rows and
+    // columns, black) in reading order with the blocks: the dock names it at
+    // each of its pixels, and only there.
+    void enlargementsNameTheMargin_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("zero order") << "ZeroOrder1" << 3;
+        QTest::newRow("first order") << "FirstOrder1" << 2;
+    }
+
+    void enlargementsNameTheMargin()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, factor);
+        kit::Window w;
+        w.open(w.write("shades.bmp", kit::makePicture(5, 4, shades)));
+        run(w, item.toLatin1().constData(), QByteArray::number(factor).constData());
+        w.trigger("StepThrough1");
+        QVERIFY2(w->Stepper->stateText().contains(QStringLiteral("Next: pixels, at (0, 0), in the margin.")),
+                 qPrintable(w->Stepper->stateText()));
+        const int m = factor - 1;
+        for (const QPoint p : {QPoint(0, 0), QPoint(m - 1, 5), QPoint(6, m - 1), QPoint(m, m), QPoint(m + 3, 5)}) {
+            w->Stepper->toPixel(p);
+            const QString state = w->Stepper->stateText();
+            const QString place = QStringLiteral("pixel (%1, %2)").arg(p.x()).arg(p.y());
+            QVERIFY2(state.contains(place), qPrintable(state));
+            const bool margin = p.x() < m || p.y() < m;
+            QVERIFY2(state.contains(place + QStringLiteral(", in the margin.")) == margin, qPrintable(state));
+            QVERIFY2(state.contains(QStringLiteral("The margin:")) == margin, qPrintable(state));
+        }
+    }
+
     // Back and forward, by pixels, rows and jumps, give the same view and
     // the same state wherever they meet again; the view keeps the cursor in
     // sight.
