@@ -1,7 +1,12 @@
 #include "shell/DockBody.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace pixtarel {
 
@@ -23,7 +28,48 @@ public:
     }
 };
 
+// Sets the scroll area's least height whenever the last of the first lines
+// moves or changes size.
+class FirstLines : public QObject {
+public:
+    FirstLines(QScrollArea *scroll, QWidget *last) : QObject(last), scroll_(scroll), last_(last)
+    {
+        // It moves with the widgets that hold it, as well as by itself.
+        for (QWidget *w = last; w && w != scroll->widget(); w = w->parentWidget())
+            w->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            hold();
+        return false;
+    }
+
+private:
+    void hold()
+    {
+        QWidget *body = scroll_->widget();
+        if (!body || !last_->isVisibleTo(body))
+            return;
+        const QLayout *layout = body->layout();
+        const int below = layout ? std::max(layout->contentsMargins().bottom(), layout->spacing()) : 0;
+        const int height = last_->mapTo(body, QPoint(0, last_->height())).y() + below + 2 * scroll_->frameWidth()
+            + (scroll_->horizontalScrollBar()->isVisible() ? scroll_->horizontalScrollBar()->height() : 0);
+        if (height != scroll_->minimumHeight())
+            scroll_->setMinimumHeight(height);
+    }
+
+    QScrollArea *scroll_;
+    QWidget *last_;
+};
+
 } // namespace
+
+void holdFirstLines(QScrollArea *scroll, QWidget *last)
+{
+    new FirstLines(scroll, last);
+}
 
 QWidget *scrolledBody(QWidget *body)
 {

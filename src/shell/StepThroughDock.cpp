@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -242,7 +243,9 @@ StepThroughDock::StepThroughDock(QWidget *parent) : QDockWidget(QStringLiteral("
     controlsLayout->addWidget(merges_);
     layout->addWidget(controls_);
     layout->addStretch(1);
-    setWidget(scrolledBody(body));
+    auto *scroll = static_cast<QScrollArea *>(scrolledBody(body));
+    holdFirstLines(scroll, position_);
+    setWidget(scroll);
     setMinimumWidth(std::max(grid_->widestWidth(), 280) + 40);
 
     timer_ = new QTimer(this);
