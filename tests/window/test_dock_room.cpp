@@ -1,7 +1,8 @@
 // The docks beside the views at the size of a real screen: Step Through, the
 // Pixel Inspector and Regions open at once, each shows its first lines
-// without scrolling. Run on a 1600 x 1000 screen at twice the scale and on a
-// 1280 x 800 screen as well as on the test's own.
+// without scrolling, and the views keep Step Through's cursor in sight as
+// the docks take their room. Run on a 1600 x 1000 screen at twice the scale
+// and on a 1280 x 800 screen as well as on the test's own.
 #include "WindowTestKit.h"
 
 #include "shell/StepThroughDock.h"
@@ -71,6 +72,40 @@ private slots:
         auto *inspector = w->Inspector->findChild<QScrollArea *>(QStringLiteral("InspectorScroll"));
         for (const char *name : {"InspectorStory", "InspectorPosition", "InspectorLoaded", "InspectorRight"})
             shownWhole(inspector, name);
+    }
+
+    // Go to Pixel opens the inspector beside Step Through; its dock takes
+    // room from the views once the layout settles, and the cursor stays in
+    // sight after that.
+    void goToPixelKeepsTheCursorInSight()
+    {
+        kit::Window w;
+        w.open(w.write("bands.bmp", kit::makePicture(40, 30, bands)));
+        w.trigger("IGSquantization1");
+        w->Views()->setZoom({3});
+        w->Inspector->hide();
+        w.trigger("StepThrough1");
+        QTRY_VERIFY(w->session().stepping());
+        for (const QPoint p : {QPoint(30, 20), QPoint(39, 12), QPoint(0, 29), QPoint(20, 5)}) {
+            w->Inspector->hide();
+            QCoreApplication::processEvents();
+            QTest::qWait(50);
+            w->askPixel = [p] { return QStringLiteral("%1, %2").arg(p.x()).arg(p.y()); };
+            w.trigger("GoToPixel1");
+            QCoreApplication::processEvents();
+            QTest::qWait(100);
+            QVERIFY(w->Inspector->isVisible());
+            QCOMPARE(w->session().stepCursor(), std::optional<QPoint>(p));
+            const QRect cell = w->Image_Cur->cellOf(p);
+            QVERIFY2(w->Image_Cur->rect().contains(cell),
+                     qPrintable(QStringLiteral("(%1, %2) at %3, %4 in a view %5 x %6")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(cell.x())
+                                    .arg(cell.y())
+                                    .arg(w->Image_Cur->width())
+                                    .arg(w->Image_Cur->height())));
+        }
     }
 };
 
