@@ -14,8 +14,10 @@ namespace {
 
 // Asks for the whole of its contents, as the dock did before it scrolled (a
 // plain scroll area caps its wish at a few hundred pixels), and for their
-// least size up to a quarter of the screen: five docks then still fit beside
-// the views, and none is squeezed to a sliver by its neighbours.
+// least width up to a quarter of the screen and least height up to an
+// eighth: five docks then still fit beside the views, none is squeezed to a
+// sliver, and those that keep their first lines in sight (holdFirstLines)
+// get the height they ask for first.
 class DockScrollArea : public QScrollArea {
 public:
     QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
@@ -24,7 +26,7 @@ public:
         if (!widget())
             return QScrollArea::minimumSizeHint();
         const QSize screen = this->screen()->availableSize();
-        return widget()->minimumSizeHint().boundedTo(QSize(screen.width() / 4, screen.height() / 4));
+        return widget()->minimumSizeHint().boundedTo(QSize(screen.width() / 4, screen.height() / 8));
     }
 };
 
@@ -54,8 +56,14 @@ private:
             return;
         const QLayout *layout = body->layout();
         const int below = layout ? std::max(layout->contentsMargins().bottom(), layout->spacing()) : 0;
-        const int height = last_->mapTo(body, QPoint(0, last_->height())).y() + below + 2 * scroll_->frameWidth()
-            + (scroll_->horizontalScrollBar()->isVisible() ? scroll_->horizontalScrollBar()->height() : 0);
+        // At most two fifths of the screen: on one too small for the first
+        // lines of every dock the window still fits.
+        const int height = std::min(last_->mapTo(body, QPoint(0, last_->height())).y() + below
+                                        + 2 * scroll_->frameWidth()
+                                        + (scroll_->horizontalScrollBar()->isVisible()
+                                               ? scroll_->horizontalScrollBar()->height()
+                                               : 0),
+                                    scroll_->screen()->availableSize().height() * 2 / 5);
         if (height != scroll_->minimumHeight())
             scroll_->setMinimumHeight(height);
     }

@@ -13,10 +13,10 @@ namespace pixtarel {
 QWidget *scrolledBody(QWidget *body);
 
 // Keeps the scroll area at least as tall as its body down to `last` and
-// the layout's margin below it: the dock's first lines (what it is at, the
-// pixel's values) show without scrolling however the docks share the
-// height, at any scale; what follows them scrolls. Follows `last` as the
-// texts above it wrap to more lines or fewer.
+// the layout's margin below it (up to two fifths of the screen): the dock's
+// first lines (what it is at, the pixel's values) show without scrolling
+// however the docks share the height, at any scale; what follows them
+// scrolls. Follows `last` as the texts above it wrap to more lines or fewer.
 void holdFirstLines(QScrollArea *scroll, QWidget *last);
 
 } // namespace pixtarel
