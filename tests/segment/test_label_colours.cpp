@@ -3,8 +3,10 @@
 #include "ops/point/Threshold.h"
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
+#include "ops/segment/RowMarks.h"
 #include "segment/TouchingColours.h"
 #include "NetpbmPhotos.h"
+#include "TargetSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,6 +268,76 @@ TEST(LabelColours, TheDefinitionOnRandomPictures)
             const LabelResult labels = pixtarel::labelRegions(rows);
             EXPECT_EQ(labelColours(labels, kLabelPalette), labelColoursPlain(labels, kLabelPalette));
             expectNeighboursApart(labels, pixtarel::paintLabelTable(labels, kLabelPalette));
+        }
+    }
+}
+
+namespace {
+
+// The touching pairs of a row, as (larger, smaller) in the order found.
+std::vector<std::pair<std::int32_t, std::int32_t>> pairsOfRow(bool fast, const std::vector<std::int32_t> &row,
+                                                            const std::vector<std::int32_t> *upper, std::int32_t least)
+{
+    namespace d = pixtarel::detail;
+    const int width = static_cast<int>(row.size());
+    // Exactly the room asked for: a vector stored past it is an overflow.
+    std::vector<std::int32_t> larger(static_cast<std::size_t>(d::rowPairRoom(width)));
+    std::vector<std::int32_t> smaller(larger.size());
+    const std::int32_t *above = upper ? upper->data() : nullptr;
+    const int count = fast ? d::rowPairs(row.data(), above, width, least, larger.data(), smaller.data())
+                           : d::rowPairsPlain(row.data(), above, width, least, larger.data(), smaller.data());
+    EXPECT_LE(count, 2 * width);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (int i = 0; i < count; ++i)
+        pairs.emplace_back(larger[static_cast<std::size_t>(i)], smaller[static_cast<std::size_t>(i)]);
+    return pairs;
+}
+
+} // namespace
+
+TEST(LabelColours, RowPairsLeftThenAboveWhereEitherRowChanges)
+{
+    using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    const std::vector<std::int32_t> upper = {20, 20, 30, 30, 3, 3};
+    const std::vector<std::int32_t> row = {20, 40, 40, 30, 5, 5};
+    // Left: 40|20, 40|30, 30|5 (the larger past the palette). Above: at 1
+    // the row changes (40 over 20), at 2 only the upper row does (40 under
+    // 30); 3 has 30 over 30, and 5 over 3 is two palette labels.
+    const Pairs want = {{40, 20}, {40, 30}, {30, 5}, {40, 20}, {40, 30}};
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 17), want);
+    EXPECT_EQ(pairsOfRow(false, row, nullptr, 17), Pairs(want.begin(), want.begin() + 3));
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 41), Pairs{});
+    const Pairs everyPair = {{40, 20}, {40, 30}, {30, 5}, {40, 20}, {40, 30}, {5, 3}};
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 0), everyPair);
+}
+
+TEST(LabelColours, RowPairsOnEveryTargetAsThePlainRow)
+{
+    // Runs of random length across the vector widths; palette labels beside
+    // labels near the largest an int holds, with the least larger label
+    // among the palette's and among the largest.
+    std::mt19937 random(41);
+    const auto randomRow = [&](int width) {
+        std::vector<std::int32_t> row(static_cast<std::size_t>(width));
+        std::int32_t label = 0;
+        for (int x = 0; x < width; ++x) {
+            if (random() % (1 + x % 5) == 0)
+                label = random() % 3 == 0 ? static_cast<std::int32_t>(random() % 24)
+                                          : static_cast<std::int32_t>(0x7FFFFFFFu - random() % 16);
+            row[static_cast<std::size_t>(x)] = label;
+        }
+        return row;
+    };
+    for (int width = 1; width <= 150; ++width) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const std::vector<std::int32_t> upper = randomRow(width), row = randomRow(width);
+        for (const std::int32_t least : {0, 17, 0x7FFFFFF8}) {
+            const auto withUpper = pairsOfRow(false, row, &upper, least);
+            const auto alone = pairsOfRow(false, row, nullptr, least);
+            forEachTarget([&] {
+                ASSERT_EQ(pairsOfRow(true, row, &upper, least), withUpper);
+                ASSERT_EQ(pairsOfRow(true, row, nullptr, least), alone);
+            });
         }
     }
 }

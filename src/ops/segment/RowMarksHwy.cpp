@@ -90,6 +90,59 @@ void MarkRowKernel(const std::uint8_t *row, const std::uint8_t *upper, std::uint
     }
 }
 
+// Adds the pair of a and b, when they differ and the larger is at least
+// `least`, at larger[count] and smaller[count]; returns the new count.
+HWY_INLINE int addPair(std::int32_t a, std::int32_t b, std::int32_t least, std::int32_t *larger,
+                       std::int32_t *smaller, int count)
+{
+    const std::int32_t high = a > b ? a : b;
+    if (a == b || high < least)
+        return count;
+    larger[count] = high;
+    smaller[count] = a > b ? b : a;
+    return count + 1;
+}
+
+int RowPairsKernel(const std::int32_t *labels, const std::int32_t *upper, int width, std::int32_t least,
+                   std::int32_t *larger, std::int32_t *smaller)
+{
+    const hn::ScalableTag<std::int32_t> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto atLeast = hn::Set(d, least);
+    // Compressed stores fill whole vectors: the lanes past the pairs they
+    // keep land in the room past the row's last pair.
+    const auto keep = [&](auto differ, auto a, auto b, int count) {
+        const auto high = hn::Max(a, b);
+        const auto mask = hn::AndNot(hn::Lt(high, atLeast), differ);
+        hn::CompressStore(high, mask, d, larger + count);
+        return count + static_cast<int>(hn::CompressStore(hn::Min(a, b), mask, d, smaller + count));
+    };
+
+    int count = 0;
+    int x = 1;
+    for (; x + lanes <= width; x += lanes) {
+        const auto here = hn::LoadU(d, labels + x);
+        const auto left = hn::LoadU(d, labels + x - 1);
+        count = keep(hn::Ne(here, left), here, left, count);
+    }
+    for (; x < width; ++x)
+        count = addPair(labels[x], labels[x - 1], least, larger, smaller, count);
+    if (upper == nullptr || width <= 0)
+        return count;
+
+    count = addPair(labels[0], upper[0], least, larger, smaller, count);
+    for (x = 1; x + lanes <= width; x += lanes) {
+        const auto here = hn::LoadU(d, labels + x);
+        const auto above = hn::LoadU(d, upper + x);
+        const auto changes = hn::Or(hn::Ne(here, hn::LoadU(d, labels + x - 1)), hn::Ne(above, hn::LoadU(d, upper + x - 1)));
+        count = keep(hn::And(hn::Ne(here, above), changes), here, above, count);
+    }
+    for (; x < width; ++x)
+        if (labels[x] != labels[x - 1] || upper[x] != upper[x - 1])
+            count = addPair(labels[x], upper[x], least, larger, smaller, count);
+    return count;
+}
+
 } // namespace pixtarel::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -97,6 +150,13 @@ HWY_AFTER_NAMESPACE();
 namespace pixtarel::detail {
 
 HWY_EXPORT(MarkRowKernel);
+HWY_EXPORT(RowPairsKernel);
+
+int rowPairs(const std::int32_t *labels, const std::int32_t *upper, int width, std::int32_t least,
+             std::int32_t *larger, std::int32_t *smaller)
+{
+    return HWY_DYNAMIC_DISPATCH(RowPairsKernel)(labels, upper, width, least, larger, smaller);
+}
 
 void markRow(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
              std::uint64_t *sameAbove)
