@@ -295,20 +295,63 @@ std::vector<std::pair<std::int32_t, std::int32_t>> pairsOfRow(bool fast, const s
 
 } // namespace
 
-TEST(LabelColours, RowPairsLeftThenAboveWhereEitherRowChanges)
+TEST(LabelColours, RowPairsLeftThenAboveLeavingOutThoseFoundElsewhere)
 {
     using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
-    const std::vector<std::int32_t> upper = {20, 20, 30, 30, 3, 3};
-    const std::vector<std::int32_t> row = {20, 40, 40, 30, 5, 5};
-    // Left: 40|20, 40|30, 30|5 (the larger past the palette). Above: at 1
-    // the row changes (40 over 20), at 2 only the upper row does (40 under
-    // 30); 3 has 30 over 30, and 5 over 3 is two palette labels.
-    const Pairs want = {{40, 20}, {40, 30}, {30, 5}, {40, 20}, {40, 30}};
-    EXPECT_EQ(pairsOfRow(false, row, &upper, 17), want);
-    EXPECT_EQ(pairsOfRow(false, row, nullptr, 17), Pairs(want.begin(), want.begin() + 3));
-    EXPECT_EQ(pairsOfRow(false, row, &upper, 41), Pairs{});
-    const Pairs everyPair = {{40, 20}, {40, 30}, {30, 5}, {40, 20}, {40, 30}, {5, 3}};
+    const std::vector<std::int32_t> upper = {20, 20, 30, 30, 50, 60, 60, 3, 80, 80};
+    const std::vector<std::int32_t> row = {20, 40, 40, 30, 50, 70, 5, 5, 90, 90};
+    // Left: 50|30 at 4 continues the pair above it and is left out. Above:
+    // 40 under 20 at 1 is the left pair of 1, 40 under 30 at 2 the left pair
+    // of 3, 5 under 3 at 7 two palette labels, and 90 under 80 at 9 the
+    // pair of 8 again.
+    const Pairs left = {{40, 20}, {40, 30}, {70, 50}, {70, 5}, {90, 5}};
+    const Pairs above = {{70, 60}, {60, 5}, {90, 80}};
+    Pairs both = left;
+    both.insert(both.end(), above.begin(), above.end());
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 17), both);
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 91), Pairs{});
+    const Pairs everyPair = {{40, 20}, {40, 30}, {70, 50}, {70, 5}, {90, 5}, {70, 60}, {60, 5}, {5, 3}, {90, 80}};
     EXPECT_EQ(pairsOfRow(false, row, &upper, 0), everyPair);
+    // Without a row above nothing continues.
+    const Pairs alone = {{40, 20}, {40, 30}, {50, 30}, {70, 50}, {70, 5}, {90, 5}};
+    EXPECT_EQ(pairsOfRow(false, row, nullptr, 17), alone);
+}
+
+// What is left out is found elsewhere: over a whole table, the pairs of its
+// rows are every touching pair, and no other.
+TEST(LabelColours, RowPairsOfATableAreItsTouchingPairs)
+{
+    std::mt19937 random(43);
+    for (const int colours : {2, 3, 6}) {
+        SCOPED_TRACE(std::to_string(colours) + " colours");
+        const int width = 70, height = 40;
+        PixelRows rows(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t *p = rows[y] + 4 * x;
+                p[0] = p[1] = p[2] = static_cast<std::uint8_t>(random() % colours * 40);
+                p[3] = 0;
+            }
+        const LabelResult labels = pixtarel::labelRegions(rows);
+        std::set<std::pair<std::int32_t, std::int32_t>> touching, found;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::int32_t here = labels.at(x, y);
+                for (const std::int32_t there : {x > 0 ? labels.at(x - 1, y) : here, y > 0 ? labels.at(x, y - 1) : here})
+                    if (there != here && std::max(here, there) >= 17)
+                        touching.emplace(std::max(here, there), std::min(here, there));
+            }
+        for (int y = 0; y < height; ++y) {
+            const auto cells = [&](int at) {
+                return std::vector<std::int32_t>(labels.labels.begin() + at * width, labels.labels.begin() + (at + 1) * width);
+            };
+            const std::vector<std::int32_t> above = y > 0 ? cells(y - 1) : std::vector<std::int32_t>();
+            for (const auto &pair : pairsOfRow(false, cells(y), y > 0 ? &above : nullptr, 17))
+                found.insert(pair);
+        }
+        EXPECT_GT(touching.size(), 100u);
+        EXPECT_EQ(found, touching);
+    }
 }
 
 TEST(LabelColours, RowPairsOnEveryTargetAsThePlainRow)

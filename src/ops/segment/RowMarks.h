@@ -28,16 +28,17 @@ void markLabelRuns(const std::int32_t *labels, int width, std::uint64_t *starts)
 void markLabelRuns(const std::int32_t *labels, const std::int32_t *upper, int width, std::uint64_t *starts,
                    std::uint64_t *sameAbove);
 
-// The pairs of different labels that touch in a row of a label table:
-// each cell x > 0 whose left neighbour differs gives (its label, the left
-// one's), and with `upper` (the row above) each cell x whose label differs
-// from the one above it gives (its label, the upper one's), but only where
-// either row changes label at x, as further along it would be the same pair
-// again. A pair is written as its larger label to `larger` and its smaller
-// to `smaller`, and only when the larger is at least `least`: first the
-// left neighbours' pairs from left to right, then the upper ones'. Returns how
-// many were written: at most 2 * width, and both tables need room for
-// rowPairRoom(width).
+// The pairs of different labels that touch in a row of a label table, each
+// written as its larger label to `larger` and its smaller to `smaller`, and
+// only when the larger is at least `least`: first the left neighbours'
+// pairs from left to right, then the upper ones' (with `upper`, the row
+// above). A pair is left out where the same pair is sure to be found
+// elsewhere in this row or above it, which on busy pictures is most of them:
+// cell x and its left neighbour when both continue the labels above them;
+// x and the cell above it where neither row changes label at x (the pair of
+// x - 1 again), or where the upper cell's label is that of x's left or right
+// neighbour (the left pair of x or of x + 1). Returns how many were written:
+// at most 2 * width, and both tables need room for rowPairRoom(width).
 int rowPairsPlain(const std::int32_t *labels, const std::int32_t *upper, int width, std::int32_t least,
                   std::int32_t *larger, std::int32_t *smaller);
 // The same pairs in the same order, many cells at a time.

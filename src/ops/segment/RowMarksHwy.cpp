@@ -120,26 +120,50 @@ int RowPairsKernel(const std::int32_t *labels, const std::int32_t *upper, int wi
 
     int count = 0;
     int x = 1;
+    if (width <= 0)
+        return count;
+    if (upper == nullptr) {
+        for (; x + lanes <= width; x += lanes) {
+            const auto here = hn::LoadU(d, labels + x);
+            const auto left = hn::LoadU(d, labels + x - 1);
+            count = keep(hn::Ne(here, left), here, left, count);
+        }
+        for (; x < width; ++x)
+            count = addPair(labels[x], labels[x - 1], least, larger, smaller, count);
+        return count;
+    }
+
+    // Left pairs but where both cells continue the labels above them.
     for (; x + lanes <= width; x += lanes) {
         const auto here = hn::LoadU(d, labels + x);
         const auto left = hn::LoadU(d, labels + x - 1);
-        count = keep(hn::Ne(here, left), here, left, count);
+        const auto continued = hn::And(hn::Eq(here, hn::LoadU(d, upper + x)), hn::Eq(left, hn::LoadU(d, upper + x - 1)));
+        count = keep(hn::AndNot(continued, hn::Ne(here, left)), here, left, count);
     }
     for (; x < width; ++x)
-        count = addPair(labels[x], labels[x - 1], least, larger, smaller, count);
-    if (upper == nullptr || width <= 0)
-        return count;
+        if (upper[x] != labels[x] || upper[x - 1] != labels[x - 1])
+            count = addPair(labels[x], labels[x - 1], least, larger, smaller, count);
 
-    count = addPair(labels[0], upper[0], least, larger, smaller, count);
-    for (x = 1; x + lanes <= width; x += lanes) {
+    // Upper pairs where either row changes and the upper label is neither
+    // neighbour's. Cell 0 and the last have a neighbour fewer.
+    const auto upperPair = [&](int at) {
+        const bool changes = at == 0 || labels[at] != labels[at - 1] || upper[at] != upper[at - 1];
+        const bool leftPair = at > 0 && upper[at] == labels[at - 1];
+        const bool rightPair = at + 1 < width && upper[at] == labels[at + 1];
+        if (changes && !leftPair && !rightPair)
+            count = addPair(labels[at], upper[at], least, larger, smaller, count);
+    };
+    upperPair(0);
+    for (x = 1; x + lanes < width; x += lanes) {
         const auto here = hn::LoadU(d, labels + x);
+        const auto left = hn::LoadU(d, labels + x - 1);
         const auto above = hn::LoadU(d, upper + x);
-        const auto changes = hn::Or(hn::Ne(here, hn::LoadU(d, labels + x - 1)), hn::Ne(above, hn::LoadU(d, upper + x - 1)));
-        count = keep(hn::And(hn::Ne(here, above), changes), here, above, count);
+        const auto changes = hn::Or(hn::Ne(here, left), hn::Ne(above, hn::LoadU(d, upper + x - 1)));
+        const auto neighbours = hn::Or(hn::Eq(above, left), hn::Eq(above, hn::LoadU(d, labels + x + 1)));
+        count = keep(hn::AndNot(neighbours, hn::And(hn::Ne(here, above), changes)), here, above, count);
     }
     for (; x < width; ++x)
-        if (labels[x] != labels[x - 1] || upper[x] != upper[x - 1])
-            count = addPair(labels[x], upper[x], least, larger, smaller, count);
+        upperPair(x);
     return count;
 }
 
