@@ -315,6 +315,11 @@ TEST(LabelColours, RowPairsLeftThenAboveLeavingOutThoseFoundElsewhere)
     // Without a row above nothing continues.
     const Pairs alone = {{40, 20}, {40, 30}, {50, 30}, {70, 50}, {70, 5}, {90, 5}};
     EXPECT_EQ(pairsOfRow(false, row, nullptr, 17), alone);
+
+    // Diagonals: 80 under 60 at 0 is the left pair of 1 (60 beside 80), and
+    // 60 under 70 at 1 the left pair of the row above (70 beside 60).
+    const std::vector<std::int32_t> diagonalUpper = {60, 70}, diagonalRow = {80, 60};
+    EXPECT_EQ(pairsOfRow(false, diagonalRow, &diagonalUpper, 17), (Pairs{{80, 60}}));
 }
 
 // What is left out is found elsewhere: over a whole table, the pairs of its

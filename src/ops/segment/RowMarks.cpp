@@ -49,8 +49,8 @@ int rowPairsPlain(const std::int32_t *labels, const std::int32_t *upper, int wid
     if (upper)
         for (int x = 0; x < width; ++x) {
             const bool changes = x == 0 || labels[x] != labels[x - 1] || upper[x] != upper[x - 1];
-            const bool leftPair = x > 0 && upper[x] == labels[x - 1];
-            const bool rightPair = x + 1 < width && upper[x] == labels[x + 1];
+            const bool leftPair = x > 0 && (upper[x] == labels[x - 1] || labels[x] == upper[x - 1]);
+            const bool rightPair = x + 1 < width && (upper[x] == labels[x + 1] || labels[x] == upper[x + 1]);
             if (changes && !leftPair && !rightPair)
                 add(labels[x], upper[x]);
         }

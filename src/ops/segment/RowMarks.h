@@ -36,8 +36,10 @@ void markLabelRuns(const std::int32_t *labels, const std::int32_t *upper, int wi
 // elsewhere in this row or above it, which on busy pictures is most of them:
 // cell x and its left neighbour when both continue the labels above them;
 // x and the cell above it where neither row changes label at x (the pair of
-// x - 1 again), or where the upper cell's label is that of x's left or right
-// neighbour (the left pair of x or of x + 1). Returns how many were written:
+// x - 1 again), where the upper cell's label is that of x's left or right
+// neighbour (the left pair of x or of x + 1 in this row), or where x's label
+// is that of the upper cell's left or right neighbour (the left pair of x or
+// of x + 1 in the row above). Returns how many were written:
 // at most 2 * width, and both tables need room for rowPairRoom(width).
 int rowPairsPlain(const std::int32_t *labels, const std::int32_t *upper, int width, std::int32_t least,
                   std::int32_t *larger, std::int32_t *smaller);

@@ -144,12 +144,13 @@ int RowPairsKernel(const std::int32_t *labels, const std::int32_t *upper, int wi
         if (upper[x] != labels[x] || upper[x - 1] != labels[x - 1])
             count = addPair(labels[x], labels[x - 1], least, larger, smaller, count);
 
-    // Upper pairs where either row changes and the upper label is neither
-    // neighbour's. Cell 0 and the last have a neighbour fewer.
+    // Upper pairs where either row changes and neither diagonal pairs a
+    // neighbour with the same labels. Cell 0 and the last have a neighbour
+    // fewer.
     const auto upperPair = [&](int at) {
         const bool changes = at == 0 || labels[at] != labels[at - 1] || upper[at] != upper[at - 1];
-        const bool leftPair = at > 0 && upper[at] == labels[at - 1];
-        const bool rightPair = at + 1 < width && upper[at] == labels[at + 1];
+        const bool leftPair = at > 0 && (upper[at] == labels[at - 1] || labels[at] == upper[at - 1]);
+        const bool rightPair = at + 1 < width && (upper[at] == labels[at + 1] || labels[at] == upper[at + 1]);
         if (changes && !leftPair && !rightPair)
             count = addPair(labels[at], upper[at], least, larger, smaller, count);
     };
@@ -158,8 +159,12 @@ int RowPairsKernel(const std::int32_t *labels, const std::int32_t *upper, int wi
         const auto here = hn::LoadU(d, labels + x);
         const auto left = hn::LoadU(d, labels + x - 1);
         const auto above = hn::LoadU(d, upper + x);
-        const auto changes = hn::Or(hn::Ne(here, left), hn::Ne(above, hn::LoadU(d, upper + x - 1)));
-        const auto neighbours = hn::Or(hn::Eq(above, left), hn::Eq(above, hn::LoadU(d, labels + x + 1)));
+        const auto aboveLeft = hn::LoadU(d, upper + x - 1);
+        const auto changes = hn::Or(hn::Ne(here, left), hn::Ne(above, aboveLeft));
+        const auto leftPair = hn::Or(hn::Eq(above, left), hn::Eq(here, aboveLeft));
+        const auto rightPair =
+            hn::Or(hn::Eq(above, hn::LoadU(d, labels + x + 1)), hn::Eq(here, hn::LoadU(d, upper + x + 1)));
+        const auto neighbours = hn::Or(leftPair, rightPair);
         count = keep(hn::AndNot(neighbours, hn::And(hn::Ne(here, above), changes)), here, above, count);
     }
     for (; x < width; ++x)
