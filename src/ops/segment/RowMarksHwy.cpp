@@ -109,13 +109,18 @@ int RowPairsKernel(const std::int32_t *labels, const std::int32_t *upper, int wi
     const hn::ScalableTag<std::int32_t> d;
     const int lanes = static_cast<int>(hn::Lanes(d));
     const auto atLeast = hn::Set(d, least);
-    // Compressed stores fill whole vectors: the lanes past the pairs they
-    // keep land in the room past the row's last pair.
+    // Pairs are compressed in registers and stored as whole vectors (the
+    // lanes past them land in the room past the row's last pair): storing
+    // compressed straight to memory measured much slower. Calm pictures
+    // have no pair in most vectors.
     const auto keep = [&](auto differ, auto a, auto b, int count) {
         const auto high = hn::Max(a, b);
         const auto mask = hn::AndNot(hn::Lt(high, atLeast), differ);
-        hn::CompressStore(high, mask, d, larger + count);
-        return count + static_cast<int>(hn::CompressStore(hn::Min(a, b), mask, d, smaller + count));
+        if (hn::AllFalse(d, mask))
+            return count;
+        hn::StoreU(hn::Compress(high, mask), d, larger + count);
+        hn::StoreU(hn::Compress(hn::Min(a, b), mask), d, smaller + count);
+        return count + static_cast<int>(hn::CountTrue(d, mask));
     };
 
     int count = 0;
