@@ -347,6 +347,13 @@ private slots:
         row("use a result after an Open", "complement open=second.bmp mean use-result median save=a.bmp");
         row("rewrites nothing later reads, one after another",
             "noise=50 complement threshold=100 save=a.bmp complement save=b.bmp");
+        // Each filter's picture is read again by the next, which must find it
+        // as it was; only the last is written over what it read.
+        row("filters whose picture a later step reads",
+            "mean save=a.bmp median save=b.bmp equalize save=c.bmp midpoint save=d.bmp prewitt save=e.bmp");
+        row("a filter written in place, shown over an enlargement", "zero-order=2 mean save=a.bmp");
+        row("the picture as loaded read after a filter of another working image",
+            "igs equalize save=a.bmp median save=b.bmp");
         QTest::newRow("every command in turn") << everyCommand();
         QStringList chained; // each command reads the result of the one before
         for (const QString &step : everyCommand())
@@ -441,6 +448,7 @@ private slots:
 
         pixtarel::PixelRows frame = trace->start();
         std::int64_t now = 0;
+        int gridded = 0;
         for (std::size_t i = 0; i < at.size(); ++i) {
             trace->move(frame, now, at[i]);
             now = at[i];
@@ -457,7 +465,18 @@ private slots:
             const QJsonObject state = QJsonDocument::fromJson(json.readAll()).object();
             QCOMPARE(state.value("step").toInteger(), now);
             QCOMPARE(state.value("steps").toInteger(), trace->steps());
+            QCOMPARE(state.value("part").toString(), QString::fromStdString(trace->state(now).part));
+            // The grids are the explanation's, words and numbers alike.
+            const QJsonArray grids = state.value("grids").toArray();
+            if (!grids.isEmpty()) {
+                const QJsonArray p = state.value("pixel").toArray();
+                const std::string why = pixtarel::explanationJson(trace->explain(p[0].toInt(), p[1].toInt()), 0, 0);
+                QCOMPARE(grids, QJsonDocument::fromJson(QByteArray::fromStdString(why)).object().value("grids").toArray());
+                ++gridded;
+            }
         }
+        if (step == "mean")
+            QVERIFY(gridded > 0);
         // The last frame is the result over the region.
         for (int y = 0; y < region[3]; ++y)
             QVERIFY(std::memcmp(frame[region[1] + y] + 4 * region[0],
@@ -549,6 +568,27 @@ private slots:
         batch = runBatch({input, "mean", "every=0", "step-through=" + w.path("f")});
         QCOMPARE(batch.status, 2);
         QVERIFY(batch.err.contains("every= needs a whole number from 1, not '0'"));
+
+        // A frame a pixel of a large picture, or an animation of more frames
+        // than memory holds: refused with the way out, nothing written.
+        const auto grey = [](int x, int y) {
+            const auto v = static_cast<std::uint8_t>(x + y);
+            return kit::Pixel{v, v, v, 0xFF};
+        };
+        const QString large = w.write("large.bmp", kit::makePicture(320, 320, grey));
+        const QString small = w.write("small.bmp", kit::makePicture(40, 30, grey));
+        const struct {
+            QString input, output, frames, most;
+        } tooMany[] = {{large, w.path("f"), "102401", "100000 are written"},
+                       {small, w.path("f.gif"), "1201", "1000 are written in an animation"}};
+        for (const auto &c : tooMany) {
+            batch = runBatch({c.input, "mean", "step-through=" + c.output});
+            QCOMPARE(batch.status, 1);
+            QCOMPARE(batch.err, QStringLiteral("step-through=%1 would write %2 frames, and at most %3: "
+                                               "choose every=2 or more, or a smaller region=X,Y,W,H.\n")
+                                    .arg(c.output, c.frames, c.most));
+            QVERIFY(!QFileInfo::exists(c.output));
+        }
     }
 
     void noiseWithoutASeedFollowsTheClock()
@@ -758,6 +798,9 @@ private slots:
         row("label", "threshold=100 label", QPoint(6, 9));
         row("IGS", "igs", QPoint(22, 3));
         row("equalize", "equalize", QPoint(11, 11));
+        row("median", "complement median", QPoint(5, 4));
+        row("midpoint", "midpoint", QPoint(9, 2));
+        row("Prewitt", "prewitt", QPoint(12, 7));
         row("a result used as the picture", "threshold=100 use-result", QPoint(4, 5));
         row("label a result used", "noise=300 use-result median use-result threshold=110 label", QPoint(8, 3));
     }
