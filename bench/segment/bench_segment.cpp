@@ -14,7 +14,9 @@
 // labeling plus painting) compares with OpenCV's fresh labeling.
 //
 // Beside them: ours counting a live Progress (...OursProgress, against the
-// same run without: what the counting costs), the choice of colours alone,
+// same run without: what the counting costs), the whole command with colours
+// fixed by label alone (what keeping neighbours apart costs), the choice of
+// colours alone,
 // and the whole-table painting on one thread and on all cores (labeling
 // itself stays on one thread).
 
@@ -236,6 +238,28 @@ void BM_Label_OursAndPaint(benchmark::State &state)
     });
 }
 
+// The same command with each label's colour fixed by the label alone (its
+// palette entry, or its own vivid hue), the regions it touches not looked
+// at: what the window's labeling cost before colours kept neighbours apart.
+void BM_Label_OursAndPaintFixedColours(benchmark::State &state)
+{
+    const Binary &in = pictureFor(static_cast<int>(state.range(0)));
+    PixelRows view(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        std::fill_n(view[y], view.rowBytes(), std::uint8_t{0});
+    timeRuns(state, [&] {
+        const LabelResult result = pixtarel::labelRegions(in.rows);
+        std::vector<std::uint32_t> colours(static_cast<std::size_t>(result.LabelCount));
+        for (std::int32_t label = 0; label < result.LabelCount; ++label)
+            colours[static_cast<std::size_t>(label)] =
+                label < 17 ? pixtarel::kLabelPalette[static_cast<std::size_t>(label)]
+                           : pixtarel::generatedColour(pixtarel::generatedChoice(label, 0));
+        for (int y = 0; y < kSide; ++y)
+            pixtarel::paintLabels(&result.labels[static_cast<std::size_t>(y) * kSide], kSide, colours, view[y]);
+        benchmark::DoNotOptimize(view[0]);
+    });
+}
+
 // Choosing the colours alone, from a labeling done before timing: finding
 // which regions touch, then each label's colour in turn.
 void BM_Colours_Ours(benchmark::State &state)
@@ -328,6 +352,7 @@ BENCHMARK(BM_Label_CvMaskFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_CvBGRXFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_CvBGRFresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_OursAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Label_OursAndPaintFixedColours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Colours_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Label_OursColourSpeckle)->Unit(benchmark::kMillisecond);
 
@@ -345,6 +370,8 @@ BENCHMARK(BM_Regions_OursTablePainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 PIXTAREL_RATIO(BM_Regions_OursTable, BM_Label_OursFresh);
 PIXTAREL_RATIO(BM_Regions_OursTablePainted, BM_Label_OursFresh);
 PIXTAREL_RATIO(BM_Colours_Ours, BM_Label_OursFresh);
+// What keeping the colours of touching regions apart costs the whole command.
+PIXTAREL_RATIO(BM_Label_OursAndPaint, BM_Label_OursAndPaintFixedColours);
 
 BENCHMARK(BM_Label_OursFreshProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

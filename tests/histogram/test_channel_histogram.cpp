@@ -75,6 +75,31 @@ TEST(ChannelHistograms, RunsOfOneValueOverManyRows)
     EXPECT_EQ(counter.totals().red[200], 8001u);
 }
 
+// The counter's small tables hold 65,535 counts: one bin filled past that
+// in each table, by one row wider than that and by many rows that add up
+// past it, keeps every count.
+TEST(ChannelHistograms, OneBinPastTheSmallCountersLimit)
+{
+    for (const int width : {65535, 65536}) { // the widest rows a picture has
+        SCOPED_TRACE(width);
+        const PixelRows row = pointtest::imageOf(width, 1, std::vector<Bgra>(static_cast<std::size_t>(width), Bgra{7, 7, 7, 0}));
+        EXPECT_EQ(channelHistograms(row).green[7], static_cast<std::uint64_t>(width));
+    }
+    const std::vector<std::uint8_t> wide(4 * 140001, 3); // rows the counter is handed from elsewhere
+    ChannelCounter once;
+    once.addRow(wide.data(), 140001);
+    EXPECT_EQ(once.totals().red[3], 140001u);
+    const PixelRows rows = pointtest::imageOf(1000, 3, std::vector<Bgra>(3000, Bgra{0, 255, 9, 0}));
+    ChannelCounter counter;
+    for (int round = 0; round < 50; ++round) // past the limit in each of the counter's tables
+        for (int y = 0; y < rows.height(); ++y)
+            counter.addRow(rows[y], rows.width());
+    const ChannelHistograms counts = counter.totals();
+    EXPECT_EQ(counts.blue[0], 150000u);
+    EXPECT_EQ(counts.green[255], 150000u);
+    EXPECT_EQ(counts.red[9], 150000u);
+}
+
 TEST(ChannelHistograms, PicturesWithoutPixelsCountNothing)
 {
     const ChannelHistograms none;

@@ -3,8 +3,10 @@
 #include "ops/point/Threshold.h"
 #include "ops/segment/LabelColours.h"
 #include "ops/segment/LabelRegions.h"
+#include "ops/segment/RowMarks.h"
 #include "segment/TouchingColours.h"
 #include "NetpbmPhotos.h"
+#include "TargetSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,6 +268,124 @@ TEST(LabelColours, TheDefinitionOnRandomPictures)
             const LabelResult labels = pixtarel::labelRegions(rows);
             EXPECT_EQ(labelColours(labels, kLabelPalette), labelColoursPlain(labels, kLabelPalette));
             expectNeighboursApart(labels, pixtarel::paintLabelTable(labels, kLabelPalette));
+        }
+    }
+}
+
+namespace {
+
+// The touching pairs of a row, as (larger, smaller) in the order found.
+std::vector<std::pair<std::int32_t, std::int32_t>> pairsOfRow(bool fast, const std::vector<std::int32_t> &row,
+                                                            const std::vector<std::int32_t> *upper, std::int32_t least)
+{
+    namespace d = pixtarel::detail;
+    const int width = static_cast<int>(row.size());
+    // Exactly the room asked for: a vector stored past it is an overflow.
+    std::vector<std::int32_t> larger(static_cast<std::size_t>(d::rowPairRoom(width)));
+    std::vector<std::int32_t> smaller(larger.size());
+    const std::int32_t *above = upper ? upper->data() : nullptr;
+    const int count = fast ? d::rowPairs(row.data(), above, width, least, larger.data(), smaller.data())
+                           : d::rowPairsPlain(row.data(), above, width, least, larger.data(), smaller.data());
+    EXPECT_LE(count, 2 * width);
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+    for (int i = 0; i < count; ++i)
+        pairs.emplace_back(larger[static_cast<std::size_t>(i)], smaller[static_cast<std::size_t>(i)]);
+    return pairs;
+}
+
+} // namespace
+
+TEST(LabelColours, RowPairsLeftThenAboveLeavingOutThoseFoundElsewhere)
+{
+    using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    const std::vector<std::int32_t> upper = {20, 20, 30, 30, 50, 60, 60, 3, 80, 80};
+    const std::vector<std::int32_t> row = {20, 40, 40, 30, 50, 70, 5, 5, 90, 90};
+    // Left: 50|30 at 4 continues the pair above it and is left out. Above:
+    // 40 under 20 at 1 is the left pair of 1, 40 under 30 at 2 the left pair
+    // of 3, 5 under 3 at 7 two palette labels, and 90 under 80 at 9 the
+    // pair of 8 again.
+    const Pairs left = {{40, 20}, {40, 30}, {70, 50}, {70, 5}, {90, 5}};
+    const Pairs above = {{70, 60}, {60, 5}, {90, 80}};
+    Pairs both = left;
+    both.insert(both.end(), above.begin(), above.end());
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 17), both);
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 91), Pairs{});
+    const Pairs everyPair = {{40, 20}, {40, 30}, {70, 50}, {70, 5}, {90, 5}, {70, 60}, {60, 5}, {5, 3}, {90, 80}};
+    EXPECT_EQ(pairsOfRow(false, row, &upper, 0), everyPair);
+    // Without a row above nothing continues.
+    const Pairs alone = {{40, 20}, {40, 30}, {50, 30}, {70, 50}, {70, 5}, {90, 5}};
+    EXPECT_EQ(pairsOfRow(false, row, nullptr, 17), alone);
+
+    // Diagonals: 80 under 60 at 0 is the left pair of 1 (60 beside 80), and
+    // 60 under 70 at 1 the left pair of the row above (70 beside 60).
+    const std::vector<std::int32_t> diagonalUpper = {60, 70}, diagonalRow = {80, 60};
+    EXPECT_EQ(pairsOfRow(false, diagonalRow, &diagonalUpper, 17), (Pairs{{80, 60}}));
+}
+
+// What is left out is found elsewhere: over a whole table, the pairs of its
+// rows are every touching pair, and no other.
+TEST(LabelColours, RowPairsOfATableAreItsTouchingPairs)
+{
+    std::mt19937 random(43);
+    for (const int colours : {2, 3, 6}) {
+        SCOPED_TRACE(std::to_string(colours) + " colours");
+        const int width = 70, height = 40;
+        PixelRows rows(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t *p = rows[y] + 4 * x;
+                p[0] = p[1] = p[2] = static_cast<std::uint8_t>(random() % colours * 40);
+                p[3] = 0;
+            }
+        const LabelResult labels = pixtarel::labelRegions(rows);
+        std::set<std::pair<std::int32_t, std::int32_t>> touching, found;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::int32_t here = labels.at(x, y);
+                for (const std::int32_t there : {x > 0 ? labels.at(x - 1, y) : here, y > 0 ? labels.at(x, y - 1) : here})
+                    if (there != here && std::max(here, there) >= 17)
+                        touching.emplace(std::max(here, there), std::min(here, there));
+            }
+        for (int y = 0; y < height; ++y) {
+            const auto cells = [&](int at) {
+                return std::vector<std::int32_t>(labels.labels.begin() + at * width, labels.labels.begin() + (at + 1) * width);
+            };
+            const std::vector<std::int32_t> above = y > 0 ? cells(y - 1) : std::vector<std::int32_t>();
+            for (const auto &pair : pairsOfRow(false, cells(y), y > 0 ? &above : nullptr, 17))
+                found.insert(pair);
+        }
+        EXPECT_GT(touching.size(), 100u);
+        EXPECT_EQ(found, touching);
+    }
+}
+
+TEST(LabelColours, RowPairsOnEveryTargetAsThePlainRow)
+{
+    // Runs of random length across the vector widths; palette labels beside
+    // labels near the largest an int holds, with the least larger label
+    // among the palette's and among the largest.
+    std::mt19937 random(41);
+    const auto randomRow = [&](int width) {
+        std::vector<std::int32_t> row(static_cast<std::size_t>(width));
+        std::int32_t label = 0;
+        for (int x = 0; x < width; ++x) {
+            if (random() % (1 + x % 5) == 0)
+                label = random() % 3 == 0 ? static_cast<std::int32_t>(random() % 24)
+                                          : static_cast<std::int32_t>(0x7FFFFFFFu - random() % 16);
+            row[static_cast<std::size_t>(x)] = label;
+        }
+        return row;
+    };
+    for (int width = 1; width <= 150; ++width) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const std::vector<std::int32_t> upper = randomRow(width), row = randomRow(width);
+        for (const std::int32_t least : {0, 17, 0x7FFFFFF8}) {
+            const auto withUpper = pairsOfRow(false, row, &upper, least);
+            const auto alone = pairsOfRow(false, row, nullptr, least);
+            forEachTarget([&] {
+                ASSERT_EQ(pairsOfRow(true, row, &upper, least), withUpper);
+                ASSERT_EQ(pairsOfRow(true, row, nullptr, least), alone);
+            });
         }
     }
 }

@@ -27,7 +27,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "a pixel word holds blue in its low byte");
 
-using Part = std::array<std::array<std::uint32_t, 256>, 3>;
+using Part = std::array<std::array<std::uint16_t, 256>, 3>;
 
 // Two pixels from one load, which measured faster than a load per pixel.
 inline void countPair(Part &part, const std::uint8_t *bytes)
@@ -53,11 +53,14 @@ inline void countOne(Part &part, const std::uint8_t *pixel)
 
 void ChannelCounter::addRow(const std::uint8_t *bgrx, int width)
 {
+    // A part's counter gains at most one per pixel, so 16 bits are enough
+    // until this many pixels have gone by: a wider row is counted in pieces.
+    constexpr int kPending = std::numeric_limits<std::uint16_t>::max();
+    for (; width > kPending; width -= kPending, bgrx += 4 * static_cast<std::size_t>(kPending))
+        addRow(bgrx, kPending);
     if (width <= 0)
         return;
-    // A part's counter gains at most one per pixel, so 32 bits are enough
-    // until this many pixels have gone by.
-    if (pending_ + static_cast<std::uint64_t>(width) > std::numeric_limits<std::uint32_t>::max())
+    if (pending_ + static_cast<std::uint64_t>(width) > kPending)
         flush();
     pending_ += static_cast<std::uint64_t>(width);
 

@@ -55,9 +55,11 @@ private:
 
     // Pixels 4k and 4k + 1 of a row go to part 0, 4k + 2 and 4k + 3 to
     // part 1, so that a run of equal values does not make every increment
-    // wait for the one before. More parts measured no faster.
+    // wait for the one before. More parts measured no faster. Counting is
+    // bound by its stores, one a byte; 16-bit counters, on half the cache
+    // lines of 32-bit ones, measured a few per cent faster.
     static constexpr int kParts = 2;
-    using Part = std::array<std::array<std::uint32_t, 256>, 3>; // blue, green, red
+    using Part = std::array<std::array<std::uint16_t, 256>, 3>; // blue, green, red
     std::array<Part, kParts> parts_{};
     std::uint64_t pending_ = 0; // pixels in parts_ not yet in totals_
     ChannelHistograms totals_;

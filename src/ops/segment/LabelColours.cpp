@@ -171,52 +171,37 @@ using Pair = std::uint64_t;
 
 // Collects the pairs of different labels that touch in rows [begin, end),
 // each with the row above, where the larger label is past the palette.
-// Within a row's segment where neither row's label changes the pair is one,
-// so the rows are walked by their runs; a pair met again shortly after is
-// mostly left out, which only saves work: pairs may repeat. On busy pictures
-// whether a pixel starts a pair is a coin toss, so every candidate is written
-// and kept or not without a branch.
+// A row's pairs are found many cells at a time (rowPairs); a pair met again
+// shortly after is then mostly left out, which only saves work: pairs may
+// repeat. On busy pictures whether a pair is new is a coin toss, so every
+// pair is written and kept or not without a branch.
 class PairCollector {
 public:
     PairCollector(const LabelResult &result, std::vector<Unset<Pair>> &blocks)
-        : result_(result), blocks_(blocks), words_(static_cast<std::size_t>(detail::rowMarkWords(result.width))),
-          starts_(words_), upperStarts_(words_), sameAbove_(words_)
+        : result_(result), blocks_(blocks), larger_(static_cast<std::size_t>(detail::rowPairRoom(result.width))),
+          smaller_(larger_.size())
     {
     }
 
     void rows(int begin, int end)
     {
-        if (begin > 0)
-            detail::markLabelRuns(row(begin - 1), result_.width, upperStarts_.data());
         for (int y = begin; y < end; ++y) {
-            const std::int32_t *here = row(y);
-            if (y > 0)
-                detail::markLabelRuns(here, row(y - 1), result_.width, starts_.data(), sameAbove_.data());
-            else
-                detail::markLabelRuns(here, result_.width, starts_.data());
-            // At most a horizontal and a vertical pair a pixel.
-            Unset<Pair> &pairs = room(2 * static_cast<std::size_t>(result_.width));
+            const int found = detail::rowPairs(row(y), y > 0 ? row(y - 1) : nullptr, result_.width, kPaletteSize,
+                                               larger_.data(), smaller_.data());
+            const auto count = static_cast<std::size_t>(found);
+            Unset<Pair> &pairs = room(count);
             std::size_t kept = pairs.size();
-            pairs.resize(kept + 2 * static_cast<std::size_t>(result_.width));
+            pairs.resize(kept + count);
             Pair *out = pairs.data();
-            const std::int32_t *above = here - result_.width;
-            for (std::size_t w = 0; w < words_; ++w) {
-                // Horizontal pairs where a run starts, vertical ones where either row's run does
-                // and the labels differ.
-                const std::uint64_t starts = starts_[w];
-                const std::uint64_t either = y > 0 ? (starts | upperStarts_[w]) & ~sameAbove_[w] : 0;
-                const int base = static_cast<int>(64 * w);
-                for (std::uint64_t bits = starts & ~std::uint64_t{w == 0}; bits != 0; bits &= bits - 1) {
-                    const int x = base + std::countr_zero(bits);
-                    kept = add(here[x - 1], here[x], out, kept);
-                }
-                for (std::uint64_t bits = either; bits != 0; bits &= bits - 1) {
-                    const int x = base + std::countr_zero(bits);
-                    kept = add(here[x], above[x], out, kept);
-                }
+            for (std::size_t i = 0; i < count; ++i) {
+                const Pair pair = static_cast<Pair>(larger_[i]) << 32 | static_cast<std::uint32_t>(smaller_[i]);
+                Pair &seen = recent_[(pair * kGoldenStep) >> (64 - kRecentBits)];
+                const bool keep = seen != pair;
+                seen = pair;
+                out[kept] = pair;
+                kept += keep;
             }
             pairs.resize(kept);
-            std::swap(starts_, upperStarts_);
         }
     }
 
@@ -240,26 +225,11 @@ private:
         return result_.labels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(result_.width);
     }
 
-    // Writes the pair of a and b, two different labels, at out[kept];
-    // returns kept, one more when it is a pair to keep. A pair of two palette
-    // labels may enter the cache of recent pairs: no pair to keep equals it.
-    std::size_t add(std::int32_t a, std::int32_t b, Pair *out, std::size_t kept)
-    {
-        const std::int32_t small = std::min(a, b), large = std::max(a, b);
-        const Pair pair = static_cast<Pair>(large) << 32 | static_cast<std::uint32_t>(small);
-        Pair &seen = recent_[(pair * kGoldenStep) >> (64 - kRecentBits)];
-        const bool keep = (large >= kPaletteSize) & (seen != pair);
-        seen = pair;
-        out[kept] = pair;
-        return kept + keep;
-    }
-
     const LabelResult &result_;
     std::vector<Unset<Pair>> &blocks_;
-    std::size_t words_;
-    std::vector<std::uint64_t> starts_, upperStarts_, sameAbove_;
-    // Recent pairs by hash; 0 is no pair to keep, its larger label would be
-    // 0. Large enough to catch most repeats on a busy picture (a third fewer
+    Unset<std::int32_t> larger_, smaller_; // one row's pairs
+    // Recent pairs by hash; 0 is no pair, its larger label would be 0.
+    // Large enough to catch most repeats on a busy picture (a third fewer
     // pairs kept than with 256), small enough to stay in the nearest cache.
     static constexpr int kRecentBits = 12;
     std::vector<Pair> recent_ = std::vector<Pair>(std::size_t{1} << kRecentBits);
@@ -267,6 +237,11 @@ private:
 
 // Rows a step when collecting pairs: each pixel is read once, fast.
 constexpr std::int64_t kPairStepPixels = std::int64_t{1} << 16;
+
+// This many entries of each label's list are read whether it has them or
+// not: how many it has is a coin toss on busy pictures, a loop over them a
+// mispredicted exit for nearly every label.
+constexpr std::size_t kListRead = 4;
 
 // The labels with smaller labels touching them, as offsets into a list of
 // those smaller labels (counting sort by the larger label).
@@ -301,7 +276,9 @@ Touching touchingRegions(const LabelResult &result, Progress *progress)
     }
     for (std::size_t l = 1; l < touching.offsets.size(); ++l)
         touching.offsets[l] += touching.offsets[l - 1];
-    touching.smaller.resize(total);
+    // Padded, so that the first few entries of any label's list can be read.
+    touching.smaller.resize(total + kListRead);
+    std::fill(touching.smaller.begin() + static_cast<std::ptrdiff_t>(total), touching.smaller.end(), 0);
     for (Unset<Pair> &pairs : found) {
         for (const Pair pair : pairs)
             touching.smaller[--touching.offsets[pair >> 32]] = static_cast<std::int32_t>(pair & 0xFFFFFFFFu);
@@ -312,6 +289,38 @@ Touching touchingRegions(const LabelResult &result, Progress *progress)
 
 static_assert(2 * std::uint64_t{kMaxImagePixels} < std::uint64_t{1} << 32, "pair offsets fit 32 bits");
 
+// The choice of a label whose neighbours leave no vivid colour free (colours
+// holds the indices chosen so far): the other shades in turn, else the
+// fallback over the distinct colours around.
+int laterShade(std::int32_t label, const std::int32_t *first, const std::int32_t *last,
+               const std::vector<std::uint32_t> &colours, const std::vector<Mask> &close,
+               std::span<const std::uint32_t, 17> palette)
+{
+    Mask taken{};
+    for (const std::int32_t *n = first; n != last; ++n) {
+        const Mask &near = close[colours[static_cast<std::size_t>(*n)]];
+        for (int s = 0; s < kShades; ++s)
+            taken[static_cast<std::size_t>(s)] |= near[static_cast<std::size_t>(s)];
+    }
+    const int own = static_cast<int>(static_cast<std::uint32_t>(label) % kHues);
+    for (int s = 1; s < kShades; ++s) {
+        const std::uint64_t free = ~std::rotr(taken[static_cast<std::size_t>(s)], own);
+        if (free != 0)
+            return s * kHues + (own + std::countr_zero(free)) % kHues;
+    }
+    // Every choice is close to some neighbour: weigh the distinct colours around.
+    std::vector<std::uint32_t> around;
+    std::array<bool, kIndices> seen{};
+    for (const std::int32_t *n = first; n != last; ++n) {
+        const std::uint32_t at = colours[static_cast<std::size_t>(*n)];
+        if (!seen[at]) {
+            seen[at] = true;
+            around.push_back(at < kPaletteSize ? palette[at] : generatedColour(static_cast<int>(at) - kPaletteSize));
+        }
+    }
+    return chooseColour(label, around).generated;
+}
+
 std::vector<std::uint32_t> colourLabels(const LabelResult &result, std::span<const std::uint32_t, 17> palette,
                                         Progress *progress)
 {
@@ -321,40 +330,29 @@ std::vector<std::uint32_t> colourLabels(const LabelResult &result, std::span<con
 
     // Colour indices first, made colours at the end.
     std::vector<std::uint32_t> colours(labels);
-    for (std::size_t label = 0; label < labels; ++label) {
-        if (label < kPaletteSize) {
-            colours[label] = static_cast<std::uint32_t>(label);
-            continue;
-        }
+    const std::size_t fixed = std::min<std::size_t>(labels, kPaletteSize);
+    for (std::size_t label = 0; label < fixed; ++label)
+        colours[label] = static_cast<std::uint32_t>(label);
+    // Most labels take a vivid colour: the vivid word of each colour's close
+    // ones, side by side, is all that most labels look at.
+    std::array<std::uint64_t, kIndices> closeVivid;
+    for (std::size_t i = 0; i < closeVivid.size(); ++i)
+        closeVivid[i] = close[i][0];
+    for (std::size_t label = fixed; label < labels; ++label) {
         const std::int32_t *first = touching.smaller.data() + touching.offsets[label];
         const std::int32_t *last = touching.smaller.data() + touching.offsets[label + 1];
-        Mask taken{};
-        for (const std::int32_t *n = first; n != last; ++n) {
-            const Mask &near = close[colours[static_cast<std::size_t>(*n)]];
-            for (int s = 0; s < kShades; ++s)
-                taken[static_cast<std::size_t>(s)] |= near[static_cast<std::size_t>(s)];
-        }
+        const auto listed = static_cast<std::size_t>(last - first);
+        std::uint64_t takenVivid = 0;
+        for (std::size_t k = 0; k < kListRead; ++k)
+            takenVivid |= closeVivid[colours[static_cast<std::size_t>(first[k])]] & (std::uint64_t{0} - (k < listed));
+        for (const std::int32_t *n = first + kListRead; n < last; ++n)
+            takenVivid |= closeVivid[colours[static_cast<std::size_t>(*n)]];
         // The label's own hue first: rotated, bit t is hue own + t.
         const int own = static_cast<int>(label % kHues);
-        int index = -1;
-        for (int s = 0; s < kShades && index < 0; ++s) {
-            const std::uint64_t free = ~std::rotr(taken[static_cast<std::size_t>(s)], own);
-            if (free != 0)
-                index = s * kHues + (own + std::countr_zero(free)) % kHues;
-        }
-        if (index < 0) {
-            // Every choice is close to some neighbour: weigh the distinct colours around.
-            std::vector<std::uint32_t> around;
-            std::array<bool, kIndices> seen{};
-            for (const std::int32_t *n = first; n != last; ++n) {
-                const std::uint32_t at = colours[static_cast<std::size_t>(*n)];
-                if (!seen[at]) {
-                    seen[at] = true;
-                    around.push_back(at < kPaletteSize ? palette[at] : generatedColour(static_cast<int>(at) - kPaletteSize));
-                }
-            }
-            index = chooseColour(static_cast<std::int32_t>(label), around).generated;
-        }
+        const std::uint64_t freeVivid = ~std::rotr(takenVivid, own);
+        int index = (own + std::countr_zero(freeVivid)) % kHues;
+        if (freeVivid == 0) [[unlikely]]
+            index = laterShade(static_cast<std::int32_t>(label), first, last, colours, close, palette);
         colours[label] = static_cast<std::uint32_t>(kPaletteSize + index);
     }
     std::array<std::uint32_t, kIndices> byIndex;

@@ -90,6 +90,93 @@ void MarkRowKernel(const std::uint8_t *row, const std::uint8_t *upper, std::uint
     }
 }
 
+// Adds the pair of a and b, when they differ and the larger is at least
+// `least`, at larger[count] and smaller[count]; returns the new count.
+HWY_INLINE int addPair(std::int32_t a, std::int32_t b, std::int32_t least, std::int32_t *larger,
+                       std::int32_t *smaller, int count)
+{
+    const std::int32_t high = a > b ? a : b;
+    if (a == b || high < least)
+        return count;
+    larger[count] = high;
+    smaller[count] = a > b ? b : a;
+    return count + 1;
+}
+
+int RowPairsKernel(const std::int32_t *labels, const std::int32_t *upper, int width, std::int32_t least,
+                   std::int32_t *larger, std::int32_t *smaller)
+{
+    const hn::ScalableTag<std::int32_t> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto atLeast = hn::Set(d, least);
+    // Pairs are compressed in registers and stored as whole vectors (the
+    // lanes past them land in the room past the row's last pair): storing
+    // compressed straight to memory measured much slower. Calm pictures
+    // have no pair in most vectors.
+    const auto keep = [&](auto differ, auto a, auto b, int count) {
+        const auto high = hn::Max(a, b);
+        const auto mask = hn::AndNot(hn::Lt(high, atLeast), differ);
+        if (hn::AllFalse(d, mask))
+            return count;
+        hn::StoreU(hn::Compress(high, mask), d, larger + count);
+        hn::StoreU(hn::Compress(hn::Min(a, b), mask), d, smaller + count);
+        return count + static_cast<int>(hn::CountTrue(d, mask));
+    };
+
+    int count = 0;
+    int x = 1;
+    if (width <= 0)
+        return count;
+    if (upper == nullptr) {
+        for (; x + lanes <= width; x += lanes) {
+            const auto here = hn::LoadU(d, labels + x);
+            const auto left = hn::LoadU(d, labels + x - 1);
+            count = keep(hn::Ne(here, left), here, left, count);
+        }
+        for (; x < width; ++x)
+            count = addPair(labels[x], labels[x - 1], least, larger, smaller, count);
+        return count;
+    }
+
+    // Left pairs but where both cells continue the labels above them.
+    for (; x + lanes <= width; x += lanes) {
+        const auto here = hn::LoadU(d, labels + x);
+        const auto left = hn::LoadU(d, labels + x - 1);
+        const auto continued = hn::And(hn::Eq(here, hn::LoadU(d, upper + x)), hn::Eq(left, hn::LoadU(d, upper + x - 1)));
+        count = keep(hn::AndNot(continued, hn::Ne(here, left)), here, left, count);
+    }
+    for (; x < width; ++x)
+        if (upper[x] != labels[x] || upper[x - 1] != labels[x - 1])
+            count = addPair(labels[x], labels[x - 1], least, larger, smaller, count);
+
+    // Upper pairs where either row changes and neither diagonal pairs a
+    // neighbour with the same labels. Cell 0 and the last have a neighbour
+    // fewer.
+    const auto upperPair = [&](int at) {
+        const bool changes = at == 0 || labels[at] != labels[at - 1] || upper[at] != upper[at - 1];
+        const bool leftPair = at > 0 && (upper[at] == labels[at - 1] || labels[at] == upper[at - 1]);
+        const bool rightPair = at + 1 < width && (upper[at] == labels[at + 1] || labels[at] == upper[at + 1]);
+        if (changes && !leftPair && !rightPair)
+            count = addPair(labels[at], upper[at], least, larger, smaller, count);
+    };
+    upperPair(0);
+    for (x = 1; x + lanes < width; x += lanes) {
+        const auto here = hn::LoadU(d, labels + x);
+        const auto left = hn::LoadU(d, labels + x - 1);
+        const auto above = hn::LoadU(d, upper + x);
+        const auto aboveLeft = hn::LoadU(d, upper + x - 1);
+        const auto changes = hn::Or(hn::Ne(here, left), hn::Ne(above, aboveLeft));
+        const auto leftPair = hn::Or(hn::Eq(above, left), hn::Eq(here, aboveLeft));
+        const auto rightPair =
+            hn::Or(hn::Eq(above, hn::LoadU(d, labels + x + 1)), hn::Eq(here, hn::LoadU(d, upper + x + 1)));
+        const auto neighbours = hn::Or(leftPair, rightPair);
+        count = keep(hn::AndNot(neighbours, hn::And(hn::Ne(here, above), changes)), here, above, count);
+    }
+    for (; x < width; ++x)
+        upperPair(x);
+    return count;
+}
+
 } // namespace pixtarel::detail::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -97,6 +184,13 @@ HWY_AFTER_NAMESPACE();
 namespace pixtarel::detail {
 
 HWY_EXPORT(MarkRowKernel);
+HWY_EXPORT(RowPairsKernel);
+
+int rowPairs(const std::int32_t *labels, const std::int32_t *upper, int width, std::int32_t least,
+             std::int32_t *larger, std::int32_t *smaller)
+{
+    return HWY_DYNAMIC_DISPATCH(RowPairsKernel)(labels, upper, width, least, larger, smaller);
+}
 
 void markRow(const std::uint8_t *row, const std::uint8_t *upper, int width, std::uint64_t *starts,
              std::uint64_t *sameAbove)
