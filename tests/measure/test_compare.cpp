@@ -3,6 +3,7 @@
 // command's slips: a file made by a slip, from the plain definitions, on
 // the small photos, is found different exactly where it is and named.
 #include "NetpbmPhotos.h"
+#include "RandomPicture.h"
 #include "core/Explanation.h"
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
@@ -31,20 +32,11 @@ using pixtarel::Comparison;
 using pixtarel::PixelRows;
 using pixtarel::Slip;
 using pixtarel::SlipInput;
+using pixtarel::testing::randomPicture;
 
 namespace {
 
 using Place = std::array<int, 2>;
-
-PixelRows randomPicture(int width, int height, std::uint32_t seed)
-{
-    PixelRows rows(width, height);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 4 * width; ++x)
-            rows[y][x] = static_cast<std::uint8_t>(random());
-    return rows;
-}
 
 // A copy with a few bytes changed, fourth bytes among them.
 PixelRows touched(const PixelRows &picture, std::uint32_t seed, int changes)
