@@ -46,6 +46,7 @@ void TForm1::runCommand(const Command &command, Typed typed)
     };
     if (!session_.run(command, typed, runner))
         return;
+    rankPendingComparison(); // the file compared before, against the new result
     const Step &step = document().steps().back();
     if (step.labels)
         showLabels(*step.labels);
