@@ -117,7 +117,7 @@ std::string valuesJson(const std::array<int, 3> &v)
 
 } // namespace
 
-Explanation FileComparison::explain(const Document &document, int x, int y, Progress *progress)
+Explanation FileComparison::explain(const Document &document, int x, int y, Progress *progress, WholePicture whole)
 {
     Explanation computed = document.explain(x, y, progress);
     if (x < 0 || y < 0 || x >= exact_.width() || y >= exact_.height())
@@ -136,7 +136,7 @@ Explanation FileComparison::explain(const Document &document, int x, int y, Prog
         for (std::string &sentence : slipSentences(slips(), matching, file, exactOnly))
             shown.notes.push_back(std::move(sentence));
     }
-    if (comparison_.differing > 0)
+    if (comparison_.differing > 0 && whole == WholePicture::Said)
         shown.notes.push_back("Over the whole picture: " + rankingText(progress).toStdString());
     shown.parts.push_back({"How the exact value was computed", {}});
     for (const std::string &note : computed.notes)

@@ -130,6 +130,9 @@ private slots:
         QCOMPARE(lines[first], QStringLiteral("compare=student.bmp: ") + QString::fromStdString(pixtarel::comparisonText(expected)));
         QVERIFY2(lines[first + 1].contains(gives) && lines[first + 1].contains(QStringLiteral("(100.0%)")),
                  qPrintable(lines[first + 1]));
+        // Said once, after the summary, not again under every difference.
+        QCOMPARE(run.out.count(QStringLiteral("Most differences are what")), 1);
+        QVERIFY(!run.out.contains(QStringLiteral("Over the whole picture")));
         QCOMPARE(run.out.count(QStringLiteral("Difference at (")), 5);
         QVERIFY(lines[first + 2] == QStringLiteral("Difference at (%1, %2):").arg((*expected.first)[0]).arg((*expected.first)[1]));
         QVERIFY2(lines[first + 4].contains(QStringLiteral("is what ") + gives), qPrintable(lines[first + 4]));

@@ -96,6 +96,8 @@ private slots:
                                                    "sums in single precision")),
                  qPrintable(explained));
         QVERIFY(explained.contains(QStringLiteral("How the exact value was computed")));
+        QVERIFY(explained.contains(QStringLiteral("Over the whole picture: Most differences are what summing in double "
+                                                  "precision gives")));
 
         w.trigger("NextDifference1");
         w.trigger("NextDifference1");
