@@ -645,14 +645,16 @@ LabelResult numberedFromOne(const LabelResult &regions)
     return result;
 }
 
+// The slips' pictures, their definitions: each finds its regions itself,
+// those of 8-neighbours pixel by pixel.
 PixelRows painted8(const SlipInput &in)
 {
-    return paintLabelTable(*eightRegions(in), kLabelPalette);
+    return paintLabelTable(labelRegions8Plain(*in.read), kLabelPalette);
 }
 
 PixelRows paintedFromOne(const SlipInput &in)
 {
-    return paintLabelTable(numberedFromOne(*fourRegions(in)), kLabelPalette);
+    return paintLabelTable(numberedFromOne(labelRegions(*in.read)), kLabelPalette);
 }
 
 // The same paintings prepared for rows: the regions and the pixel word
@@ -699,10 +701,9 @@ void paintedRow(const SlipInput &in, int y, std::uint8_t *out)
         std::memcpy(out + 4 * x, &words[labels[x]], 4);
 }
 
-// The file read as the regions of `regions` (see labelSlips()): the pixel
-// word of the colour the file gives each region's first pixel, or 0 for a
-// region lost because it shows the colour of one it touches. No words for a
-// file of another size.
+// The same read for rows: the pixel word of the colour the file gives each
+// region's first pixel, or 0 for a region lost because it shows the colour
+// of one it touches. No words for a file of another size.
 struct FileColours {
     std::shared_ptr<const LabelResult> regions;
     std::vector<std::uint32_t> words; // by label: blue, green, red and 0xFF
@@ -805,22 +806,66 @@ void fileColoursRow(const FileColours &read, const PixelRows &file, int y, std::
     }
 }
 
-PixelRows recoloured(const FileColours &read, const PixelRows &file)
+std::uint32_t rgbWord(const std::uint8_t *p)
 {
-    PixelRows out(read.regions->width, read.regions->height);
-    for (int y = 0; y < out.height(); ++y)
-        fileColoursRow(read, file, y, out[y]);
+    return std::uint32_t{p[kRed]} << 16 | std::uint32_t{p[kGreen]} << 8 | p[kBlue];
+}
+
+// The file read as the regions of `regions` (see labelSlips()), pixel by
+// pixel: the definition of the slips in colours of one's own.
+PixelRows recolouredPlain(const LabelResult &regions, const PixelRows &org, const PixelRows &file, bool corners)
+{
+    const int width = regions.width, height = regions.height;
+    PixelRows out(width, height);
+    if (file.width() != width || file.height() != height)
+        return out;
+    constexpr std::uint32_t kUnseen = 0xFFFFFFFF;
+    std::vector<std::uint32_t> colour(static_cast<std::size_t>(regions.LabelCount), kUnseen);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t &c = colour[static_cast<std::size_t>(regions.at(x, y))];
+            if (c == kUnseen)
+                c = rgbWord(file[y] + 4 * x);
+        }
+    std::vector<char> lost(colour.size(), 0);
+    const auto meet = [&](int x, int y, int qx, int qy) {
+        const std::int32_t a = regions.at(x, y), b = regions.at(qx, qy);
+        if (a != b && colour[static_cast<std::size_t>(a)] == colour[static_cast<std::size_t>(b)])
+            lost[static_cast<std::size_t>(a)] = lost[static_cast<std::size_t>(b)] = 1;
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (x + 1 < width)
+                meet(x, y, x + 1, y);
+            if (y + 1 < height)
+                meet(x, y, x, y + 1);
+            for (int dx : {-1, 1})
+                if (corners && y + 1 < height && x + dx >= 0 && x + dx < width && sameColour(org, x, y, x + dx, y + 1))
+                    meet(x, y, x + dx, y + 1);
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::int32_t label = regions.at(x, y);
+            std::uint32_t c = colour[static_cast<std::size_t>(label)];
+            if (lost[static_cast<std::size_t>(label)])
+                c = rgbWord(file[y] + 4 * x) ^ 1; // never the file's value
+            std::uint8_t *p = out[y] + 4 * x;
+            p[kRed] = static_cast<std::uint8_t>(c >> 16);
+            p[kGreen] = static_cast<std::uint8_t>(c >> 8);
+            p[kBlue] = static_cast<std::uint8_t>(c);
+            p[kFourth] = 0xFF;
+        }
     return out;
 }
 
 PixelRows ownColours(const SlipInput &in)
 {
-    return recoloured(fileColours(fourRegions(in), *in.read, *in.file, true), *in.file);
+    return recolouredPlain(labelRegions(*in.read), *in.read, *in.file, true);
 }
 
 PixelRows ownColours8(const SlipInput &in)
 {
-    return recoloured(fileColours(eightRegions(in), *in.read, *in.file, false), *in.file);
+    return recolouredPlain(labelRegions8Plain(*in.read), *in.read, *in.file, false);
 }
 
 std::shared_ptr<const void> ownColoursRead(const SlipInput &in)
