@@ -722,7 +722,7 @@ FileColours fileColours(std::shared_ptr<const LabelResult> regions, const PixelR
     FileColours read{std::move(regions), {}};
     const LabelResult &r = *read.regions;
     const int width = r.width, height = r.height;
-    if (file.width() != width || file.height() != height)
+    if (file.width() != width || file.height() != height || r.labels.empty())
         return read;
     constexpr std::uint32_t kUnseen = 0;
     std::vector<std::uint32_t> &words = read.words;
