@@ -141,27 +141,27 @@ private slots:
         w->slowWork = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
         PaintCounter counter(w->Image_Cur);
         int looks = 0;
+        bool cancelled = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!w->session().pendingComparison() || !w->CancelButton->isVisible())
-                return; // still the command, or not yet shown
+            if (cancelled || !w->session().pendingComparison() || !w->CancelButton->isVisible())
+                return; // still the command, or not shown yet
             if (looks++ == 0) {
                 QVERIFY(w.form().busy());
                 QVERIFY(!w->session().comparison()); // nothing asks the slips meanwhile
-                QVERIFY(w->ProgressBar1->Position() > 0);
                 counter.paints = 0;
                 w->Image_Cur->update();
                 return;
             }
-            if (looks == 2) {
-                QVERIFY(counter.paints > 0);
+            if (counter.paints > 0 && w->ProgressBar1->Position() > 0) { // painted, and the rows shown
+                cancelled = true;
                 QTest::keyClick(&w.form(), Qt::Key_Escape);
             }
         });
         watch.start(20);
         w.trigger("Mediamfilter1");
         watch.stop();
-        QVERIFY(looks >= 2);
+        QVERIFY(cancelled);
         QVERIFY(w.takeMessages().isEmpty());
         QVERIFY(!w->session().comparison());
         QVERIFY(!w->session().pendingComparison());
