@@ -283,7 +283,7 @@ TEST(Slips, RowsMadeFromPreparedTablesAreThePicturesRows)
             if (!slip.row)
                 continue;
             // The file matters to the slips read from its regions: one in colours of its own, and the exact one.
-            for (const PixelRows *file : {&exact, nullptr}) {
+            for (const PixelRows *file : {&exact, static_cast<const PixelRows *>(nullptr)}) {
                 SCOPED_TRACE(std::string(command.name) + ", " + slip.name + (file ? ", the exact file" : ""));
                 const SlipInput plainIn{.read = &read, .typed = command.typed};
                 const PixelRows own = fileOf(slip, plainIn);
