@@ -1,5 +1,7 @@
 #include "core/Explanation.h"
 
+#include "core/CompareJson.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

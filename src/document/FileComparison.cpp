@@ -1,5 +1,6 @@
 #include "document/FileComparison.h"
 
+#include "core/CompareJson.h"
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
 #include "ops/filters/MeanFilter.h"
