@@ -129,30 +129,39 @@ Explanation FileComparison::explain(const Document &document, int x, int y, Prog
 
 std::string FileComparison::differenceJson(const Document &document, int x, int y, Progress *progress)
 {
-    ComparedPixel pixel{.x = x, .y = y, .exact = rgbAt(exact_, x, y), .file = rgbAt(file_, x, y)};
+    const std::array<int, 3> exact = rgbAt(exact_, x, y), file = rgbAt(file_, x, y);
     const Explanation computed = document.explain(x, y, progress);
     Explanation exactOnly = computed;
-    exactOnly.value = pixel.exact;
+    exactOnly.value = exact;
     const std::vector<int> matching = command_ ? slipsAt(x, y) : std::vector<int>();
+    std::vector<std::string> names;
     for (const int slip : matching)
-        pixel.slips.emplace_back(slips()[static_cast<std::size_t>(slip)].name);
-    pixel.says = slipSentences(slips(), matching, pixel.file, exactOnly);
+        names.emplace_back(slips()[static_cast<std::size_t>(slip)].name);
+    const ComparedPixel pixel{.x = x,
+                              .y = y,
+                              .exact = exact,
+                              .file = file,
+                              .slips = std::move(names),
+                              .says = slipSentences(slips(), matching, file, exactOnly)};
     return comparedPixelJson(pixel, computed);
 }
 
 std::string FileComparison::summaryJson(Progress *progress)
 {
     const Comparison &c = comparison_;
-    ComparisonSummary summary{.file = fileName_.toStdString(),
-                              .differing = c.differing,
-                              .largest = c.largest,
-                              .channel = c.differing ? std::optional<std::string>(channelWord(c.largestChannel)) : std::nullopt,
-                              .first = c.first,
-                              .summary = comparisonText(c),
-                              .command = command_ ? std::optional<std::string>(command_->batchWord) : std::nullopt};
+    std::vector<std::pair<std::string, std::int64_t>> shares;
     for (const SlipShare &share : ranking(progress))
-        summary.slips.emplace_back(slips()[static_cast<std::size_t>(share.slip)].name, share.pixels);
-    summary.ranking = rankingText(progress).toStdString();
+        shares.emplace_back(slips()[static_cast<std::size_t>(share.slip)].name, share.pixels);
+    const ComparisonSummary summary{
+        .file = fileName_.toStdString(),
+        .differing = c.differing,
+        .largest = c.largest,
+        .channel = c.differing ? std::optional<std::string>(channelWord(c.largestChannel)) : std::nullopt,
+        .first = c.first,
+        .summary = comparisonText(c),
+        .command = command_ ? std::optional<std::string>(command_->batchWord) : std::nullopt,
+        .slips = std::move(shares),
+        .ranking = rankingText(progress).toStdString()};
     return comparisonSummaryJson(summary);
 }
 
