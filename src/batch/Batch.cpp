@@ -520,7 +520,10 @@ int run(const Invocation &invocation, std::FILE *out, std::FILE *err, bool showP
         print(out, ranking);
         for (const auto &at : shown) {
             Explanation explanation;
-            explained([&](Progress &progress) { explanation = comparison.explain(document, at[0], at[1], &progress); });
+            // The ranking over the whole picture is said once, above.
+            explained([&](Progress &progress) {
+                explanation = comparison.explain(document, at[0], at[1], &progress, FileComparison::WholePicture::Left);
+            });
             std::string text = explanationText(explanation);
             QString indented = QStringLiteral("\n") + QString::fromStdString(text).trimmed();
             indented.replace(QLatin1Char('\n'), QStringLiteral("\n  "));

@@ -1,6 +1,9 @@
 #include "core/Explanation.h"
 #include "core/ExplanationGridsJson.h"
 
+#include "core/CompareJson.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -224,6 +227,51 @@ std::string gridsJson(const std::vector<ExplainGrid> &grids)
         json += "]}";
     }
     return json + "]";
+}
+
+namespace {
+
+std::string rgbJson(const std::array<int, 3> &v)
+{
+    return "{\"red\": " + intText(v[0]) + ", \"green\": " + intText(v[1]) + ", \"blue\": " + intText(v[2]) + "}";
+}
+
+std::string textsJson(const std::vector<std::string> &texts)
+{
+    std::string json = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        json += (i ? ", " : "") + quoted(texts[i]);
+    return json + "]";
+}
+
+} // namespace
+
+std::string comparisonSummaryJson(const ComparisonSummary &s)
+{
+    std::string json = "{\"version\": " + intText(kExplanationJsonVersion) + ", \"compare\": " + quoted(s.file)
+        + ", \"identical\": " + (s.differing == 0 ? "true" : "false") + ", \"differing\": " + intText(s.differing)
+        + ", \"largest\": " + intText(s.largest) + ", \"channel\": " + (s.channel ? quoted(*s.channel) : "null")
+        + ", \"first\": "
+        + (s.first ? "{\"x\": " + intText((*s.first)[0]) + ", \"y\": " + intText((*s.first)[1]) + "}" : "null")
+        + ", \"summary\": " + quoted(s.summary) + ", \"command\": " + (s.command ? quoted(*s.command) : "null")
+        + ", \"slips\": [";
+    for (std::size_t i = 0; i < s.slips.size(); ++i) {
+        // The share to four places: what a grade needs, the same on every machine.
+        char share[32];
+        std::snprintf(share, sizeof share, "%.4f",
+                      static_cast<double>(s.slips[i].second) / static_cast<double>(std::max<std::int64_t>(s.differing, 1)));
+        json += std::string(i ? ", " : "") + "{\"slip\": " + quoted(s.slips[i].first)
+            + ", \"pixels\": " + intText(s.slips[i].second) + ", \"share\": " + share + "}";
+    }
+    return json + "], \"ranking\": " + quoted(s.ranking) + "}";
+}
+
+std::string comparedPixelJson(const ComparedPixel &p, const Explanation &exact)
+{
+    return "{\"version\": " + intText(kExplanationJsonVersion) + ", \"difference\": {\"x\": " + intText(p.x)
+        + ", \"y\": " + intText(p.y) + "}, \"exact\": " + rgbJson(p.exact) + ", \"file\": " + rgbJson(p.file)
+        + ", \"slips\": " + textsJson(p.slips) + ", \"says\": " + textsJson(p.says)
+        + ", \"explanation\": " + explanationJson(exact, p.x, p.y) + "}";
 }
 
 } // namespace pixtarel

@@ -1,5 +1,6 @@
 #include "document/FileComparison.h"
 
+#include "core/CompareJson.h"
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
 #include "ops/filters/MeanFilter.h"
@@ -12,7 +13,6 @@
 #include "ops/segment/LabelRegions.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace pixtarel {
 
@@ -93,31 +93,9 @@ std::string valuesText(const std::array<int, 3> &v)
     return "R " + intText(v[0]) + ", G " + intText(v[1]) + ", B " + intText(v[2]);
 }
 
-std::string quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-            continue;
-        }
-        out += c;
-    }
-    return out + '"';
-}
-
-std::string valuesJson(const std::array<int, 3> &v)
-{
-    return "{\"red\": " + intText(v[0]) + ", \"green\": " + intText(v[1]) + ", \"blue\": " + intText(v[2]) + "}";
-}
-
 } // namespace
 
-Explanation FileComparison::explain(const Document &document, int x, int y, Progress *progress)
+Explanation FileComparison::explain(const Document &document, int x, int y, Progress *progress, WholePicture whole)
 {
     Explanation computed = document.explain(x, y, progress);
     if (x < 0 || y < 0 || x >= exact_.width() || y >= exact_.height())
@@ -136,7 +114,7 @@ Explanation FileComparison::explain(const Document &document, int x, int y, Prog
         for (std::string &sentence : slipSentences(slips(), matching, file, exactOnly))
             shown.notes.push_back(std::move(sentence));
     }
-    if (comparison_.differing > 0)
+    if (comparison_.differing > 0 && whole == WholePicture::Said)
         shown.notes.push_back("Over the whole picture: " + rankingText(progress).toStdString());
     shown.parts.push_back({"How the exact value was computed", {}});
     for (const std::string &note : computed.notes)
@@ -156,38 +134,35 @@ std::string FileComparison::differenceJson(const Document &document, int x, int 
     Explanation exactOnly = computed;
     exactOnly.value = exact;
     const std::vector<int> matching = command_ ? slipsAt(x, y) : std::vector<int>();
-    std::string json = "{\"difference\": {\"x\": " + intText(x) + ", \"y\": " + intText(y) + "}, \"exact\": "
-                       + valuesJson(exact) + ", \"file\": " + valuesJson(file) + ", \"slips\": [";
-    for (std::size_t i = 0; i < matching.size(); ++i)
-        json += (i ? ", " : "") + quoted(slips()[static_cast<std::size_t>(matching[i])].name);
-    json += "], \"says\": [";
-    const std::vector<std::string> sentences = slipSentences(slips(), matching, file, exactOnly);
-    for (std::size_t i = 0; i < sentences.size(); ++i)
-        json += (i ? ", " : "") + quoted(sentences[i]);
-    return json + "], \"explanation\": " + explanationJson(computed, x, y) + "}";
+    std::vector<std::string> names;
+    for (const int slip : matching)
+        names.emplace_back(slips()[static_cast<std::size_t>(slip)].name);
+    const ComparedPixel pixel{.x = x,
+                              .y = y,
+                              .exact = exact,
+                              .file = file,
+                              .slips = std::move(names),
+                              .says = slipSentences(slips(), matching, file, exactOnly)};
+    return comparedPixelJson(pixel, computed);
 }
 
 std::string FileComparison::summaryJson(Progress *progress)
 {
     const Comparison &c = comparison_;
-    std::string json = "{\"compare\": " + quoted(fileName_.toStdString())
-                       + ", \"identical\": " + (c.differing == 0 ? "true" : "false")
-                       + ", \"differing\": " + intText(c.differing) + ", \"largest\": " + intText(c.largest);
-    json += ", \"channel\": " + (c.differing ? quoted(channelWord(c.largestChannel)) : std::string("null"));
-    json += ", \"first\": "
-            + (c.first ? "{\"x\": " + intText((*c.first)[0]) + ", \"y\": " + intText((*c.first)[1]) + "}"
-                       : std::string("null"));
-    json += ", \"summary\": " + quoted(comparisonText(c)) + ", \"command\": "
-            + (command_ ? quoted(command_->batchWord) : std::string("null")) + ", \"slips\": [";
-    const std::vector<SlipShare> &ranked = ranking(progress);
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        char share[32];
-        std::snprintf(share, sizeof share, "%.4f",
-                      static_cast<double>(ranked[i].pixels) / static_cast<double>(std::max<std::int64_t>(c.differing, 1)));
-        json += (i ? ", " : "") + std::string("{\"slip\": ") + quoted(slips()[static_cast<std::size_t>(ranked[i].slip)].name)
-                + ", \"pixels\": " + intText(ranked[i].pixels) + ", \"share\": " + share + "}";
-    }
-    return json + "], \"ranking\": " + quoted(rankingText(progress).toStdString()) + "}";
+    std::vector<std::pair<std::string, std::int64_t>> shares;
+    for (const SlipShare &share : ranking(progress))
+        shares.emplace_back(slips()[static_cast<std::size_t>(share.slip)].name, share.pixels);
+    const ComparisonSummary summary{
+        .file = fileName_.toStdString(),
+        .differing = c.differing,
+        .largest = c.largest,
+        .channel = c.differing ? std::optional<std::string>(channelWord(c.largestChannel)) : std::nullopt,
+        .first = c.first,
+        .summary = comparisonText(c),
+        .command = command_ ? std::optional<std::string>(command_->batchWord) : std::nullopt,
+        .slips = std::move(shares),
+        .ranking = rankingText(progress).toStdString()};
+    return comparisonSummaryJson(summary);
 }
 
 } // namespace pixtarel

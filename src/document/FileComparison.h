@@ -49,10 +49,15 @@ public:
     // The slips (by place) that give the file's value at (x, y), in the
     // ranking's order.
     std::vector<int> slipsAt(int x, int y);
+    // Whether an explanation of a pixel ends its notes with the ranking over
+    // the whole picture: the inspector says it beside each pixel, the batch
+    // tool once after the summary.
+    enum class WholePicture { Said, Left };
     // At a pixel: the exact value and the file's, at a differing one which
     // slips give the file's value, then how the exact value was computed
     // (from the document, which must still show what was compared).
-    Explanation explain(const Document &document, int x, int y, Progress *progress = nullptr);
+    Explanation explain(const Document &document, int x, int y, Progress *progress = nullptr,
+                        WholePicture whole = WholePicture::Said);
     // The same for an autograder: one JSON object, the exact value's
     // explanation embedded as explanationJson gives it.
     std::string differenceJson(const Document &document, int x, int y, Progress *progress = nullptr);

@@ -48,6 +48,12 @@ void TForm1::buildComparisonItems()
     PreviousDifference1->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     PreviousDifference1->OnClick = [this](TObject *) { pinDifference(false); };
     connect(&session_, &DocumentSession::comparisonChanged, this, [this] { showComparison(); });
+    // After the change that made it, once the window is free (a command ranks
+    // its own before it ends).
+    connect(&session_, &DocumentSession::comparisonPending, this, [this] {
+        if (!busy_)
+            TApplication::Call([this] { rankPendingComparison(); });
+    }, Qt::QueuedConnection);
     showComparison();
 }
 
@@ -87,6 +93,35 @@ void TForm1::CompareWith1Click(TObject *)
         return; // cancelled: nothing changed
     session_.compareWith(std::move(compared));
     Difference1->setChecked(true);
+}
+
+void TForm1::rankPendingComparison()
+{
+    const std::shared_ptr<FileComparison> pending = session_.pendingComparison();
+    if (!pending)
+        return;
+    const bool wasBusy = busy_;
+    setBusy(true);
+    const auto idle = qScopeGuard([this, wasBusy] { setBusy(wasBusy); });
+    bool ranked = false;
+    try {
+        ranked = runInBackground([&](Progress &progress) { pending->ranking(&progress); }, true);
+    } catch (...) {
+        endPendingComparison(); // the message says why
+        throw;
+    }
+    if (ranked) {
+        session_.comparisonRanked(pending);
+        return;
+    }
+    endPendingComparison();
+    showNote(QStringLiteral("The comparison with %1 ended: ranking its slips was cancelled.").arg(pending->fileName()));
+}
+
+void TForm1::endPendingComparison()
+{
+    session_.dropPendingComparison();
+    Difference1->setChecked(false);
 }
 
 // The summary in panel 2 while a file is compared; the file's name and the

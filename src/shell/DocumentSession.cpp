@@ -63,8 +63,9 @@ void DocumentSession::markSaved()
 
 void DocumentSession::setDifference(bool on, bool stretched)
 {
-    if (!on && comparison_) {
+    if (!on && (comparison_ || pending_)) {
         comparison_.reset();
+        pending_.reset();
         emit comparisonChanged();
     }
     differenceOn_ = on;
@@ -83,7 +84,27 @@ void DocumentSession::compareWith(const QString &name, PixelRows &&file)
 void DocumentSession::compareWith(std::unique_ptr<FileComparison> compared)
 {
     comparison_ = std::move(compared);
+    pending_.reset();
     differenceOn_ = true;
+    makeDifference();
+    emit rightChanged();
+    emit comparisonChanged();
+}
+
+void DocumentSession::comparisonRanked(const std::shared_ptr<FileComparison> &ranked)
+{
+    if (!ranked || ranked != pending_)
+        return;
+    comparison_ = std::move(pending_);
+    emit comparisonChanged();
+}
+
+void DocumentSession::dropPendingComparison()
+{
+    if (!pending_)
+        return;
+    pending_.reset();
+    differenceOn_ = false;
     makeDifference();
     emit rightChanged();
     emit comparisonChanged();
@@ -167,14 +188,17 @@ void DocumentSession::makeDifference()
     largest_ = 0;
     const PixelRows &loaded = document_.loaded();
     const PixelRows &right = document_.rightView();
-    if (comparison_ && !comparison_->exact().sharesWith(right)) {
-        // Another right view: the same file compared with it, when it can be.
-        PixelRows file = comparison_->file().share();
-        const QString name = comparison_->fileName();
+    const FileComparison *compared = comparison_ ? comparison_.get() : pending_.get();
+    if (compared && !compared->exact().sharesWith(right)) {
+        // Another right view: the same file compared with it, when it can
+        // be, its slips ranked by the window beside it.
+        PixelRows file = compared->file().share();
+        const QString name = compared->fileName();
         comparison_.reset();
+        pending_.reset();
         if (right.present() && right.width() == file.width() && right.height() == file.height()) {
-            comparison_ = std::make_unique<FileComparison>(document_, std::move(file), name);
-            comparison_->ranking();
+            pending_ = std::make_shared<FileComparison>(document_, std::move(file), name);
+            emit comparisonPending();
         } else if (right.present()) {
             differenceOn_ = false;
             emit differenceRefused(QStringLiteral("The comparison with %1 ended: the file is %2 × %3, the right view "
@@ -187,8 +211,8 @@ void DocumentSession::makeDifference()
         }
         emit comparisonChanged();
     }
-    if (comparison_) {
-        difference_ = absDifference(right, comparison_->file());
+    if (const FileComparison *shown = comparison_ ? comparison_.get() : pending_.get()) {
+        difference_ = absDifference(right, shown->file());
         largest_ = largestChannel(difference_);
         differenceShown_ = difference_.share();
         if (stretched_)
@@ -239,9 +263,9 @@ RightViewState DocumentSession::rightState() const
         return {.story = QStringLiteral("a preview of %1 of the working image (not run: Start runs it)")
                              .arg(titleOf(pixtarel::command(CommandId::Threshold), Typed::of(*previewAt_))),
                 .read = Reads::WorkingImage};
-    if (comparison_)
+    if (const FileComparison *shown = comparison_ ? comparison_.get() : pending_.get())
         story = QStringLiteral("|%1 − %2|, per channel%3")
-                    .arg(story, comparison_->fileName(), stretched_ ? QStringLiteral(", stretched") : QString());
+                    .arg(story, shown->fileName(), stretched_ ? QStringLiteral(", stretched") : QString());
     else if (difference_.present())
         story = QStringLiteral("|%1 − the image as loaded|, per channel%2")
                     .arg(story, stretched_ ? QStringLiteral(", stretched") : QString());
@@ -264,6 +288,14 @@ Explanation DocumentSession::explain(int x, int y, Progress *progress) const
     }
     if (comparison_)
         return comparison_->explain(document_, x, y, progress);
+    if (pending_) {
+        // Its slips are being ranked on another thread, and are not asked meanwhile.
+        Explanation computed = document_.explain(x, y, progress);
+        computed.notes.insert(computed.notes.begin(), "The slips that could explain where "
+                                                          + pending_->fileName().toStdString()
+                                                          + " differs are being ranked.");
+        return computed;
+    }
     Explanation computed = document_.explain(x, y, progress);
     if (!difference_.present() || x < 0 || y < 0 || x >= difference_.width() || y >= difference_.height())
         return computed;

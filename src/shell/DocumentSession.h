@@ -80,6 +80,16 @@ public:
     // right view as it still is.
     void compareWith(std::unique_ptr<FileComparison> compared);
     FileComparison *comparison() const { return comparison_.get(); }
+    // The comparison made again for a new right view, its slips not ranked
+    // yet (comparisonPending): the window ranks them beside it, as Compare
+    // With does, and hands it back. Meanwhile the Difference view shows the
+    // file against the new right view, and comparison() is none.
+    std::shared_ptr<FileComparison> pendingComparison() const { return pending_; }
+    // The pending comparison, ranked, becomes the comparison; one the right
+    // view has moved on from since is dropped.
+    void comparisonRanked(const std::shared_ptr<FileComparison> &ranked);
+    // Ends the pending comparison unranked (its ranking cancelled or refused).
+    void dropPendingComparison();
 
     // A live preview of Thresholding at t while its prompt is open: what
     // running it would show, computed from the working image as the command
@@ -147,6 +157,7 @@ signals:
     void steppingChanged();                              // a trace taken or let go
     void stepMoved(std::int64_t from, std::int64_t to); // the frame moved between two positions
     void comparisonChanged(); // a file compared, compared again with a new right view, or no longer
+    void comparisonPending(); // a comparison made again waits for its slips to be ranked
 
 private:
     // After any change to the document: what changed is announced.
@@ -160,7 +171,8 @@ private:
     PixelRows difference_;        // true values
     PixelRows differenceShown_;   // as the view shows them
     int largest_ = 0;
-    std::unique_ptr<FileComparison> comparison_;
+    std::shared_ptr<FileComparison> comparison_;
+    std::shared_ptr<FileComparison> pending_; // shared with the ranking under way
     PixelRows preview_;
     PixelRows previewSpare_; // the table before, written next: no fresh pages for every value typed
     std::optional<std::int32_t> previewAt_;

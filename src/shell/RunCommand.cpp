@@ -54,6 +54,7 @@ void TForm1::runCommand(const Command &command, Typed typed)
     // Once, as it lands: the command did not work on the result on screen.
     if (!step.notShownNote.isEmpty())
         showNote(step.notShownNote);
+    rankPendingComparison(); // the file compared before, against the new result
 }
 
 // The bar's classic steps after labeling, whose regions and count the

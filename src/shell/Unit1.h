@@ -224,6 +224,10 @@ private:
     // or the one before it.
     void pinDifference(bool forward);
     void showComparison();
+    // Ranks the slips of a comparison made again for a new right view beside
+    // the window, with progress and Cancel; cancelled, the comparison ends.
+    void rankPendingComparison();
+    void endPendingComparison();
     void goToPixel();
     // The window's own followers of the session: the views, the count, the
     // title and the actions.

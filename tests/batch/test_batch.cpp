@@ -1,4 +1,5 @@
 // pixtarel-batch gives exactly the window's results, and fails clearly.
+#include "JsonSchema.h"
 #include "WindowTestKit.h"
 
 #include "document/BatchLine.h"
@@ -30,6 +31,8 @@
 
 namespace {
 
+using namespace jsonschema;
+
 constexpr std::uint32_t kSeed = 12345; // the seed kit::Window gives the form
 
 kit::Pixel fewColours(int x, int y)
@@ -37,140 +40,6 @@ kit::Pixel fewColours(int x, int y)
     const std::uint32_t h = static_cast<std::uint32_t>(x * 73856093 ^ y * 19349663) % 5;
     const std::uint8_t v = static_cast<std::uint8_t>(h * 60);
     return {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(x * 11), static_cast<std::uint8_t>(y)};
-}
-
-// An explanation's fields and labeling's count, as the README's table of the
-// JSON form names them: the objects the batch tool prints are held to these.
-const QStringList kExplanationFields{"version", "command", "parameter", "typed", "reads", "x", "y", "notes",
-                                     "parts", "value", "rgb", "area", "grids"};
-const QStringList kPartFields{"title", "steps"};
-const QStringList kStepFields{"words", "value", "numbers"};
-const QStringList kGridFields{"title", "columns", "rows", "cells", "results"};
-const QStringList kCellFields{"x", "y", "value", "weight", "product", "mark", "numbers"};
-const QStringList kCountFields{"label number", "version"};
-
-// What is wrong with a value of the JSON form, or nothing.
-QString hasFields(const QJsonValue &value, QStringList wanted, const QString &what)
-{
-    if (!value.isObject())
-        return what + " is not an object";
-    QStringList keys = value.toObject().keys();
-    keys.sort();
-    wanted.sort();
-    return keys == wanted ? QString() : QStringLiteral("%1 has the fields %2, not %3").arg(what, keys.join(','), wanted.join(','));
-}
-
-bool isWhole(const QJsonValue &value)
-{
-    return value.isDouble() && value.toDouble() == std::floor(value.toDouble());
-}
-
-// A text and its numbers: every number a plain JSON number.
-QString numbersProblem(const QJsonObject &numbers, const QStringList &texts, const QString &what)
-{
-    if (const QString wrong = hasFields(numbers, texts, what + " numbers"); !wrong.isEmpty())
-        return wrong;
-    for (const QString &text : texts) {
-        if (!numbers[text].isArray())
-            return what + " numbers of " + text + " are not a list";
-        for (const QJsonValue &number : numbers[text].toArray())
-            if (!number.isDouble())
-                return what + " numbers of " + text + " hold something other than a number";
-    }
-    return {};
-}
-
-QString stepProblem(const QJsonValue &step, const QString &what)
-{
-    if (const QString wrong = hasFields(step, kStepFields, what); !wrong.isEmpty())
-        return wrong;
-    if (!step[QStringLiteral("words")].isString() || !step[QStringLiteral("value")].isString())
-        return what + ": words and value are not texts";
-    return numbersProblem(step[QStringLiteral("numbers")].toObject(), {"words", "value"}, what);
-}
-
-QString explanationProblem(const QJsonObject &o)
-{
-    if (const QString wrong = hasFields(o, kExplanationFields, QStringLiteral("an explanation")); !wrong.isEmpty())
-        return wrong;
-    if (o[QStringLiteral("version")].toInt(-1) != pixtarel::kExplanationJsonVersion)
-        return QStringLiteral("the version is not %1").arg(pixtarel::kExplanationJsonVersion);
-    const QJsonValue command = o[QStringLiteral("command")];
-    if (!command.isNull() && !(command.isString() && pixtarel::commandByWord(command.toString())))
-        return QStringLiteral("the command is not a step word of the batch tool");
-    for (const char *number : {"parameter", "typed"})
-        if (!o[number].isNull() && !isWhole(o[number]))
-            return QStringLiteral("%1 is neither a whole number nor null").arg(number);
-    if (!o[QStringLiteral("reads")].isNull()
-        && !QStringList{"file", "as loaded", "working"}.contains(o[QStringLiteral("reads")].toString()))
-        return QStringLiteral("reads names no picture");
-    if (command.isNull() != o[QStringLiteral("reads")].isNull())
-        return QStringLiteral("a command without the picture it read, or the other way round");
-    if (!isWhole(o[QStringLiteral("x")]) || !isWhole(o[QStringLiteral("y")]))
-        return QStringLiteral("x and y are not whole numbers");
-    for (const QJsonValue &note : o[QStringLiteral("notes")].toArray())
-        if (!note.isString())
-            return QStringLiteral("a note is not a text");
-    for (const QJsonValue &part : o[QStringLiteral("parts")].toArray()) {
-        if (const QString wrong = hasFields(part, kPartFields, QStringLiteral("a part")); !wrong.isEmpty())
-            return wrong;
-        for (const QJsonValue &step : part[QStringLiteral("steps")].toArray())
-            if (const QString wrong = stepProblem(step, QStringLiteral("a step")); !wrong.isEmpty())
-                return wrong;
-    }
-    const QJsonValue value = o[QStringLiteral("value")];
-    const QJsonValue rgb = o[QStringLiteral("rgb")];
-    if (value.isNull() != rgb.isNull())
-        return QStringLiteral("value and rgb disagree on whether there is a value");
-    if (!value.isNull()) {
-        if (const QString wrong = hasFields(value, {"red", "green", "blue"}, QStringLiteral("the value")); !wrong.isEmpty())
-            return wrong;
-        const QJsonArray channels = rgb.toArray();
-        if (channels.size() != 3 || channels[0] != value[QStringLiteral("red")]
-            || channels[1] != value[QStringLiteral("green")] || channels[2] != value[QStringLiteral("blue")])
-            return QStringLiteral("rgb is not the value's red, green and blue");
-        for (const QJsonValue &channel : channels)
-            if (!isWhole(channel) || channel.toInt() < 0 || channel.toInt() > 255)
-                return QStringLiteral("a channel of the value is not a byte");
-        if (command.isNull())
-            return QStringLiteral("a value made by no command");
-    }
-    if (!o[QStringLiteral("area")].isNull())
-        if (const QString wrong = hasFields(o[QStringLiteral("area")], {"x", "y", "width", "height"}, QStringLiteral("the area"));
-            !wrong.isEmpty())
-            return wrong;
-    for (const QJsonValue &grid : o[QStringLiteral("grids")].toArray()) {
-        if (const QString wrong = hasFields(grid, kGridFields, QStringLiteral("a grid")); !wrong.isEmpty())
-            return wrong;
-        const QJsonArray cells = grid[QStringLiteral("cells")].toArray();
-        if (cells.size() != grid[QStringLiteral("columns")].toInt() * grid[QStringLiteral("rows")].toInt())
-            return QStringLiteral("a grid's cells do not fill its columns and rows");
-        for (const QJsonValue &cell : cells) {
-            if (const QString wrong = hasFields(cell, kCellFields, QStringLiteral("a cell")); !wrong.isEmpty())
-                return wrong;
-            if (const QString wrong = numbersProblem(cell[QStringLiteral("numbers")].toObject(), {"weight", "product"},
-                                                     QStringLiteral("a cell"));
-                !wrong.isEmpty())
-                return wrong;
-        }
-        for (const QJsonValue &result : grid[QStringLiteral("results")].toArray())
-            if (const QString wrong = stepProblem(result, QStringLiteral("a grid's result")); !wrong.isEmpty())
-                return wrong;
-    }
-    return {};
-}
-
-// Each object the tool prints is an explanation or labeling's count.
-QString schemaProblem(const QJsonObject &o)
-{
-    if (o.contains(QStringLiteral("label number"))) {
-        if (const QString wrong = hasFields(o, kCountFields, QStringLiteral("labeling's count")); !wrong.isEmpty())
-            return wrong;
-        return isWhole(o[QStringLiteral("label number")]) && o[QStringLiteral("version")].toInt(-1) == pixtarel::kExplanationJsonVersion
-            ? QString()
-            : QStringLiteral("labeling's count is not a whole number of this version");
-    }
-    return explanationProblem(o);
 }
 
 struct Result {
@@ -190,20 +59,8 @@ Result runBatch(const QStringList &arguments)
         qFatal("pixtarel-batch did not finish");
     Result result{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                   QString::fromUtf8(process.readAllStandardError()), {}};
-    if (!arguments.contains(QStringLiteral("--json")))
-        return result;
-    for (const QString &line : result.out.split(QLatin1Char('\n'))) {
-        if (line.isEmpty())
-            continue;
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            qFatal("not a JSON object: %s", qPrintable(line));
-        const QString problem = schemaProblem(document.object());
-        if (!problem.isEmpty())
-            QTest::qFail(qPrintable(QStringLiteral("%1 in %2").arg(problem, line.left(400))), __FILE__, __LINE__);
-        result.objects << document.object();
-    }
+    if (arguments.contains(QStringLiteral("--json")))
+        result.objects = jsonschema::checkedLines(result.out);
     return result;
 }
 
@@ -940,7 +797,8 @@ private slots:
         const QString text = QString::fromUtf8(readme.readAll());
         const QString table = text.section(QStringLiteral("| field |"), 1).section(QStringLiteral("\n\n"), 0, 0);
         QVERIFY(!table.isEmpty());
-        for (const QStringList &fields : {kExplanationFields, kPartFields, kStepFields, kGridFields, kCellFields, kCountFields})
+        for (const QStringList &fields : {kExplanationFields, kPartFields, kStepFields, kGridFields, kCellFields,
+                                          kCountFields, kSummaryFields, kShareFields, kDifferenceFields})
             for (const QString &field : fields)
                 QVERIFY2(table.contains(QLatin1Char('`') + field + QLatin1Char('`')), qPrintable(field));
     }

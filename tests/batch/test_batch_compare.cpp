@@ -3,6 +3,7 @@
 // differences; the exact result exits 0; JSON one object a line; another
 // size, or a file that is no picture, refused as the window refuses them.
 #include "BatchProcess.h"
+#include "JsonSchema.h"
 
 #include "ops/filters/MeanFilter.h"
 #include "ops/filters/Prewitt.h"
@@ -22,10 +23,18 @@
 #include <algorithm>
 #include <cstring>
 
-using batchtest::runBatch;
 using pixtarel::PixelRows;
 
 namespace {
+
+// Runs the batch tool; with --json every line it prints is held to its schema.
+batchtest::Finished runBatch(const QStringList &arguments, const QString &folder = QString())
+{
+    batchtest::Finished finished = batchtest::runBatch(arguments, folder);
+    if (arguments.contains(QStringLiteral("--json")))
+        (void)jsonschema::checkedLines(finished.out);
+    return finished;
+}
 
 const QString kPhoto = QStringLiteral(PIXTAREL_SEGMENT_PHOTOS "/rose-70x46.ppm");
 
@@ -70,6 +79,13 @@ private slots:
         QCOMPARE(compared.err, QString());
         QCOMPARE(compared.out, QStringLiteral("compare=exact.bmp: identical\n"));
         QCOMPARE(compared.status, 0);
+        const batchtest::Finished json =
+            runBatch({QStringLiteral("--json"), kPhoto, QStringLiteral("prewitt"), QStringLiteral("compare=exact.bmp")}, dir.path());
+        QCOMPARE(json.status, 0);
+        const QJsonObject summary = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(json.out.count(QLatin1Char('\n')), 1); // the summary alone
+        QCOMPARE(summary.value(QStringLiteral("identical")).toBool(), true);
+        QVERIFY(summary.value(QStringLiteral("first")).isNull());
     }
 
     void aSlipsFileExitsOneWithItsFirstDifferencesAndTheSlipNamed_data()
@@ -130,6 +146,9 @@ private slots:
         QCOMPARE(lines[first], QStringLiteral("compare=student.bmp: ") + QString::fromStdString(pixtarel::comparisonText(expected)));
         QVERIFY2(lines[first + 1].contains(gives) && lines[first + 1].contains(QStringLiteral("(100.0%)")),
                  qPrintable(lines[first + 1]));
+        // Said once, after the summary, not again under every difference.
+        QCOMPARE(run.out.count(QStringLiteral("Most differences are what")), 1);
+        QVERIFY(!run.out.contains(QStringLiteral("Over the whole picture")));
         QCOMPARE(run.out.count(QStringLiteral("Difference at (")), 5);
         QVERIFY(lines[first + 2] == QStringLiteral("Difference at (%1, %2):").arg((*expected.first)[0]).arg((*expected.first)[1]));
         QVERIFY2(lines[first + 4].contains(QStringLiteral("is what ") + gives), qPrintable(lines[first + 4]));

@@ -1,6 +1,7 @@
 // Small pictures for the enlargement tests.
 #pragma once
 
+#include "RandomPicture.h"
 #include "core/PixelRows.h"
 
 #include <array>
@@ -22,17 +23,6 @@ inline Pixel pixelAt(const PixelRows &rows, int x, int y)
 inline void setPixel(PixelRows &rows, int x, int y, Pixel p)
 {
     std::memcpy(rows[y] + 4 * x, p.data(), 4);
-}
-
-// Every byte, the fourth included, drawn from a fixed seed.
-inline PixelRows randomPicture(int width, int height, unsigned seed)
-{
-    std::mt19937 random(seed);
-    PixelRows rows(width, height);
-    for (int y = 0; y < height; ++y)
-        for (std::size_t i = 0; i < rows.rowBytes(); ++i)
-            rows[y][i] = static_cast<std::uint8_t>(random());
-    return rows;
 }
 
 inline bool isBlack(const PixelRows &rows, int x, int y)

@@ -3,6 +3,7 @@
 // command's slips: a file made by a slip, from the plain definitions, on
 // the small photos, is found different exactly where it is and named.
 #include "NetpbmPhotos.h"
+#include "RandomPicture.h"
 #include "core/Explanation.h"
 #include "ops/enlarge/FirstOrder.h"
 #include "ops/enlarge/ZeroOrder.h"
@@ -31,20 +32,11 @@ using pixtarel::Comparison;
 using pixtarel::PixelRows;
 using pixtarel::Slip;
 using pixtarel::SlipInput;
+using pixtarel::testing::randomPicture;
 
 namespace {
 
 using Place = std::array<int, 2>;
-
-PixelRows randomPicture(int width, int height, std::uint32_t seed)
-{
-    PixelRows rows(width, height);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 4 * width; ++x)
-            rows[y][x] = static_cast<std::uint8_t>(random());
-    return rows;
-}
 
 // A copy with a few bytes changed, fourth bytes among them.
 PixelRows touched(const PixelRows &picture, std::uint32_t seed, int changes)
@@ -276,6 +268,41 @@ TEST(Slips, AFileMadeByASlipIsFoundWhereItDiffersAndNamed)
     }
 }
 
+TEST(Slips, RowsMadeFromPreparedTablesAreThePicturesRows)
+{
+    // A comparison asks these slips a row at a time, from tables shared
+    // between them; each row must be the row of the slip's whole picture.
+    for (const Command &command : kCommands) {
+        const std::span<const Slip> slips = command.slips();
+        PixelRows read = pixtarel::testing::readNetpbm(PIXTAREL_SEGMENT_PHOTOS, "wizard-320x240.ppm");
+        if (command.thresholdedFirst)
+            read = thresholded(read, 100);
+        const PixelRows exact = command.exact(read, command.typed);
+        pixtarel::SlipMemo memo;
+        for (const Slip &slip : slips) {
+            if (!slip.row)
+                continue;
+            // The file matters to the slips read from its regions: one in colours of its own, and the exact one.
+            for (const PixelRows *file : {&exact, static_cast<const PixelRows *>(nullptr)}) {
+                SCOPED_TRACE(std::string(command.name) + ", " + slip.name + (file ? ", the exact file" : ""));
+                const SlipInput plainIn{.read = &read, .typed = command.typed};
+                const PixelRows own = fileOf(slip, plainIn);
+                SlipInput in{.read = &read, .typed = command.typed, .file = file ? file : &own};
+                const PixelRows picture = slip.picture(in);
+                in.memo = &memo;
+                const std::shared_ptr<const void> prepared = slip.prepare(in);
+                in.prepared = prepared.get();
+                const auto bytes = 4 * static_cast<std::size_t>(picture.width());
+                std::vector<std::uint8_t> row(bytes);
+                for (int y = 0; y < picture.height(); ++y) {
+                    slip.row(in, y, row.data());
+                    ASSERT_EQ(std::vector<std::uint8_t>(picture[y], picture[y] + bytes), row) << "row " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(Slips, EightNeighboursJoinRegionsAtTheirCorners)
 {
     struct Case {
@@ -298,9 +325,12 @@ TEST(Slips, EightNeighboursJoinRegionsAtTheirCorners)
             for (int x = 0; x < width; ++x)
                 for (int b = 0; b < 4; ++b)
                     picture[y][4 * x + b] = static_cast<std::uint8_t>(c.grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'A' ? 10 : 200);
-        const pixtarel::LabelResult labels = pixtarel::labelRegions8Plain(picture);
-        EXPECT_EQ(std::vector<std::int32_t>(labels.labels.begin(), labels.labels.end()), c.labels);
-        EXPECT_EQ(labels.LabelCount, c.labelCount);
-        EXPECT_EQ(labels.MergedCount, c.mergedCount);
+        for (const auto &[way, labels] : {std::pair{"plain", pixtarel::labelRegions8Plain(picture)},
+                                          std::pair{"a run at a time", pixtarel::labelRegions8(picture)}}) {
+            SCOPED_TRACE(way);
+            EXPECT_EQ(std::vector<std::int32_t>(labels.labels.begin(), labels.labels.end()), c.labels);
+            EXPECT_EQ(labels.LabelCount, c.labelCount);
+            EXPECT_EQ(labels.MergedCount, c.mergedCount);
+        }
     }
 }

@@ -1,5 +1,6 @@
 // Line profiles against the table they read, and the difference of two
 // pictures against a plain loop, sizes refused.
+#include "RandomPicture.h"
 #include "ops/measure/AbsDifference.h"
 #include "ops/measure/LineProfile.h"
 
@@ -11,25 +12,11 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
-#include <random>
 #include <stdexcept>
 #include <vector>
 
 using pixtarel::PixelRows;
-
-namespace {
-
-PixelRows randomPicture(int width, int height, std::uint32_t seed)
-{
-    PixelRows rows(width, height);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < 4 * width; ++x)
-            rows[y][x] = static_cast<std::uint8_t>(random());
-    return rows;
-}
-
-} // namespace
+using pixtarel::testing::randomPicture;
 
 TEST(LineProfile, RowsAndColumnsReadTheTableInOrder)
 {

@@ -472,3 +472,28 @@ TEST(LabelRegions, TablesKeptForLaterLabelingsNeverServeTwoResults)
     check(copy, smaller);
     check(alongside, second);
 }
+
+TEST(LabelRegions, EightNeighboursARunAtATimeAsPixelByPixel)
+{
+    // Two colours join most often at corners; widths about the 64-pixel words
+    // put corners on both sides of a word's edge.
+    struct Sized {
+        int width, height, colours;
+        bool blobs = false;
+    };
+    const Sized kPictures[] = {{1, 1, 2},    {1, 9, 2},    {2, 2, 2},   {9, 1, 2},     {63, 17, 2},
+                               {64, 17, 2},  {65, 17, 2},  {129, 40, 2}, {300, 200, 3}, {1027, 333, 2},
+                               {777, 1200, 2, true}};
+    std::mt19937 random(8);
+    for (const Sized &p : kPictures) {
+        SCOPED_TRACE(std::to_string(p.width) + " x " + std::to_string(p.height) + ", " + std::to_string(p.colours)
+                     + (p.blobs ? " colours, blobs" : " colours"));
+        const PixelRows in = p.blobs ? blobPicture(p.width, p.height, p.colours)
+                                     : randomPicture(random, p.width, p.height, p.colours);
+        const LabelResult reference = pixtarel::labelRegions8Plain(in);
+        const LabelResult fast = pixtarel::labelRegions8(in);
+        ASSERT_EQ(plain(fast), plain(reference));
+        EXPECT_EQ(fast.LabelCount, reference.LabelCount);
+        EXPECT_EQ(fast.MergedCount, reference.MergedCount);
+    }
+}

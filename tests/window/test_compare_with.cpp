@@ -7,15 +7,20 @@
 
 #include "ops/filters/MeanFilter.h"
 #include "ops/filters/MedianFilter.h"
+#include "core/Rows.h"
 #include "ops/measure/Compare.h"
 
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -32,6 +37,20 @@ QString numbers(TForm1 &form, const char *label)
 {
     return form.findChild<QLabel *>(QString::fromLatin1(label))->text().simplified();
 }
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 QString rgb(const PixelRows &table, std::array<int, 2> at)
 {
@@ -77,6 +96,8 @@ private slots:
                                                    "sums in single precision")),
                  qPrintable(explained));
         QVERIFY(explained.contains(QStringLiteral("How the exact value was computed")));
+        QVERIFY(explained.contains(QStringLiteral("Over the whole picture: Most differences are what summing in double "
+                                                  "precision gives")));
 
         w.trigger("NextDifference1");
         w.trigger("NextDifference1");
@@ -96,6 +117,74 @@ private slots:
         QVERIFY(!w->NextDifference1->isEnabled());
         QCOMPARE(w->StatusBar1->Panels(2)->Note(), QString());
         QCOMPARE(w->StatusBar1->Panels(2)->Text(), QString());
+    }
+
+    // Another command compares the file with its result, the slips ranked
+    // beside the window: it paints meanwhile, shows the rows and Cancel, and
+    // Escape ends the comparison (saying so), the new result kept. Undo
+    // compares it again once the window is free, to the end.
+    void aNewResultIsRankedBesideTheWindow()
+    {
+        kit::Window w;
+        const PixelRows read = photo();
+        w.open(w.write("rose.bmp", read));
+        w.trigger("Meanfilter1");
+        const pixtarel::SlipInput in{.read = &read};
+        const PixelRows student = pixtarel::meanSlips()[0].picture(in);
+        w.answerNextOpen(w.write("student.bmp", student));
+        w.trigger("CompareWith1");
+        QVERIFY(w->session().comparison());
+
+        // Every row a step of its own, each taking a while: the command, then the ranking.
+        pixtarel::setStepPixelsCap(1);
+        const auto steps = qScopeGuard([] { pixtarel::setStepPixelsCap(0); });
+        w->slowWork = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+        PaintCounter counter(w->Image_Cur);
+        int looks = 0;
+        bool cancelled = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (cancelled || !w->session().pendingComparison() || !w->CancelButton->isVisible())
+                return; // still the command, or not shown yet
+            if (looks++ == 0) {
+                QVERIFY(w.form().busy());
+                QVERIFY(!w->session().comparison()); // nothing asks the slips meanwhile
+                counter.paints = 0;
+                w->Image_Cur->update();
+                return;
+            }
+            if (counter.paints > 0 && w->ProgressBar1->Position() > 0) { // painted, and the rows shown
+                cancelled = true;
+                QTest::keyClick(&w.form(), Qt::Key_Escape);
+            }
+        });
+        watch.start(20);
+        w.trigger("Mediamfilter1");
+        watch.stop();
+        QVERIFY(cancelled);
+        QVERIFY(w.takeMessages().isEmpty());
+        QVERIFY(!w->session().comparison());
+        QVERIFY(!w->session().pendingComparison());
+        QVERIFY(!w->Difference1->isChecked());
+        QVERIFY(!w->NextDifference1->isEnabled());
+        QCOMPARE(w->StatusBar1->Panels(2)->Text(),
+                 QStringLiteral("The comparison with student.bmp ended: ranking its slips was cancelled."));
+        QVERIFY(kit::sameColours(w->document().rightView(), pixtarel::medianFilterPlain(read)));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), pixtarel::medianFilterPlain(read)));
+        QVERIFY(!w.form().busy());
+
+        w->slowWork = nullptr;
+        w.answerNextOpen(w.path("student.bmp"));
+        w.trigger("CompareWith1");
+        w.trigger("Undo1"); // the mean filter's result again
+        QVERIFY(w->session().pendingComparison());
+        QTRY_VERIFY(w->session().comparison());
+        QVERIFY(!w->session().pendingComparison());
+        QCOMPARE(w->session().comparison()->summary(),
+                 QString::fromStdString(pixtarel::comparisonText(
+                     pixtarel::comparePicturesPlain(pixtarel::meanFilterPlain(read), student))));
+        QVERIFY(w->StatusBar1->Panels(2)->Note().contains(QStringLiteral("summing in double precision")));
+        QVERIFY(w->Difference1->isChecked());
     }
 
     void theExactResultIsIdentical()

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -150,9 +151,10 @@ std::vector<std::array<int, 2>> firstDifferences(const PixelRows &exact, const P
 }
 
 SlipFinder::SlipFinder(std::span<const Slip> slips, SlipInput in, const PixelRows &exact, const PixelRows &file)
-    : slips_(slips), in_(in), exact_(exact), file_(file), pictures_(slips.size())
+    : slips_(slips), in_(in), exact_(exact), file_(file), pictures_(slips.size()), prepared_(slips.size())
 {
     in_.file = &file_;
+    in_.memo = &memo_;
 }
 
 const PixelRows &SlipFinder::pictureOf(std::size_t slip)
@@ -162,14 +164,37 @@ const PixelRows &SlipFinder::pictureOf(std::size_t slip)
     return pictures_[slip];
 }
 
+SlipInput SlipFinder::preparedInput(std::size_t slip)
+{
+    SlipInput in = in_;
+    if (!prepared_[slip])
+        prepared_[slip] = slips_[slip].prepare(in_);
+    in.prepared = prepared_[slip].get();
+    return in;
+}
+
+bool SlipFinder::readsTheExactSize() const
+{
+    return in_.read && in_.read->width() == exact_.width() && in_.read->height() == exact_.height();
+}
+
 std::vector<int> SlipFinder::at(int x, int y)
 {
     std::vector<int> matching;
     const std::array<int, 3> wanted = rgbAt(file_, x, y);
+    std::vector<std::uint8_t> row;
     for (std::size_t s = 0; s < slips_.size(); ++s) {
+        const Slip &slip = slips_[s];
         std::array<int, 3> value;
-        if (slips_[s].pixel) {
-            value = slips_[s].pixel(in_, x, y);
+        if (slip.pixel) {
+            value = slip.pixel(in_, x, y);
+        } else if (slip.row) {
+            if (!readsTheExactSize())
+                continue;
+            row.resize(kBytesPerPixel * static_cast<std::size_t>(exact_.width()));
+            slip.row(preparedInput(s), y, row.data());
+            const std::uint8_t *p = row.data() + kBytesPerPixel * x;
+            value = {p[kRed], p[kGreen], p[kBlue]};
         } else {
             const PixelRows &picture = pictureOf(s);
             if (x >= picture.width() || y >= picture.height())
@@ -182,33 +207,84 @@ std::vector<int> SlipFinder::at(int x, int y)
     return matching;
 }
 
+namespace {
+
+constexpr std::uint32_t kColourBits = 0x00FFFFFF; // red, green and blue of a pixel word
+
+std::uint32_t wordAt(const std::uint8_t *row, int x)
+{
+    std::uint32_t word;
+    std::memcpy(&word, row + kBytesPerPixel * x, sizeof word);
+    return word;
+}
+
+// Of the pixels where file differs from exact, those where the slip's row gives the file's colour.
+std::int64_t givenInRow(const std::uint8_t *exact, const std::uint8_t *file, const std::uint8_t *slip, int width)
+{
+    std::uint32_t given = 0; // a row holds fewer than 2^32 pixels
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t f = wordAt(file, x);
+        // Both tests taken, no branch: the loop vectorizes.
+        given += static_cast<std::uint32_t>(((wordAt(exact, x) ^ f) & kColourBits) != 0)
+                 & static_cast<std::uint32_t>(((wordAt(slip, x) ^ f) & kColourBits) == 0);
+    }
+    return given;
+}
+
+} // namespace
+
 std::vector<SlipShare> SlipFinder::rank(Progress *progress)
 {
     const int width = exact_.width(), height = exact_.height();
     beginProgress(progress, static_cast<std::int64_t>(slips_.size() + 1) * height);
-    // Where the file differs, a bit a pixel, found once: each slip is asked
-    // about those pixels only.
+    // Where the file differs, a bit a pixel, found once: each slip asked a
+    // pixel or a picture at a time is asked about those pixels only.
     const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
-    std::vector<std::uint64_t> differs(words * static_cast<std::size_t>(height), 0);
+    std::vector<std::uint64_t> differs;
     const int step = rowsPerStep(width, std::int64_t{1} << 14);
-    forRowRanges(height, progress, step, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            std::uint64_t *bits = differs.data() + words * static_cast<std::size_t>(y);
-            for (int x = 0; x < width; ++x)
-                if (differsAt(exact_[y] + kBytesPerPixel * x, file_[y] + kBytesPerPixel * x))
-                    bits[x / 64] |= std::uint64_t{1} << (x % 64);
-        }
-    });
+    if (std::any_of(slips_.begin(), slips_.end(), [](const Slip &slip) { return !slip.row; })) {
+        differs.assign(words * static_cast<std::size_t>(height), 0);
+        forRowRanges(height, progress, step, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                std::uint64_t *bits = differs.data() + words * static_cast<std::size_t>(y);
+                for (int x = 0; x < width; ++x)
+                    if (differsAt(exact_[y] + kBytesPerPixel * x, file_[y] + kBytesPerPixel * x))
+                        bits[x / 64] |= std::uint64_t{1} << (x % 64);
+            }
+        });
+    } else {
+        advance(progress, height);
+    }
     std::vector<SlipShare> ranking;
     for (std::size_t s = 0; s < slips_.size(); ++s) {
         const Slip &slip = slips_[s];
+        std::atomic<std::int64_t> given = 0;
+        if (slip.row && !readsTheExactSize()) {
+            ranking.push_back({static_cast<int>(s), 0});
+            advance(progress, height);
+            continue;
+        }
+        if (slip.row) {
+            // A row at a time, each pixel word against the file's and the exact one's.
+            const SlipInput in = preparedInput(s);
+            forRowRanges(height, progress, step, [&](int begin, int end) {
+                std::vector<std::uint8_t> row(kBytesPerPixel * static_cast<std::size_t>(width));
+                std::int64_t counted = 0;
+                for (int y = begin; y < end; ++y) {
+                    slip.row(in, y, row.data());
+                    counted += givenInRow(exact_[y], file_[y], row.data(), width);
+                }
+                given += counted;
+            });
+            ranking.push_back({static_cast<int>(s), given.load()});
+            continue;
+        }
         const PixelRows *picture = slip.pixel ? nullptr : &pictureOf(s);
         if (picture && (picture->width() != width || picture->height() != height)) {
             ranking.push_back({static_cast<int>(s), 0});
             advance(progress, height);
             continue;
         }
-        std::atomic<std::int64_t> given = 0;
         forRowRanges(height, progress, step, [&](int begin, int end) {
             std::int64_t counted = 0;
             for (int y = begin; y < end; ++y) {
@@ -229,6 +305,7 @@ std::vector<SlipShare> SlipFinder::rank(Progress *progress)
         });
         ranking.push_back({static_cast<int>(s), given.load()});
     }
+    memo_ = SlipMemo(); // every slip is made or prepared: what they shared is done with
     std::stable_sort(ranking.begin(), ranking.end(),
                      [](const SlipShare &a, const SlipShare &b) { return a.pixels > b.pixels; });
     return ranking;

@@ -49,11 +49,14 @@ struct SlipShare {
 };
 
 // Asks a command's slips about a file compared with its exact result. The
-// pictures of slips that have no pixel form are made once, when first needed.
+// pictures of slips that have no pixel form are made once, when first needed,
+// and what slips share is worked out once for them all.
 class SlipFinder {
 public:
     // The tables must outlive the finder; `in` names what the command read.
     SlipFinder(std::span<const Slip> slips, SlipInput in, const PixelRows &exact, const PixelRows &file);
+    SlipFinder(const SlipFinder &) = delete; // the input names the finder's own memo
+    SlipFinder &operator=(const SlipFinder &) = delete;
 
     std::span<const Slip> slips() const { return slips_; }
     // The slips (by place) whose value at (x, y) is the file's.
@@ -64,11 +67,17 @@ public:
 
 private:
     const PixelRows &pictureOf(std::size_t slip);
+    // The input to ask a slip's row() with: its prepared tables, made once.
+    SlipInput preparedInput(std::size_t slip);
+    // Whether the rows of slips are rows of the exact picture's size.
+    bool readsTheExactSize() const;
     std::span<const Slip> slips_;
     SlipInput in_;
     const PixelRows &exact_;
     const PixelRows &file_;
     std::vector<PixelRows> pictures_;
+    std::vector<std::shared_ptr<const void>> prepared_;
+    SlipMemo memo_;
 };
 
 // At a differing pixel: the file's and the exact values, then per channel

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 
 namespace pixtarel {
@@ -183,6 +184,9 @@ std::array<ChannelCounts, 3> countsOf(const PixelRows &read)
     return counts;
 }
 
+// The counts are the same for every slip here: counted once for them all.
+constexpr char kSlipCounts = 0;
+
 // Each channel through the map of the counts `from` names for it.
 PixelRows mapped(const PixelRows &read, const std::array<ChannelMap, 3> &maps, std::array<int, 3> from)
 {
@@ -228,14 +232,19 @@ ChannelMap doubleMap(const ChannelCounts &counts)
     return map;
 }
 
+std::shared_ptr<const std::array<ChannelCounts, 3>> slipCounts(const SlipInput &in)
+{
+    return sharedBySlips<std::array<ChannelCounts, 3>>(in, &kSlipCounts, [&] { return countsOf(*in.read); });
+}
+
 template <ChannelMap (*Map)(const ChannelCounts &), int Red, int Green, int Blue>
 PixelRows equalizedWith(const SlipInput &in)
 {
     const PixelRows &read = *in.read;
     if (read.empty())
         return PixelRows(read.width(), read.height());
-    const std::array<ChannelCounts, 3> counts = countsOf(read);
-    const std::array<ChannelMap, 3> maps = {Map(counts[0]), Map(counts[1]), Map(counts[2])};
+    const std::shared_ptr<const std::array<ChannelCounts, 3>> counts = slipCounts(in);
+    const std::array<ChannelMap, 3> maps = {Map((*counts)[0]), Map((*counts)[1]), Map((*counts)[2])};
     std::array<int, 3> from{};
     from[kRed] = Red;
     from[kGreen] = Green;
@@ -243,18 +252,58 @@ PixelRows equalizedWith(const SlipInput &in)
     return mapped(read, maps, from);
 }
 
+// The same maps prepared for rows: each channel's own, placed at its bits of a pixel word.
+using WordMaps = std::array<std::array<std::uint32_t, 256>, 3>; // by byte offset
+
+template <ChannelMap (*Map)(const ChannelCounts &), int Red, int Green, int Blue>
+std::shared_ptr<const void> equalizationMaps(const SlipInput &in)
+{
+    auto words = std::make_shared<WordMaps>();
+    if (in.read->empty())
+        return words;
+    const std::shared_ptr<const std::array<ChannelCounts, 3>> counts = slipCounts(in);
+    std::array<int, 3> from{};
+    from[kRed] = Red;
+    from[kGreen] = Green;
+    from[kBlue] = Blue;
+    for (int channel : {kBlue, kGreen, kRed}) {
+        const ChannelMap map = Map((*counts)[static_cast<std::size_t>(from[static_cast<std::size_t>(channel)])]);
+        for (std::size_t v = 0; v < 256; ++v)
+            (*words)[static_cast<std::size_t>(channel)][v] = std::uint32_t{map[v]} << (8 * channel);
+    }
+    return words;
+}
+
+void equalizedRow(const SlipInput &in, int y, std::uint8_t *out)
+{
+    const WordMaps &maps = *static_cast<const WordMaps *>(in.prepared);
+    const std::uint8_t *row = (*in.read)[y];
+    for (int x = 0; x < in.read->width(); ++x) {
+        const std::uint32_t word = detail::loadPixel(row + 4 * x);
+        detail::storePixel(out + 4 * x, maps[kBlue][word & 0xFF] | maps[kGreen][word >> 8 & 0xFF]
+                                            | maps[kRed][word >> 16 & 0xFF] | detail::kFourthBits);
+    }
+}
+
+// A slip of equalization: its whole picture, and its rows from its maps.
+template <ChannelMap (*Map)(const ChannelCounts &), int Red, int Green, int Blue>
+constexpr Slip equalizationSlip(const char *name, const char *gives, const char *instead)
+{
+    return {name, gives, instead, equalizedWith<Map, Red, Green, Blue>, nullptr,
+            equalizationMaps<Map, Red, Green, Blue>, equalizedRow};
+}
+
 constexpr Slip kEqualizationSlips[] = {
-    {"rounded", "rounding share × 255 instead of truncating it", "the classic definition truncates share × 255",
-     equalizedWith<roundedMap, kRed, kGreen, kBlue>},
-    {"double counts", "counting in double precision",
-     "the classic definition keeps the counts and their share in single precision",
-     equalizedWith<doubleMap, kRed, kGreen, kBlue>},
-    {"red's counts", "equalizing every channel by red's counts",
-     "the classic definition equalizes each channel by its own counts",
-     equalizedWith<equalizationMap, kRed, kRed, kRed>},
-    {"red and blue swapped", "equalizing red by blue's counts and blue by red's",
-     "the classic definition equalizes each channel by its own counts",
-     equalizedWith<equalizationMap, kBlue, kGreen, kRed>},
+    equalizationSlip<roundedMap, kRed, kGreen, kBlue>("rounded", "rounding share × 255 instead of truncating it",
+                                                      "the classic definition truncates share × 255"),
+    equalizationSlip<doubleMap, kRed, kGreen, kBlue>(
+        "double counts", "counting in double precision",
+        "the classic definition keeps the counts and their share in single precision"),
+    equalizationSlip<equalizationMap, kRed, kRed, kRed>("red's counts", "equalizing every channel by red's counts",
+                                                        "the classic definition equalizes each channel by its own counts"),
+    equalizationSlip<equalizationMap, kBlue, kGreen, kRed>(
+        "red and blue swapped", "equalizing red by blue's counts and blue by red's",
+        "the classic definition equalizes each channel by its own counts"),
 };
 
 } // namespace

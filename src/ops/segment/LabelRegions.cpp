@@ -5,10 +5,13 @@
 #include "ops/segment/RowMarks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,26 +20,54 @@
 
 namespace pixtarel {
 
-LabelResult labelRegionsPlain(const PixelRows &org)
+namespace {
+
+// Offsets of the earlier neighbours a pixel may take its label from, in the
+// order it asks them.
+using Neighbours = std::span<const std::array<int, 2>>;
+constexpr std::array<int, 2> kFourEarlier[] = {{-1, 0}, {0, -1}};           // left, upper
+constexpr std::array<int, 2> kEightEarlier[] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}}; // and the upper corners
+
+// The definition's scan in reading order: each pixel takes the provisional
+// label of the first of `earlier` of its colour, else a new one (0, 1, 2,
+// ...); met(label, other) hears of each further neighbour of its colour.
+// Returns a result of org's size, LabelCount set, labels holding the
+// provisional labels.
+template <class Met>
+LabelResult provisionalLabels(const PixelRows &org, Neighbours earlier, Met met)
 {
-    const int width = org.width();
-    const int height = org.height();
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const int width = org.width(), height = org.height();
     LabelResult result;
     result.width = width;
     result.height = height;
-
-    std::vector<std::int32_t> provisional(pixels);
+    result.labels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * width + x;
-            if (x > 0 && sameColour(org, x, y, x - 1, y))
-                provisional[at] = provisional[at - 1];
-            else if (y > 0 && sameColour(org, x, y, x, y - 1))
-                provisional[at] = provisional[at - width];
-            else
-                provisional[at] = result.LabelCount++;
+            std::int32_t label = -1;
+            for (const auto [dx, dy] : earlier) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= width || !sameColour(org, x, y, nx, ny))
+                    continue;
+                const std::int32_t other = result.at(nx, ny);
+                if (label < 0)
+                    label = other;
+                else
+                    met(label, other);
+            }
+            result.labels[static_cast<std::size_t>(y) * width + x] = label < 0 ? result.LabelCount++ : label;
         }
+    return result;
+}
+
+} // namespace
+
+LabelResult labelRegionsPlain(const PixelRows &org)
+{
+    // The regions are flooded below; the labels that meet need not be heard.
+    LabelResult result = provisionalLabels(org, kFourEarlier, [](std::int32_t, std::int32_t) {});
+    const int width = result.width, height = result.height;
+    const std::size_t pixels = result.labels.size();
+    const LabelCells provisional = std::move(result.labels);
 
     // Each region flooded from its first pixel in reading order; -1 marks a
     // pixel not reached yet.
@@ -146,13 +177,39 @@ struct Scratch {
     std::uint64_t *upperStarts; // the row above's
     std::uint64_t *sameAbove;
     Cell *rowRunLabels;
+    // For 8-neighbours: which pixels have the colour of the pixel above left
+    // or above right, and room for marks not needed.
+    std::uint64_t *sameUpperLeft = nullptr;
+    std::uint64_t *sameUpperRight = nullptr;
+    std::uint64_t *unused = nullptr;
 };
 
 // Rows per progress step of the scan and of the renumbering: a few
 // nanoseconds a pixel.
 constexpr std::int64_t kLabelStepPixels = std::int64_t{1} << 14;
 
-// Gives every pixel its provisional label and unites the labels that meet.
+// The marks of the diagonal neighbours, made by comparing the row with the
+// row above shifted by a pixel.
+void markCorners(const std::uint8_t *row, const std::uint8_t *upper, int width, Scratch s)
+{
+    const int words = detail::rowMarkWords(width);
+    std::fill_n(s.sameUpperLeft, words, 0);
+    std::fill_n(s.sameUpperRight, words, 0);
+    if (width < 2)
+        return;
+    // Bit x: pixel x + 1 against pixel x above; moved up a bit below.
+    detail::markRow(row + kBytesPerPixel, upper, width - 1, s.unused, s.sameUpperLeft);
+    for (int w = words - 1; w >= 0; --w)
+        s.sameUpperLeft[w] = s.sameUpperLeft[w] << 1 | (w > 0 ? s.sameUpperLeft[w - 1] >> 63 : 0);
+    detail::markRow(row, upper + kBytesPerPixel, width - 1, s.unused, s.sameUpperRight);
+}
+
+// Gives every pixel its provisional label and unites the labels that meet:
+// left and upper neighbours, and with Corners the upper diagonal ones too.
+// Then a run's first pixel takes the label of the first of upper left, upper
+// and upper right of its colour, and a run is also united with a run above
+// whose first pixel is at its upper right.
+template <bool Corners>
 void scanRows(const PixelRows &org, Scratch s, Cell *cells, Progress *progress)
 {
     const int width = org.width();
@@ -163,6 +220,8 @@ void scanRows(const PixelRows &org, Scratch s, Cell *cells, Progress *progress)
             std::swap(s.starts, s.upperStarts);
             const std::uint8_t *upper = y > 0 ? org[y - 1] : nullptr;
             detail::markRow(org[y], upper, width, s.starts, s.sameAbove);
+            if (Corners && upper)
+                markCorners(org[y], upper, width, s);
             const Cell first = static_cast<Cell>(static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
             Cell *row = cells + first;
             const Cell *above = upper ? row - width : nullptr;
@@ -177,14 +236,23 @@ void scanRows(const PixelRows &org, Scratch s, Cell *cells, Progress *progress)
                 const std::uint64_t same = s.sameAbove[w];
                 for (; bits != 0; bits &= bits - 1) {
                     const int x = w * 64 + std::countr_zero(bits);
-                    const bool inherits = (same >> (x % 64)) & 1;
-                    const Cell fromAbove = above[x] & kIndex; // read either way: a select, not a branch
+                    bool inherits = (same >> (x % 64)) & 1;
+                    int from = x;
+                    if constexpr (Corners) {
+                        const bool left = (s.sameUpperLeft[w] >> (x % 64)) & 1;
+                        const bool right = (s.sameUpperRight[w] >> (x % 64)) & 1;
+                        from = left ? x - 1 : inherits ? x : right ? x + 1 : x;
+                        inherits = inherits || left || right;
+                    }
+                    const Cell fromAbove = above[from] & kIndex; // read either way: a select, not a branch
                     *runLabel++ = inherits ? fromAbove : first + x;
                 }
             }
             fillRuns(s.starts, width, s.rowRunLabels, row);
             for (int w = 0; w < words; ++w) {
-                const std::uint64_t same = upper ? s.sameAbove[w] : 0;
+                std::uint64_t same = upper ? s.sameAbove[w] : 0;
+                if (Corners && upper)
+                    same |= s.sameUpperLeft[w] | s.sameUpperRight[w];
                 for (std::uint64_t handed = s.starts[w] & ~same; handed != 0; handed &= handed - 1)
                     row[w * 64 + std::countr_zero(handed)] |= kHanded;
             }
@@ -199,6 +267,18 @@ void scanRows(const PixelRows &org, Scratch s, Cell *cells, Progress *progress)
                     const Cell there = above[x] & kIndex;
                     if (here != there) // often one label already
                         unite(cells, here, there);
+                }
+                if constexpr (Corners) {
+                    // A run above of our colour begins at our upper right.
+                    const std::uint64_t nextStarts =
+                        s.upperStarts[w] >> 1 | (w + 1 < words ? s.upperStarts[w + 1] << 63 : 0);
+                    for (meets = s.sameUpperRight[w] & nextStarts; meets != 0; meets &= meets - 1) {
+                        const int x = w * 64 + std::countr_zero(meets);
+                        const Cell here = row[x] & kIndex;
+                        const Cell there = above[x + 1] & kIndex;
+                        if (here != there)
+                            unite(cells, here, there);
+                    }
                 }
             }
         }
@@ -267,7 +347,13 @@ Counts finalLabels(int width, int height, Cell *cells, Progress *progress)
 
 } // namespace
 
-void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch, Progress *progress)
+namespace {
+
+// Labels of 4- or, with Corners, 8-neighbours into `result`, with `marks`
+// and `runLabels` as working rows.
+template <bool Corners>
+void labelInto(const PixelRows &org, LabelResult &result, std::vector<std::uint64_t> &marks,
+               std::vector<std::int32_t> &runLabels, Progress *progress)
 {
     const int width = org.width();
     const int height = org.height();
@@ -286,11 +372,15 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
         result.labels.clear(); // nothing to keep: a larger table need not copy the old cells
         result.labels.resize(pixels);
         const std::size_t words = static_cast<std::size_t>(detail::rowMarkWords(width));
-        scratch.marks.resize(3 * words);
-        scratch.rowRunLabels.resize(static_cast<std::size_t>(width));
-        const Scratch s{scratch.marks.data(), scratch.marks.data() + words, scratch.marks.data() + 2 * words,
-                        scratch.rowRunLabels.data()};
-        scanRows(org, s, result.labels.data(), progress);
+        marks.resize((Corners ? 6 : 3) * words);
+        runLabels.resize(static_cast<std::size_t>(width));
+        Scratch s{marks.data(), marks.data() + words, marks.data() + 2 * words, runLabels.data()};
+        if (Corners) {
+            s.sameUpperLeft = marks.data() + 3 * words;
+            s.sameUpperRight = marks.data() + 4 * words;
+            s.unused = marks.data() + 5 * words;
+        }
+        scanRows<Corners>(org, s, result.labels.data(), progress);
         const Counts counts = finalLabels(width, height, result.labels.data(), progress);
         result.LabelCount = counts.labels;
         result.MergedCount = counts.labels - counts.regions;
@@ -301,6 +391,22 @@ void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scrat
         throw std::runtime_error("Not enough memory to label a picture of " + std::to_string(width) + " x "
                                  + std::to_string(height) + " pixels");
     }
+}
+
+} // namespace
+
+void labelRegions(const PixelRows &org, LabelResult &result, LabelScratch &scratch, Progress *progress)
+{
+    labelInto<false>(org, result, scratch.marks, scratch.rowRunLabels, progress);
+}
+
+LabelResult labelRegions8(const PixelRows &org)
+{
+    LabelResult result;
+    std::vector<std::uint64_t> marks;
+    std::vector<std::int32_t> runLabels;
+    labelInto<true>(org, result, marks, runLabels, nullptr);
+    return result;
 }
 
 LabelResult labelRegions(const PixelRows &org, Progress *progress)
@@ -482,13 +588,6 @@ Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int
 
 LabelResult labelRegions8Plain(const PixelRows &org)
 {
-    const int width = org.width();
-    const int height = org.height();
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    LabelResult result;
-    result.width = width;
-    result.height = height;
-    result.labels.resize(pixels);
     // Each provisional label's parent among the labels found equal to it,
     // always a smaller one: a root is the smallest label of its region.
     std::vector<std::int32_t> parent;
@@ -497,30 +596,16 @@ LabelResult labelRegions8Plain(const PixelRows &org)
             label = parent[static_cast<std::size_t>(label)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(label)])];
         return label;
     };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            // Left, upper left, upper, upper right: the first of them of the
-            // pixel's colour gives its label; the others name the same region.
-            const int nx[4] = {x - 1, x - 1, x, x + 1};
-            const int ny[4] = {y, y - 1, y - 1, y - 1};
-            std::int32_t label = -1;
-            for (int n = 0; n < 4; ++n) {
-                if (nx[n] < 0 || ny[n] < 0 || nx[n] >= width || !sameColour(org, x, y, nx[n], ny[n]))
-                    continue;
-                const std::int32_t other = result.labels[static_cast<std::size_t>(ny[n]) * width + nx[n]];
-                if (label < 0) {
-                    label = other;
-                    continue;
-                }
-                const std::int32_t a = root(label), b = root(other);
-                parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
-            }
-            if (label < 0) {
-                label = result.LabelCount++;
-                parent.push_back(label);
-            }
-            result.labels[static_cast<std::size_t>(y) * width + x] = label;
-        }
+    const auto grow = [&](std::int32_t labels) { // each new label its own root
+        while (parent.size() < static_cast<std::size_t>(labels))
+            parent.push_back(static_cast<std::int32_t>(parent.size()));
+    };
+    LabelResult result = provisionalLabels(org, kEightEarlier, [&](std::int32_t label, std::int32_t other) {
+        grow(std::max(label, other) + 1);
+        const std::int32_t a = root(label), b = root(other);
+        parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    });
+    grow(result.LabelCount);
     std::int32_t regions = 0;
     for (std::int32_t label = 0; label < result.LabelCount; ++label)
         regions += root(label) == label ? 1 : 0;
@@ -532,6 +617,36 @@ LabelResult labelRegions8Plain(const PixelRows &org)
 
 namespace {
 
+// The regions the slips read, found once for all of them: the command's own,
+// and those of 8-neighbours.
+constexpr char kFourRegions = 4, kEightRegions = 8;
+
+std::shared_ptr<const LabelResult> fourRegions(const SlipInput &in)
+{
+    return sharedBySlips<LabelResult>(in, &kFourRegions, [&] { return labelRegions(*in.read); });
+}
+
+std::shared_ptr<const LabelResult> eightRegions(const SlipInput &in)
+{
+    return sharedBySlips<LabelResult>(in, &kEightRegions, [&] { return labelRegions8(*in.read); });
+}
+
+// Labels numbered from 1: the background counted apart.
+LabelResult numberedFromOne(const LabelResult &regions)
+{
+    LabelResult result;
+    result.width = regions.width;
+    result.height = regions.height;
+    result.LabelCount = regions.LabelCount + 1;
+    result.MergedCount = regions.MergedCount;
+    result.labels.resize(regions.labels.size()); // cells left unset, each written below
+    std::transform(regions.labels.begin(), regions.labels.end(), result.labels.begin(),
+                   [](std::int32_t label) { return label + 1; });
+    return result;
+}
+
+// The slips' pictures, their definitions: each finds its regions itself,
+// those of 8-neighbours pixel by pixel.
 PixelRows painted8(const SlipInput &in)
 {
     return paintLabelTable(labelRegions8Plain(*in.read), kLabelPalette);
@@ -539,11 +654,156 @@ PixelRows painted8(const SlipInput &in)
 
 PixelRows paintedFromOne(const SlipInput &in)
 {
-    LabelResult result = labelRegions(*in.read);
-    for (std::int32_t &label : result.labels)
-        ++label;
-    ++result.LabelCount;
-    return paintLabelTable(result, kLabelPalette);
+    return paintLabelTable(numberedFromOne(labelRegions(*in.read)), kLabelPalette);
+}
+
+// The same paintings prepared for rows: the regions and the pixel word
+// (blue in the low byte, fourth 0xFF) each label is painted in.
+struct PaintedRegions {
+    std::shared_ptr<const LabelResult> regions;
+    std::int32_t shift = 0;           // added to a region's label to find its word
+    std::vector<std::uint32_t> words; // by label
+};
+
+std::shared_ptr<const void> paintedIn(std::shared_ptr<const LabelResult> regions, std::int32_t shift,
+                                      const std::vector<std::uint32_t> &colours)
+{
+    auto painted = std::make_shared<PaintedRegions>();
+    painted->regions = std::move(regions);
+    painted->shift = shift;
+    painted->words.reserve(colours.size());
+    for (const std::uint32_t c : colours) // red in the low byte
+        painted->words.push_back((c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16 | 0xFF000000u);
+    return painted;
+}
+
+std::shared_ptr<const void> painted8Colours(const SlipInput &in)
+{
+    std::shared_ptr<const LabelResult> regions = eightRegions(in);
+    const std::vector<std::uint32_t> colours = labelColours(*regions, kLabelPalette);
+    return paintedIn(std::move(regions), 0, colours);
+}
+
+std::shared_ptr<const void> fromOneColours(const SlipInput &in)
+{
+    std::shared_ptr<const LabelResult> regions = fourRegions(in);
+    const std::vector<std::uint32_t> colours = labelColours(numberedFromOne(*regions), kLabelPalette);
+    return paintedIn(std::move(regions), 1, colours);
+}
+
+void paintedRow(const SlipInput &in, int y, std::uint8_t *out)
+{
+    const auto &painted = *static_cast<const PaintedRegions *>(in.prepared);
+    const int width = painted.regions->width;
+    const std::int32_t *labels = &painted.regions->labels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    const std::uint32_t *words = painted.words.data() + painted.shift;
+    for (int x = 0; x < width; ++x)
+        std::memcpy(out + 4 * x, &words[labels[x]], 4);
+}
+
+// The same read for rows: the pixel word of the colour the file gives each
+// region's first pixel, or 0 for a region lost because it shows the colour
+// of one it touches. No words for a file of another size.
+struct FileColours {
+    std::shared_ptr<const LabelResult> regions;
+    std::vector<std::uint32_t> words; // by label: blue, green, red and 0xFF
+};
+
+std::uint32_t colourWord(const std::uint8_t *p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word | 0xFF000000u; // blue, green, red in memory order
+}
+
+FileColours fileColours(std::shared_ptr<const LabelResult> regions, const PixelRows &org, const PixelRows &file,
+                        bool corners)
+{
+    FileColours read{std::move(regions), {}};
+    const LabelResult &r = *read.regions;
+    const int width = r.width, height = r.height;
+    if (file.width() != width || file.height() != height || r.labels.empty())
+        return read;
+    constexpr std::uint32_t kUnseen = 0;
+    std::vector<std::uint32_t> &words = read.words;
+    words.assign(static_cast<std::size_t>(r.LabelCount), kUnseen);
+    const auto labelsOf = [&](int y) {
+        return &r.labels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    };
+    // Only where labels change along a row or down a column can a region
+    // begin or touch another: those places are marked a row at a time. Row
+    // y + 1's regions are given their colours before row y's meet them.
+    const int rowWords = detail::rowMarkWords(width);
+    std::vector<std::uint64_t> marks(4 * static_cast<std::size_t>(rowWords));
+    std::uint64_t *starts = marks.data(), *startsBelow = starts + rowWords, *differDown = startsBelow + rowWords,
+                  *corner = differDown + rowWords;
+    const auto eachBit = [&](const std::uint64_t *bits, auto &&at) {
+        for (int w = 0; w < rowWords; ++w)
+            for (std::uint64_t left = bits[w]; left != 0; left &= left - 1)
+                at(w * 64 + std::countr_zero(left));
+    };
+    const auto firstColours = [&](int y, const std::uint64_t *runStarts) {
+        const std::int32_t *row = labelsOf(y);
+        eachBit(runStarts, [&](int x) {
+            std::uint32_t &w = words[static_cast<std::size_t>(row[x])];
+            if (w == kUnseen)
+                w = colourWord(file[y] + 4 * x);
+        });
+    };
+    std::vector<char> lost(words.size(), 0);
+    const auto meet = [&](std::int32_t a, std::int32_t b) {
+        if (a != b && words[static_cast<std::size_t>(a)] == words[static_cast<std::size_t>(b)])
+            lost[static_cast<std::size_t>(a)] = lost[static_cast<std::size_t>(b)] = 1;
+    };
+    const std::uint64_t lastWord = width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (width % 64)) - 1;
+    detail::markLabelRuns(labelsOf(0), width, starts);
+    firstColours(0, starts);
+    for (int y = 0; y < height; ++y) {
+        const std::int32_t *row = labelsOf(y);
+        const std::int32_t *below = y + 1 < height ? labelsOf(y + 1) : nullptr;
+        if (below) {
+            detail::markLabelRuns(below, row, width, startsBelow, differDown);
+            firstColours(y + 1, startsBelow);
+        }
+        starts[0] &= ~std::uint64_t{1}; // pixel 0 has no left neighbour
+        eachBit(starts, [&](int x) { meet(row[x - 1], row[x]); });
+        if (!below)
+            break;
+        std::swap(starts, startsBelow);
+        for (int w = 0; w < rowWords; ++w)
+            differDown[w] = ~differDown[w] & (w + 1 == rowWords ? lastWord : ~std::uint64_t{0});
+        eachBit(differDown, [&](int x) { meet(row[x], below[x]); });
+        if (!corners || width < 2)
+            continue;
+        // Diagonal neighbours of one colour, which 8-neighbours would have
+        // joined; a row one pixel shorter may leave the last word unmarked.
+        corner[rowWords - 1] = 0;
+        detail::markRow(org[y + 1] + 4, org[y], width - 1, startsBelow, corner); // (x, y) and (x + 1, y + 1)
+        eachBit(corner, [&](int x) { meet(row[x], below[x + 1]); });
+        corner[rowWords - 1] = 0;
+        detail::markRow(org[y + 1], org[y] + 4, width - 1, startsBelow, corner); // (x + 1, y) and (x, y + 1)
+        eachBit(corner, [&](int x) { meet(row[x + 1], below[x]); });
+    }
+    for (std::size_t label = 0; label < words.size(); ++label)
+        words[label] = lost[label] ? 0 : words[label];
+    return read;
+}
+
+// Row y of the file read so: a lost region's pixels never the file's value.
+void fileColoursRow(const FileColours &read, const PixelRows &file, int y, std::uint8_t *out)
+{
+    const int width = read.regions->width;
+    if (read.words.empty()) { // a file of another size, never compared pixel by pixel
+        std::memset(out, 0, 4 * static_cast<std::size_t>(width));
+        return;
+    }
+    const std::int32_t *labels = &read.regions->labels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+    const std::uint8_t *f = file[y];
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t w = read.words[static_cast<std::size_t>(labels[x])];
+        const std::uint32_t word = w != 0 ? w : colourWord(f + 4 * x) ^ 1;
+        std::memcpy(out + 4 * x, &word, 4);
+    }
 }
 
 std::uint32_t rgbWord(const std::uint8_t *p)
@@ -551,8 +811,9 @@ std::uint32_t rgbWord(const std::uint8_t *p)
     return std::uint32_t{p[kRed]} << 16 | std::uint32_t{p[kGreen]} << 8 | p[kBlue];
 }
 
-// The file read as the regions of `regions`: see labelSlips().
-PixelRows recoloured(const LabelResult &regions, const PixelRows &org, const PixelRows &file, bool corners)
+// The file read as the regions of `regions` (see labelSlips()), pixel by
+// pixel: the definition of the slips in colours of one's own.
+PixelRows recolouredPlain(const LabelResult &regions, const PixelRows &org, const PixelRows &file, bool corners)
 {
     const int width = regions.width, height = regions.height;
     PixelRows out(width, height);
@@ -599,23 +860,42 @@ PixelRows recoloured(const LabelResult &regions, const PixelRows &org, const Pix
 
 PixelRows ownColours(const SlipInput &in)
 {
-    return recoloured(labelRegions(*in.read), *in.read, *in.file, true);
+    return recolouredPlain(labelRegions(*in.read), *in.read, *in.file, true);
 }
 
 PixelRows ownColours8(const SlipInput &in)
 {
-    return recoloured(labelRegions8Plain(*in.read), *in.read, *in.file, false);
+    return recolouredPlain(labelRegions8Plain(*in.read), *in.read, *in.file, false);
+}
+
+std::shared_ptr<const void> ownColoursRead(const SlipInput &in)
+{
+    return std::make_shared<FileColours>(fileColours(fourRegions(in), *in.read, *in.file, true));
+}
+
+std::shared_ptr<const void> ownColours8Read(const SlipInput &in)
+{
+    return std::make_shared<FileColours>(fileColours(eightRegions(in), *in.read, *in.file, false));
+}
+
+void ownColoursRow(const SlipInput &in, int y, std::uint8_t *out)
+{
+    fileColoursRow(*static_cast<const FileColours *>(in.prepared), *in.file, y, out);
 }
 
 constexpr Slip kLabelSlips[] = {
     {"8-neighbours", "joining diagonal neighbours too (8-neighbours)",
-     "the classic definition joins left, right, upper and lower neighbours only (4-neighbours)", painted8},
+     "the classic definition joins left, right, upper and lower neighbours only (4-neighbours)", painted8,
+     nullptr, painted8Colours, paintedRow},
     {"labels from 1", "numbering the labels from 1, the background counted apart",
-     "the classic definition numbers them from 0, the background a region like any other", paintedFromOne},
+     "the classic definition numbers them from 0, the background a region like any other", paintedFromOne,
+     nullptr, fromOneColours, paintedRow},
     {"own colours", "the same regions in colours of your own",
-     "the classic definition paints label t in palette entry t (a generated colour from 17 on)", ownColours},
+     "the classic definition paints label t in palette entry t (a generated colour from 17 on)", ownColours,
+     nullptr, ownColoursRead, ownColoursRow},
     {"8-neighbours, own colours", "regions of 8-neighbours in colours of your own",
-     "the classic definition joins left, right, upper and lower neighbours only (4-neighbours)", ownColours8},
+     "the classic definition joins left, right, upper and lower neighbours only (4-neighbours)", ownColours8,
+     nullptr, ownColours8Read, ownColoursRow},
 };
 
 } // namespace

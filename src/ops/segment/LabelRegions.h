@@ -166,6 +166,8 @@ Explanation explainLabel(const LabelResult &result, const LabelTrace &trace, int
 // pixel takes the smallest provisional label of its 8-connected region of
 // one colour, provisional labels handed out in reading order as above.
 LabelResult labelRegions8Plain(const PixelRows &org);
+// The same labels and counts, a run at a time as labelRegions() finds them.
+LabelResult labelRegions8(const PixelRows &org);
 
 // The slips students are known to make here, each a variant of the
 // definition: 8-neighbours, the labels numbered from 1 (the background
