@@ -1,14 +1,21 @@
 // Undo and Redo of a step on a 4096 x 4096 picture beside a plain copy of the
-// picture (cv::Mat::copyTo into a Mat of its size), and the history's memory
-// over twenty in-place steps.
+// picture (cv::Mat::copyTo into a Mat of its size), the history's memory
+// over twenty in-place steps, and a filter repeated while the history drops
+// a state for each, beside OpenCV's blur of the same picture.
 //
 // Outputs: undo and redo swap shared tables and touch no pixel; the copy
-// reuses its destination (no fresh pages on either side).
+// reuses its destination (no fresh pages on either side). The repeated
+// filter writes a new table each time, as the window does: from the blocks
+// kept for reuse (...Kept), or, with those given back first, on fresh pages
+// (...Fresh); blur writes a new Mat each time, which its allocator maps
+// afresh at this size.
+#include "core/PixelBlock.h"
 #include "document/Commands.h"
 #include "document/Document.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "BenchPicture.h"
 #include "BenchRatios.h"
@@ -98,5 +105,54 @@ void TwentyInPlaceSteps_Pixtarel(benchmark::State &state)
     state.counters["peak_RSS_MiB"] = static_cast<double>(peakResidentKiB()) / 1024;
 }
 BENCHMARK(TwentyInPlaceSteps_Pixtarel)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The mean filter run again and again in a document whose history holds the
+// current state and about one more, so that every command drops the oldest
+// state and frees its result: freed tables kept for the next (kept) or
+// given back to the system before each command (not kept).
+void repeatedMean(benchmark::State &state, bool kept)
+{
+    Document document;
+    document.open(QStringLiteral("bench.bmp"), [] { return openedPicture(); });
+    const std::uint64_t table = document.loaded().bytes();
+    document.setHistoryLimit(2 * table);
+    const Command &mean = command(CommandId::Mean);
+    for (auto _ : state) {
+        if (!kept) {
+            state.PauseTiming();
+            releaseKeptPixelBlocks();
+            state.ResumeTiming();
+        }
+        document.run(mean, {}, runHere);
+        benchmark::DoNotOptimize(document.rightView().present());
+    }
+    state.counters["dropped"] = document.dropped();
+}
+
+void RepeatedMeanKept_Pixtarel(benchmark::State &state)
+{
+    repeatedMean(state, true);
+}
+BENCHMARK(RepeatedMeanKept_Pixtarel)->Unit(benchmark::kMillisecond);
+
+void RepeatedMeanFresh_Pixtarel(benchmark::State &state)
+{
+    repeatedMean(state, false);
+}
+BENCHMARK(RepeatedMeanFresh_Pixtarel)->Unit(benchmark::kMillisecond);
+
+void RepeatedMean_CvBlur(benchmark::State &state)
+{
+    const PixelRows &picture = bench::photoLikePicture();
+    const cv::Mat source(bench::kSide, bench::kSide, CV_8UC4, const_cast<std::uint8_t *>(picture[0]), picture.rowBytes());
+    for (auto _ : state) {
+        cv::Mat out;
+        cv::blur(source, out, cv::Size(3, 3));
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(RepeatedMean_CvBlur)->Unit(benchmark::kMillisecond);
+PIXTAREL_RATIO(RepeatedMeanKept_Pixtarel, RepeatedMean_CvBlur);
+PIXTAREL_RATIO(RepeatedMeanFresh_Pixtarel, RepeatedMean_CvBlur);
 
 } // namespace

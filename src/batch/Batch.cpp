@@ -161,14 +161,16 @@ void print(std::FILE *to, const QString &text)
 }
 
 // What the steps after steps[i] read: a command reading the picture as
-// loaded before another picture replaces it, an explanation of steps[i],
-// its steps walked through or a comparison with its result (through a
-// result used as the picture too) before another command runs.
+// loaded before another picture replaces it, or the working image before
+// another replaces it; an explanation of steps[i], its steps walked through
+// or a comparison with its result (through a result used as the picture
+// too) before another command runs.
 Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::size_t i)
 {
-    Document::LaterReads later{.loaded = false, .explained = false};
+    Document::LaterReads later{.loaded = false, .explained = false, .working = false};
     bool explainsThis = true;
     bool loadedIsThis = true;
+    bool workingIsThis = true;
     for (std::size_t j = i + 1; j < steps.size(); ++j) {
         const Command *command = steps[j].command;
         if (steps[j].explainAt || steps[j].stepThrough || steps[j].compare)
@@ -178,10 +180,14 @@ Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::
         if (command->kind == Kind::Open)
             break;
         if (command->kind == Kind::UseResult)
-            loadedIsThis = false;
+            loadedIsThis = workingIsThis = false;
         if (command->kind == Kind::Operation) {
             explainsThis = false;
             later.loaded = later.loaded || (loadedIsThis && command->reads == Reads::LoadedImage);
+            later.working = later.working || (workingIsThis && command->reads == Reads::WorkingImage);
+            // A working image made from the picture as loaded is another one.
+            if (command->goes == Goes::WorkingImage && command->reads != Reads::WorkingImage)
+                workingIsThis = false;
         }
     }
     return later;

@@ -26,6 +26,7 @@ struct Mapping {
 struct Kept {
     std::mutex mutex;
     std::array<Mapping, 2> blocks;
+    std::size_t limit = SIZE_MAX;
 };
 
 Kept &kept()
@@ -69,17 +70,41 @@ Mapping takeKept(std::size_t bytes)
     return {};
 }
 
+// Takes out the kept blocks that, counted from the most recent, go beyond
+// the limit; null mappings where none was taken.
+std::array<Mapping, 2> beyondLimit(std::array<Mapping, 2> &blocks, std::size_t limit)
+{
+    std::array<Mapping, 2> beyond{};
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        bytes += blocks[i].bytes;
+        if (bytes > limit)
+            beyond[i] = std::exchange(blocks[i], Mapping{});
+    }
+    return beyond;
+}
+
 void keep(Mapping mapping)
 {
-    Mapping oldest;
+    // Its pages are the system's to take while it lies here; written
+    // before they were taken, they are simply there (no fault, no zeroing).
+    ::madvise(mapping.at, mapping.bytes, MADV_FREE);
+    std::array<Mapping, 2> dropped{};
     {
         const std::lock_guard lock(kept().mutex);
         auto &blocks = kept().blocks;
-        oldest = blocks.back();
-        std::move_backward(blocks.begin(), blocks.end() - 1, blocks.end());
-        blocks.front() = mapping;
+        if (mapping.bytes > kept().limit) {
+            dropped[0] = mapping;
+        } else {
+            dropped[1] = blocks.back();
+            std::move_backward(blocks.begin(), blocks.end() - 1, blocks.end());
+            blocks.front() = mapping;
+            const std::array<Mapping, 2> beyond = beyondLimit(blocks, kept().limit);
+            if (beyond[1].at)
+                dropped[0] = beyond[1];
+        }
     }
-    unmap(oldest);
+    unmapAll(dropped);
 }
 
 // bytes is a whole number of huge pages.
@@ -142,6 +167,17 @@ std::size_t releaseKeptPixelBlocks()
     }
     unmapAll(blocks);
     return blocks[0].bytes + blocks[1].bytes;
+}
+
+void setKeptPixelBlockLimit(std::size_t bytes)
+{
+    std::array<Mapping, 2> beyond{};
+    {
+        const std::lock_guard lock(kept().mutex);
+        kept().limit = bytes;
+        beyond = beyondLimit(kept().blocks, bytes);
+    }
+    unmapAll(beyond);
 }
 
 std::size_t keptPixelBlockBytes()

@@ -5,7 +5,10 @@
 // instead of one per 4 KiB. The last two large blocks given back are kept for
 // the next tables of their size (a command may hold two at once): a command
 // repeated on one picture then writes into memory that is already there
-// instead of mapping it afresh.
+// instead of mapping it afresh. Kept blocks are the system's to take back
+// when it runs short (their pages are offered as free, and are simply there
+// again when written before it took them), and they never hold more than
+// the limit set for them.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +28,10 @@ std::shared_ptr<std::uint8_t> allocatePixelBlock(std::size_t bytes);
 // Gives the kept blocks back to the system (when memory runs short);
 // returns their bytes.
 std::size_t releaseKeptPixelBlocks();
+// The most bytes kept for reuse (no limit by default); a block larger than
+// that goes straight back to the system, and the oldest kept go first to
+// make room. Lowering it gives back what lies beyond it.
+void setKeptPixelBlockLimit(std::size_t bytes);
 // The bytes of the blocks kept now.
 std::size_t keptPixelBlockBytes();
 

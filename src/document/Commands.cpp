@@ -119,19 +119,22 @@ constexpr Command kCommands[] = {
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return meanFilter(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "3 x 3 mean filter",
-     .explain = [](const ExplainInput &in, int x, int y) { return explainMean(in.read, x, y); }},
+     .explain = [](const ExplainInput &in, int x, int y) { return explainMean(in.read, x, y); },
+     .inPlace = [](PixelRows &table, Progress *progress) { meanFilterInPlace(table, progress); }},
     {.id = CommandId::Midpoint, .kind = Kind::Operation, .item = "Midpointfiliter1", .caption = "Midpoint filiter", .name = "Midpoint filter",
      .title = "Midpoint filter", .menu = &kPreprocessMenu, .batchWord = "midpoint", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return midpointFilter(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "3 x 3 midpoint filter",
-     .explain = [](const ExplainInput &in, int x, int y) { return explainMidpoint(in.read, x, y); }},
+     .explain = [](const ExplainInput &in, int x, int y) { return explainMidpoint(in.read, x, y); },
+     .inPlace = [](PixelRows &table, Progress *progress) { midpointFilterInPlace(table, progress); }},
     {.id = CommandId::Median, .kind = Kind::Operation, .item = "Mediamfilter1", .caption = "Mediam filter", .name = "Median filter",
      .title = "Median filter", .menu = &kPreprocessMenu, .batchWord = "median", .reads = Reads::LoadedImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return medianFilter(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "3 x 3 median filter",
-     .explain = [](const ExplainInput &in, int x, int y) { return explainMedian(in.read, x, y); }},
+     .explain = [](const ExplainInput &in, int x, int y) { return explainMedian(in.read, x, y); },
+     .inPlace = [](PixelRows &table, Progress *progress) { medianFilterInPlace(table, progress); }},
     {.id = CommandId::ZeroOrder, .kind = Kind::Operation, .item = "ZeroOrder1", .caption = "Zero Order", .name = "Zero order",
      .title = "Zero order ×%1", .menu = &kEnlargementMenu, .batchWord = "zero-order", .reads = Reads::WorkingImage,
      .goes = Goes::SizedView, .opensFirst = false, .prompt = &kZeroOrderPrompt,
@@ -161,14 +164,16 @@ constexpr Command kCommands[] = {
      .batchWord = "equalize", .reads = Reads::WorkingImage, .goes = Goes::View, .opensFirst = false,
      .prompt = nullptr, .op = Compute{[](const OpInput &in) { return equalizeHistogram(in.source, in.progress); }},
      .newBytes = nullptr, .summary = "histogram equalization",
-     .explain = [](const ExplainInput &in, int x, int y) { return explainEqualization(in.read, in.counts(), x, y); }},
+     .explain = [](const ExplainInput &in, int x, int y) { return explainEqualization(in.read, in.counts(), x, y); },
+     .inPlace = [](PixelRows &table, Progress *progress) { equalizeHistogramInPlace(table, progress); }},
 
     {.id = CommandId::Prewitt, .kind = Kind::Operation, .item = "Prewitt1", .caption = "Prewitt", .name = "Prewitt edges",
      .title = "Prewitt edges", .menu = &kEdgeMenu, .batchWord = "prewitt", .reads = Reads::WorkingImage,
      .goes = Goes::View, .opensFirst = false, .prompt = nullptr,
      .op = Compute{[](const OpInput &in) { return prewitt(in.source, in.progress); }}, .newBytes = nullptr,
      .summary = "Prewitt edges",
-     .explain = [](const ExplainInput &in, int x, int y) { return explainPrewitt(in.read, x, y); }},
+     .explain = [](const ExplainInput &in, int x, int y) { return explainPrewitt(in.read, x, y); },
+     .inPlace = [](PixelRows &table, Progress *progress) { prewittInPlace(table, progress); }},
 
     {.id = CommandId::Label, .kind = Kind::Operation, .item = "Labelingbinary1", .caption = "Binary Image Labeling", .name = "Labeling",
      .title = "Labeling", .menu = &kSegmentationMenu, .batchWord = "label", .reads = Reads::LoadedImage,
@@ -194,6 +199,9 @@ constexpr bool consistent(const Command &c)
     if (c.kind != Kind::Operation)
         return std::holds_alternative<std::monostate>(c.op) && c.reads == Reads::Nothing && c.goes == Goes::Nowhere;
     if (c.reads == Reads::Nothing || !c.explain)
+        return false;
+    // Written over what it read, a result must be the picture's size.
+    if (c.inPlace && !(std::holds_alternative<Compute>(c.op) && c.goes == Goes::View))
         return false;
     if (std::holds_alternative<Rewrite>(c.op))
         return c.goes == Goes::WorkingImage;

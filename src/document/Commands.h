@@ -92,6 +92,9 @@ using Rewrite = void (*)(const OpInput &in, PixelRows &working); // Goes::Workin
 using Compute = PixelRows (*)(const OpInput &in);               // Goes::View, Goes::SizedView
 using Label = LabelResult (*)(const PixelRows &source, Progress *progress); // painted by region, count reported
 using Op = std::variant<std::monostate, Rewrite, Compute, Label>;
+// A Compute's result written over the picture it read (of the same size),
+// for a run in which nothing reads that picture afterwards.
+using InPlace = void (*)(PixelRows &table, Progress *progress);
 
 // Labeling's result, shared with the step that made it, and what explaining
 // it needs beyond that.
@@ -151,6 +154,7 @@ struct Command {
     StandardKey standardKey = StandardKey::None;
     const char *keys = nullptr;
     Explain explain = nullptr; // null for the File commands
+    InPlace inPlace = nullptr; // null: the Compute always makes a table of its own
 
     bool touchesPictures() const { return kind == Kind::Open || kind == Kind::Operation || kind == Kind::UseResult; }
 };

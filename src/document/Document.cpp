@@ -225,6 +225,9 @@ Document::Document()
     : noiseSeed([] { return static_cast<std::uint32_t>(std::time(nullptr)); }), freeMemory(availableMemory),
       historyLimit_(memoryCeiling() / 4)
 {
+    // The blocks kept for the next tables come on top of the history: an
+    // eighth of what the program may use.
+    setKeptPixelBlockLimit(historyLimit_ / 2);
     history_.push_back({now_.share(), std::nullopt});
 }
 
@@ -432,9 +435,47 @@ bool Document::rewritesInPlace(const Command &command) const
         && !laterReads_.loaded && !laterReads_.explained && now_.working.present();
 }
 
+bool Document::computesInPlace(const Command &command) const
+{
+    if (!command.inPlace || historyLimit_ != 0 || laterReads_.explained)
+        return false;
+    const PixelRows &source = command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
+    return source.present() && !(laterReads_.loaded && now_.loaded.sharesWith(source))
+        && !(laterReads_.working && now_.working.sharesWith(source));
+}
+
+Document::Taken Document::takeForWriting(const PixelRows &table)
+{
+    Taken taken;
+    taken.table = table.share();
+    taken.loaded = now_.loaded.sharesWith(taken.table);
+    taken.working = now_.working.sharesWith(taken.table);
+    taken.right = now_.right.sharesWith(taken.table);
+    for (Entry &entry : history_)
+        for (PixelRows *held : {&entry.state.loaded, &entry.state.working, &entry.state.right, &entry.state.read})
+            if (held->sharesWith(taken.table))
+                *held = PixelRows();
+    for (PixelRows *held : {&now_.loaded, &now_.working, &now_.right, &now_.read})
+        if (held->sharesWith(taken.table))
+            *held = PixelRows();
+    return taken;
+}
+
+void Document::putBack(const Taken &taken)
+{
+    if (taken.loaded)
+        now_.loaded = taken.table.share();
+    if (taken.working)
+        now_.working = taken.table.share();
+    if (taken.right)
+        now_.right = taken.table.share();
+}
+
 bool Document::runOnce(const Command &command, Typed typed, const Runner &runner)
 {
-    refuseWithoutMemory(command, typed);
+    const bool inPlace = rewritesInPlace(command) || computesInPlace(command);
+    if (!inPlace) // written where it lies, a command makes no table
+        refuseWithoutMemory(command, typed);
     cancelled_ = true; // until the work is done
     Step step;
     step.command = &command;
@@ -442,27 +483,14 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
     step.notShownNote = notShownNote(command);
     if (!step.notShownNote.isEmpty())
         step.notShown = now_.steps.back().command;
-    // Written in place, the working image is held by nothing else while it
-    // is written; the tables that showed it follow it afterwards.
-    const bool inPlace = rewritesInPlace(command);
-    bool loadedFollows = false, rightFollows = false;
-    PixelRows inPlaceWorking;
-    if (inPlace) {
-        loadedFollows = now_.loaded.sharesWith(now_.working);
-        rightFollows = now_.right.sharesWith(now_.working);
-        for (Entry &entry : history_)
-            for (PixelRows *table : {&entry.state.loaded, &entry.state.working, &entry.state.right, &entry.state.read})
-                if (table->sharesWith(now_.working))
-                    *table = PixelRows();
-        if (loadedFollows)
-            now_.loaded = PixelRows();
-        if (rightFollows)
-            now_.right = PixelRows();
-        now_.read = PixelRows();
-        inPlaceWorking = std::move(now_.working);
-    }
-    const PixelRows &source =
-        inPlace ? inPlaceWorking : command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
+    const PixelRows &named = command.reads == Reads::LoadedImage ? now_.loaded : now_.working;
+    // Written in place, the picture read is held by nothing else while it
+    // is written; the tables that named it name it again afterwards,
+    // whatever became of the command.
+    Taken taken;
+    if (inPlace)
+        taken = takeForWriting(named);
+    const PixelRows &source = inPlace ? taken.table : named;
     // Kept as read: a command that rewrites it writes a copy of its own.
     PixelRows read = inPlace ? PixelRows() : source.share();
     const std::function<std::uint32_t()> seed = [&] {
@@ -470,41 +498,43 @@ bool Document::runOnce(const Command &command, Typed typed, const Runner &runner
         return *step.seed;
     };
     const auto input = [&](Progress &progress) { return OpInput{source, typed, seed, &progress}; };
+    // Runs work on the table taken, putting it back whatever comes of it.
+    const auto runTaken = [&](const std::function<void(Progress &)> &work) {
+        bool done = false;
+        try {
+            done = runner(work, true);
+        } catch (...) {
+            putBack(taken);
+            throw;
+        }
+        putBack(taken);
+        return done;
+    };
 
     // Each shape computes into tables of its own, which replace the
     // document's only once the work is done: a cancel changes nothing.
     if (const Rewrite *rewrite = std::get_if<Rewrite>(&command.op)) {
         PixelRows shared = inPlace ? PixelRows() : now_.working.share();
-        PixelRows &working = inPlace ? inPlaceWorking : shared;
-        // Written in place, the tables that showed the working image show it
-        // again, whatever became of the command.
-        const auto showAgain = [&] {
-            if (loadedFollows)
-                now_.loaded = working.share();
-            if (rightFollows)
-                now_.right = working.share();
-        };
-        bool done = false;
-        try {
-            done = runner([&](Progress &progress) { (*rewrite)(input(progress), working); }, true);
-        } catch (...) {
-            if (inPlace) {
-                showAgain();
-                now_.working = std::move(working);
-            }
-            throw;
-        }
-        if (inPlace) {
-            showAgain();
-            if (!done)
-                now_.working = std::move(working);
-        }
-        if (!done)
+        PixelRows &working = inPlace ? taken.table : shared;
+        const auto work = [&](Progress &progress) { (*rewrite)(input(progress), working); };
+        if (!(inPlace ? runTaken(work) : runner(work, true)))
             return false;
         now_.right = shownOver(now_.right, working);
         now_.working = std::move(working);
         step.width = now_.working.width();
         step.height = now_.working.height();
+    } else if (inPlace) {
+        const auto work = [&](Progress &progress) {
+            PixelRows &table = taken.table;
+            command.inPlace(table, &progress);
+            // Shown from the table itself: opaque while nothing else holds it.
+            makeOpaque(table);
+        };
+        if (!runTaken(work))
+            return false;
+        step.width = taken.table.width();
+        step.height = taken.table.height();
+        now_.right = shownOver(now_.right, std::as_const(taken.table));
     } else if (const Compute *compute = std::get_if<Compute>(&command.op)) {
         PixelRows result;
         if (!runner([&](Progress &progress) { result = (*compute)(input(progress)); }, true))

@@ -237,11 +237,17 @@ public:
     // working image writes it where it lies when no later step reads the
     // picture as loaded and no explanation of the command follows: no copy
     // is made, and the picture as loaded, read by nothing any more, names
-    // the working image's table from then on. Such a command, cancelled,
-    // leaves the working image half written: only for a run that ends there.
+    // the working image's table from then on. So does a command that shows a
+    // result of the picture's size and has a form that writes it over what it
+    // read (the 3 x 3 filters, equalization), when no explanation follows and
+    // nothing later reads a picture that names the table it read: the
+    // picture as loaded and the working image that named it name the result
+    // from then on. Such a command, cancelled, leaves its table half
+    // written: only for a run that ends there.
     struct LaterReads {
         bool loaded = true;    // a later command reads the picture as loaded
         bool explained = true; // the next command's pixels are explained
+        bool working = true;   // a later command reads the working image as it is now
     };
     void setLaterReads(LaterReads later) { laterReads_ = later; }
 
@@ -260,6 +266,16 @@ private:
     static Explanation explainState(const Snapshot &state, Kept &kept, int x, int y, Progress *progress);
     bool runOnce(const Command &command, Typed typed, const Runner &runner);
     bool rewritesInPlace(const Command &command) const;
+    bool computesInPlace(const Command &command) const;
+    // A table taken out of every state and view for a command to write
+    // where it lies, held by nothing else meanwhile, and which of the
+    // document's tables named it: those name it again once it is put back.
+    struct Taken {
+        PixelRows table;
+        bool loaded = false, working = false, right = false;
+    };
+    Taken takeForWriting(const PixelRows &table);
+    void putBack(const Taken &taken);
     void refuseWithoutMemory(const Command &command, Typed typed) const;
     std::uint64_t bytesNeeded(const Command &command, Typed typed) const;
     bool makeRoom(const Command &command, Typed typed);

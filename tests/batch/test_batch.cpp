@@ -347,6 +347,13 @@ private slots:
         row("use a result after an Open", "complement open=second.bmp mean use-result median save=a.bmp");
         row("rewrites nothing later reads, one after another",
             "noise=50 complement threshold=100 save=a.bmp complement save=b.bmp");
+        // Each filter's picture is read again by the next, which must find it
+        // as it was; only the last is written over what it read.
+        row("filters whose picture a later step reads",
+            "mean save=a.bmp median save=b.bmp equalize save=c.bmp midpoint save=d.bmp prewitt save=e.bmp");
+        row("a filter written in place, shown over an enlargement", "zero-order=2 mean save=a.bmp");
+        row("the picture as loaded read after a filter of another working image",
+            "igs equalize save=a.bmp median save=b.bmp");
         QTest::newRow("every command in turn") << everyCommand();
         QStringList chained; // each command reads the result of the one before
         for (const QString &step : everyCommand())
@@ -758,6 +765,9 @@ private slots:
         row("label", "threshold=100 label", QPoint(6, 9));
         row("IGS", "igs", QPoint(22, 3));
         row("equalize", "equalize", QPoint(11, 11));
+        row("median", "complement median", QPoint(5, 4));
+        row("midpoint", "midpoint", QPoint(9, 2));
+        row("Prewitt", "prewitt", QPoint(12, 7));
         row("a result used as the picture", "threshold=100 use-result", QPoint(4, 5));
         row("label a result used", "noise=300 use-result median use-result threshold=110 label", QPoint(8, 3));
     }

@@ -121,6 +121,46 @@ TEST(PagesAhead, LeavesEveryRowAsItWasWritten)
             ASSERT_EQ(std::as_const(rows)[y][x], byteAt(x, y)) << "at byte " << x << " of row " << y;
 }
 
+// The blocks kept never hold more than their limit: the oldest goes to make
+// room, a block larger than the limit goes straight back, and lowering the
+// limit gives back what lies beyond it. A kept block serves again whole,
+// whatever the system took of its pages meanwhile.
+TEST(PixelRows, KeptBlocksStayWithinTheirLimit)
+{
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    pixtarel::releaseKeptPixelBlocks();
+    pixtarel::setKeptPixelBlockLimit(10 * kMiB);
+    const auto kept = [] { return pixtarel::keptPixelBlockBytes(); };
+    {
+        PixelRows first(1024, 1024); // 4 MiB
+        PixelRows second(1024, 1024);
+        PixelRows third(1024, 1024);
+        for (PixelRows *rows : {&first, &second, &third})
+            std::memset((*rows)[0], 1, rows->bytes());
+    }
+    EXPECT_EQ(kept(), 8 * kMiB); // two blocks, within the limit
+    {
+        PixelRows small(1024, 1024);
+        PixelRows larger(1024, 2048); // 8 MiB: the other kept block is no fit, and given back
+        std::memset(larger[0], 2, larger.bytes());
+        std::memset(small[0], 2, small.bytes()); // served whole
+        EXPECT_EQ(kept(), 0u);
+    }
+    EXPECT_EQ(kept(), 4 * kMiB); // the small one, given back last: the larger one made room for it
+    { PixelRows beyond(2048, 2048); } // 16 MiB, more than the limit
+    EXPECT_EQ(kept(), 0u);
+    {
+        PixelRows first(1024, 1024);
+        PixelRows second(1024, 1024);
+    }
+    EXPECT_EQ(kept(), 8 * kMiB);
+    pixtarel::setKeptPixelBlockLimit(5 * kMiB);
+    EXPECT_EQ(kept(), 4 * kMiB);
+    pixtarel::setKeptPixelBlockLimit(0);
+    EXPECT_EQ(kept(), 0u);
+    pixtarel::setKeptPixelBlockLimit(SIZE_MAX);
+}
+
 TEST(PixelRows, CloneCopiesEveryByteIncludingTheFourth)
 {
     PixelRows rows(2, 2);

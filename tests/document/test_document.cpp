@@ -559,6 +559,92 @@ TEST(History, ARewriteNothingLaterReadsIsWrittenInPlace)
     }
 }
 
+// A command that shows a result of the picture's size (the 3 x 3 filters,
+// equalization) is written over the table it read when nothing later reads
+// a picture that names that table: the same pixels shown, no table made.
+// Anything that may still read it (a later command on either picture while
+// both name it, an explanation, Undo) keeps it as it was.
+TEST(History, AFilterNothingLaterReadsIsWrittenOverItsPicture)
+{
+    const PixelRows table = picture(13, 7, 0x40); // fourth bytes the view must make opaque
+    struct Case {
+        const char *why;
+        std::uint64_t limit;
+        Document::LaterReads later;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"nothing reads it later", 0, {.loaded = false, .explained = false, .working = false}, true},
+        {"a later command reads the picture as loaded", 0, {.loaded = true, .explained = false, .working = false},
+         false},
+        {"a later command reads the working image", 0, {.loaded = false, .explained = false, .working = true}, false},
+        {"the command is explained", 0, {.loaded = false, .explained = true, .working = false}, false},
+        {"Undo may bring it back", UINT64_MAX, {.loaded = false, .explained = false, .working = false}, false},
+    };
+    for (const CommandId id :
+         {CommandId::Mean, CommandId::Midpoint, CommandId::Median, CommandId::Equalize, CommandId::Prewitt})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << row(id).name << ", " << c.why);
+            Document kept = opened(table);
+            kept.setHistoryLimit(c.limit);
+            Document planned = opened(table);
+            planned.setHistoryLimit(c.limit);
+            planned.setLaterReads(c.later);
+            const void *read = planned.loaded().owner().get();
+            ASSERT_TRUE(kept.run(row(id), {}, runHere));
+            ASSERT_TRUE(planned.run(row(id), {}, runHere));
+            EXPECT_TRUE(sameBytes(planned.rightView(), kept.rightView()));
+            EXPECT_EQ(planned.rightView().owner().get() == read, c.inPlace);
+            EXPECT_EQ(planned.steps().size(), 1u);
+            if (c.inPlace) {
+                EXPECT_EQ(planned.historyBytes(), table.bytes());
+            } else {
+                EXPECT_TRUE(sameBytes(planned.loaded(), table));
+                EXPECT_TRUE(sameBytes(planned.working(), table));
+                EXPECT_TRUE(sameBytes(planned.lastRead(), kept.lastRead()));
+            }
+        }
+}
+
+// When the working image is a table of its own (after IGS), a filter of one
+// picture is written in place though the other is read later, and the
+// other stays as it was; over an enlargement the result still covers only
+// the right view's top-left corner.
+TEST(History, AFilterInPlaceLeavesThePictureItDidNotRead)
+{
+    const PixelRows table = picture(9, 8);
+    struct Case {
+        CommandId before;
+        CommandId id;
+        Document::LaterReads later;
+    };
+    const Case cases[] = {
+        {CommandId::Igs, CommandId::Mean, {.loaded = true, .explained = false, .working = false}},
+        {CommandId::Igs, CommandId::Median, {.loaded = false, .explained = false, .working = true}},
+        {CommandId::ZeroOrder, CommandId::Prewitt, {.loaded = false, .explained = false, .working = false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << row(c.before).name << ", then " << row(c.id).name);
+        Document kept = opened(table);
+        kept.setHistoryLimit(0);
+        Document planned = opened(table);
+        planned.setHistoryLimit(0);
+        for (Document *document : {&kept, &planned}) {
+            ASSERT_TRUE(document->run(row(c.before), Typed::of(2), runHere));
+            if (document == &planned)
+                planned.setLaterReads(c.later);
+            ASSERT_TRUE(document->run(row(c.id), {}, runHere));
+        }
+        EXPECT_TRUE(sameBytes(planned.rightView(), kept.rightView()));
+        if (c.later.loaded)
+            EXPECT_TRUE(sameBytes(planned.loaded(), kept.loaded()));
+        if (c.later.working)
+            EXPECT_TRUE(sameBytes(planned.working(), kept.working()));
+        EXPECT_FALSE(sameBytes(planned.loaded(), kept.loaded()) && sameBytes(planned.working(), kept.working()))
+            << "nothing was written in place";
+    }
+}
+
 // Over an enlargement the rewrite in place still shows only in the right
 // view's top-left corner, and the enlargement's table is left as it was.
 TEST(History, ARewriteInPlaceOverAnEnlargementCoversItsCorner)

@@ -143,6 +143,22 @@ const std::vector<Op> &ops()
          [](const PixelRows &s) { return bytesOf(midpointFilterPlain(s)); }},
         {"prewitt", [](const PixelRows &s, Progress *p) { return bytesOf(prewitt(s, p)); },
          [](const PixelRows &s) { return bytesOf(prewittPlain(s)); }},
+        // Written over the picture read, for a run that reads it no more.
+        {"equalize in place",
+         [](const PixelRows &s, Progress *p) { return rewritten(s, [&](PixelRows &c) { equalizeHistogramInPlace(c, p); }); },
+         [](const PixelRows &s) { return bytesOf(equalizeHistogramPlain(s)); }},
+        {"mean in place",
+         [](const PixelRows &s, Progress *p) { return rewritten(s, [&](PixelRows &c) { meanFilterInPlace(c, p); }); },
+         [](const PixelRows &s) { return bytesOf(meanFilterPlain(s)); }},
+        {"median in place",
+         [](const PixelRows &s, Progress *p) { return rewritten(s, [&](PixelRows &c) { medianFilterInPlace(c, p); }); },
+         [](const PixelRows &s) { return bytesOf(medianFilterPlain(s)); }},
+        {"midpoint in place",
+         [](const PixelRows &s, Progress *p) { return rewritten(s, [&](PixelRows &c) { midpointFilterInPlace(c, p); }); },
+         [](const PixelRows &s) { return bytesOf(midpointFilterPlain(s)); }},
+        {"prewitt in place",
+         [](const PixelRows &s, Progress *p) { return rewritten(s, [&](PixelRows &c) { prewittInPlace(c, p); }); },
+         [](const PixelRows &s) { return bytesOf(prewittPlain(s)); }},
         {"zero order", [](const PixelRows &s, Progress *p) { return bytesOf(enlargeZeroOrder(s, 3, p)); },
          [](const PixelRows &s) { return bytesOf(enlargeZeroOrderPlain(s, 3)); }},
         {"first order", [](const PixelRows &s, Progress *p) { return bytesOf(enlargeFirstOrder(s, 3.0f, p)); },
@@ -165,7 +181,8 @@ const std::vector<Op> &ops()
 struct Size {
     int width, height;
 };
-const Size kSizes[] = {{1, 1}, {1, 300}, {300, 1}, {3, 3}, {1001, 17}};
+// {7, 40}: split one row a step, several bands of several rows each.
+const Size kSizes[] = {{1, 1}, {1, 300}, {300, 1}, {3, 3}, {1001, 17}, {7, 40}};
 // Pictures without pixels: nothing to do, and nothing left to count.
 const Size kEmptySizes[] = {{0, 0}, {0, 5}, {5, 0}};
 

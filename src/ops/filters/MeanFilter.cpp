@@ -39,6 +39,26 @@ PixelRows meanFilter(const PixelRows &cur, Progress *progress)
     return out;
 }
 
+void meanFilterInPlace(PixelRows &table, Progress *progress)
+{
+    beginProgress(progress, table.height());
+    if (!detail::hasInterior(table)) {
+        advance(progress, table.height());
+        return;
+    }
+    advance(progress, 2); // the first and last rows stay as they are
+    const int width = table.width();
+    detail::planeWindowRowsInPlace(
+        table, progress,
+        [&](const std::uint8_t *row, int y, detail::ChannelPlanes &products) {
+            detail::productRow(row, products, y, width);
+        },
+        [&](detail::ChannelPlanes &products, int y) {
+            std::uint8_t *row = table[y]; // its fourth bytes and end pixels stay
+            detail::meanRow(products, y, row, row, width);
+        });
+}
+
 namespace detail {
 
 std::optional<Explanation> explainBorder(const PixelRows &source, int x, int y, const char *what,

@@ -22,6 +22,11 @@ namespace pixtarel {
 // progress; a cancelled run throws Cancelled.
 PixelRows meanFilter(const PixelRows &cur, Progress *progress = nullptr);
 
+// The same result written over table itself, for a run that reads the
+// picture no more: no second table. Throws only Cancelled once it writes,
+// leaving the table half written.
+void meanFilterInPlace(PixelRows &table, Progress *progress = nullptr);
+
 // The definition: one pixel and one channel at a time, the same results.
 PixelRows meanFilterPlain(const PixelRows &cur);
 

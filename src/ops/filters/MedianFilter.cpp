@@ -30,6 +30,11 @@ PixelRows medianFilter(const PixelRows &org, Progress *progress)
     return detail::byteWindowFilter(org, progress, detail::medianRow);
 }
 
+void medianFilterInPlace(PixelRows &table, Progress *progress)
+{
+    detail::byteWindowFilterInPlace(table, progress, detail::medianRow);
+}
+
 Explanation explainMedian(const PixelRows &org, int x, int y)
 {
     if (auto outside = outsideOf(org.width(), org.height(), x, y))

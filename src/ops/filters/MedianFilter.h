@@ -18,6 +18,11 @@ namespace pixtarel {
 // throws Cancelled.
 PixelRows medianFilter(const PixelRows &org, Progress *progress = nullptr);
 
+// The same result written over table itself, for a run that reads the
+// picture no more: no second table. Throws only Cancelled once it writes,
+// leaving the table half written.
+void medianFilterInPlace(PixelRows &table, Progress *progress = nullptr);
+
 // The definition: each window's nine values sorted, the fifth taken.
 PixelRows medianFilterPlain(const PixelRows &org);
 

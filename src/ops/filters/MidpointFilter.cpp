@@ -29,6 +29,11 @@ PixelRows midpointFilter(const PixelRows &cur, Progress *progress)
     return detail::byteWindowFilter(cur, progress, detail::midpointRow);
 }
 
+void midpointFilterInPlace(PixelRows &table, Progress *progress)
+{
+    detail::byteWindowFilterInPlace(table, progress, detail::midpointRow);
+}
+
 Explanation explainMidpoint(const PixelRows &cur, int x, int y)
 {
     if (auto outside = outsideOf(cur.width(), cur.height(), x, y))

@@ -74,6 +74,33 @@ PixelRows prewitt(const PixelRows &cur, Progress *progress)
     return out;
 }
 
+void prewittInPlace(PixelRows &table, Progress *progress)
+{
+    beginProgress(progress, table.height());
+    const int width = table.width(), last = table.height() - 1;
+    table.makeUnique();
+    if (!detail::hasInterior(table)) {
+        for (int y = 0; y <= last; ++y)
+            blackPixels(table[y], table[y], width);
+        advance(progress, table.height());
+        return;
+    }
+    const std::size_t lastPixel = static_cast<std::size_t>(width - 1) * kBytesPerPixel;
+    detail::planeWindowRowsInPlace(
+        table, progress,
+        [&](const std::uint8_t *row, int y, detail::ChannelPlanes &planes) { detail::valueRow(row, planes, y, width); },
+        [&](detail::ChannelPlanes &planes, int y) {
+            std::uint8_t *row = table[y];
+            detail::prewittRow(planes, y, row, row, width);
+            blackPixels(row, row, 1);
+            blackPixels(row + lastPixel, row + lastPixel, 1);
+        });
+    // Blackened last: the bands read the first and last rows as they were.
+    blackPixels(table[0], table[0], width);
+    blackPixels(table[last], table[last], width);
+    advance(progress, 2);
+}
+
 namespace {
 
 // "|r0 + r1 + r2 − (a0 + a1 + a2)|": one Prewitt sum and its clamp, as steps.

@@ -20,6 +20,11 @@ namespace pixtarel {
 // over the cores and counted on progress; a cancelled run throws Cancelled.
 PixelRows prewitt(const PixelRows &cur, Progress *progress = nullptr);
 
+// The same result written over table itself, for a run that reads the
+// picture no more: no second table. Throws only Cancelled once it writes,
+// leaving the table half written.
+void prewittInPlace(PixelRows &table, Progress *progress = nullptr);
+
 // The definition: integer window sums and a double square root, one pixel
 // and one channel at a time; the same results.
 PixelRows prewittPlain(const PixelRows &cur);

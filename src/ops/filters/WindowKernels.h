@@ -8,12 +8,15 @@
 #include "core/Progress.h"
 #include "core/Rows.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pixtarel::detail {
 
@@ -142,6 +145,124 @@ void planeWindowRows(const PixelRows &source, Progress *progress, ToPlanes &&toP
                 outRow(planes, y);
             }
         });
+    });
+}
+
+// The interior rows of a table that a 3x3 filter writes over, in bands that
+// run at once on several threads. A band reads the row above its first and
+// the row below its last, which its neighbours write: those are copied
+// before any band starts. Within a band the rows go down in order, so the
+// rows below the one written are still as they were. Bands are whole
+// numbers of progress steps; one thread takes one band, and more threads
+// four bands each, so that a slow band does not hold up the rest.
+class OverwrittenBands {
+public:
+    OverwrittenBands(const PixelRows &table, int step)
+        : rowBytes_(table.rowBytes()), step_(step)
+    {
+        const int interior = table.height() - 2;
+        const int steps = (interior + step - 1) / step;
+        const int threads = threadLimit();
+        count_ = threads <= 1 ? 1 : std::min(steps, 4 * threads);
+        firsts_.resize(static_cast<std::size_t>(count_) + 1);
+        for (int b = 0; b <= count_; ++b) // interior row y is step row y - 1
+            firsts_[static_cast<std::size_t>(b)] =
+                1 + static_cast<int>(std::min<std::int64_t>(std::int64_t{steps} * b / count_ * step, interior));
+        edges_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * static_cast<std::size_t>(count_) * rowBytes_);
+        for (int b = 0; b < count_; ++b) {
+            std::memcpy(edge(b, 0), table[first(b) - 1], rowBytes_);
+            std::memcpy(edge(b, 1), table[last(b) + 1], rowBytes_);
+        }
+    }
+
+    int count() const { return count_; }
+    int first(int band) const { return firsts_[static_cast<std::size_t>(band)]; }
+    int last(int band) const { return firsts_[static_cast<std::size_t>(band) + 1] - 1; }
+    // Rows first(band) - 1 and last(band) + 1 as they were.
+    const std::uint8_t *above(int band) const { return edges_.get() + 2 * static_cast<std::size_t>(band) * rowBytes_; }
+    const std::uint8_t *below(int band) const { return above(band) + rowBytes_; }
+
+    // Calls row(band, y) for every interior row y, each band's rows in order,
+    // the bands over the cores, counting steps on progress.
+    template <class Row>
+    void run(Progress *progress, Row &&row) const
+    {
+        forEachRowRange(count_, 1, [&](int begin, int end) {
+            for (int band = begin; band < end; ++band)
+                stepRows(progress, first(band) - 1, last(band), step_, [&](int at, int stop) {
+                    for (int y = at + 1; y <= stop; ++y)
+                        row(band, y);
+                });
+        });
+    }
+
+private:
+    std::uint8_t *edge(int band, int which)
+    {
+        return edges_.get() + (2 * static_cast<std::size_t>(band) + static_cast<std::size_t>(which)) * rowBytes_;
+    }
+
+    std::size_t rowBytes_;
+    int step_;
+    int count_ = 1;
+    std::vector<int> firsts_;
+    std::unique_ptr<std::uint8_t[]> edges_;
+};
+
+// byteWindowFilter's result written over source itself, the same bytes: each
+// band keeps a copy of the row above the one it writes (two rows taking
+// turns), since the kernel reads it after it was written. Everything it
+// needs is had before the first byte is written, so that what it throws
+// after is only Cancelled (the table then half written).
+inline void byteWindowFilterInPlace(PixelRows &table, Progress *progress, ByteRowKernel rowKernel)
+{
+    beginProgress(progress, table.height());
+    if (!hasInterior(table)) {
+        advance(progress, table.height());
+        return;
+    }
+    table.makeUnique();
+    const OverwrittenBands bands(table, rowsPerStep(table.width(), kFilterStepPixels));
+    const std::size_t rowBytes = table.rowBytes();
+    const auto copies = std::make_unique_for_overwrite<std::uint8_t[]>(2 * static_cast<std::size_t>(bands.count()) * rowBytes);
+    // Row y of a band as it was, in the band's slot for odd or even rows.
+    const auto copyOf = [&](int band, int y) {
+        return copies.get() + (2 * static_cast<std::size_t>(band) + static_cast<std::size_t>(y & 1)) * rowBytes;
+    };
+    advance(progress, 2); // the first and last rows stay as they are
+    const int width = table.width();
+    bands.run(progress, [&](int band, int y) {
+        std::uint8_t *row = table[y];
+        std::uint8_t *copy = copyOf(band, y);
+        std::memcpy(copy, row, rowBytes);
+        const std::uint8_t *above = y == bands.first(band) ? bands.above(band) : copyOf(band, y - 1);
+        const std::uint8_t *below = y == bands.last(band) ? bands.below(band) : std::as_const(table)[y + 1];
+        rowKernel(above, copy, below, row, width);
+    });
+}
+
+// planeWindowRows over a table that the filter writes over, the same bytes:
+// toPlanes(row, y, planes) converts source row y from the bytes at row,
+// outRow(planes, y) writes table row y. A row is converted before the row
+// above it is written, so a band needs no copies beyond its edges.
+template <class ToPlanes, class OutRow>
+void planeWindowRowsInPlace(PixelRows &table, Progress *progress, ToPlanes &&toPlanes, OutRow &&outRow)
+{
+    table.makeUnique();
+    const int width = table.width();
+    const OverwrittenBands bands(table, rowsPerStep(width, kFilterStepPixels));
+    std::vector<ChannelPlanes> planes;
+    planes.reserve(static_cast<std::size_t>(bands.count()));
+    for (int b = 0; b < bands.count(); ++b)
+        planes.emplace_back(width);
+    bands.run(progress, [&](int band, int y) {
+        ChannelPlanes &own = planes[static_cast<std::size_t>(band)];
+        if (y == bands.first(band)) {
+            toPlanes(bands.above(band), y - 1, own);
+            toPlanes(std::as_const(table)[y], y, own);
+        }
+        toPlanes(y == bands.last(band) ? bands.below(band) : std::as_const(table)[y + 1], y + 1, own);
+        outRow(own, y);
     });
 }
 

@@ -95,12 +95,12 @@ ChannelMap equalizationMap(const ChannelCounts &counts)
     return map;
 }
 
-PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
+namespace {
+
+// Counts cur, then maps it into out, which may be cur itself: each pixel is
+// read before its own place is written, and by nothing else.
+void equalizeInto(const PixelRows &cur, PixelRows &out, Progress *progress)
 {
-    beginProgress(progress, cur.empty() ? 0 : 2 * std::int64_t{cur.height()});
-    PixelRows out(cur.width(), cur.height());
-    if (cur.empty())
-        return out;
     const int step = rowsPerStep(cur.width(), detail::kPointStepPixels);
     const ChannelHistograms counts = channelHistograms(cur, progress);
     const auto blue = wordMap(counts.blue, kBlue);
@@ -111,7 +111,26 @@ PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
         for (int y = begin; y < end; ++y)
             mapRow(cur[y], out[y], pixels, blue.data(), green.data(), red.data());
     });
+}
+
+} // namespace
+
+PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress)
+{
+    beginProgress(progress, cur.empty() ? 0 : 2 * std::int64_t{cur.height()});
+    PixelRows out(cur.width(), cur.height());
+    if (!cur.empty())
+        equalizeInto(cur, out, progress);
     return out;
+}
+
+void equalizeHistogramInPlace(PixelRows &table, Progress *progress)
+{
+    beginProgress(progress, table.empty() ? 0 : 2 * std::int64_t{table.height()});
+    if (table.empty())
+        return;
+    table.makeUnique();
+    equalizeInto(table, table, progress);
 }
 
 Explanation explainEqualization(const PixelRows &read, const ChannelHistograms &counts, int x, int y)

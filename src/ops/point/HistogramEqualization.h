@@ -38,6 +38,11 @@ ChannelMap equalizationMap(const ChannelCounts &counts);
 // every row twice, and a cancelled run throws Cancelled.
 PixelRows equalizeHistogram(const PixelRows &cur, Progress *progress = nullptr);
 
+// The same result written over table itself, for a run that reads the
+// picture no more: counted, then mapped where it lies. Throws only
+// Cancelled once it writes, leaving the table half written.
+void equalizeHistogramInPlace(PixelRows &table, Progress *progress = nullptr);
+
 // The same, straight from the definition: single-precision counters that
 // really add 1 per pixel, then each channel's pixels through its map.
 PixelRows equalizeHistogramPlain(const PixelRows &cur);
