@@ -196,6 +196,12 @@ Document::LaterReads laterReads(const std::vector<CommandLineStep> &steps, std::
 // Frames a second in an animation, and how long its last frame stays.
 constexpr int kAnimationDelayMs = 100;
 constexpr int kAnimationLastMs = 2000;
+// The most frames step-through= writes. A folder: a region of 300 × 300
+// pixels a frame each, 200,000 files with the states; past that a larger
+// every= shows the same. An animation keeps every picture (up to 1.6 MB) until
+// it is encoded, and a thousand are over a minute and a half at ten a second.
+constexpr std::int64_t kMostFrames = 100'000;
+constexpr std::int64_t kMostAnimationFrames = 1'000;
 
 // A whole file, written safely; what stops it, in the user's words.
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -232,6 +238,29 @@ void writeFrames(const Document &document, const QString &folder, std::optional<
                                      .toStdString());
     const ReadArea region{r[0], r[1], r[2], r[3]};
     const bool animated = isAnimation(folder);
+    const auto inRegion = [&](std::int64_t k) {
+        const std::optional<TracePoint> p = trace->pixelAt(k);
+        return !p || (p->x >= region.x && p->x < region.x + region.width && p->y >= region.y
+                      && p->y < region.y + region.height);
+    };
+    // Counted before anything is written, as the frames are below: one
+    // frame a pixel of a large picture is millions of files, or an
+    // animation larger than memory.
+    std::int64_t counted = 0;
+    std::int64_t frames = trace->steps() > 0 ? 2 : 1;
+    for (std::int64_t k = 0; k < trace->steps(); ++k)
+        if (inRegion(k) && ++counted % every == 0 && k + 1 < trace->steps())
+            ++frames;
+    const std::int64_t most = animated ? kMostAnimationFrames : kMostFrames;
+    if (frames > most) {
+        const std::int64_t enough = (counted + most - 3) / (most - 2); // every= that keeps within `most`
+        throw std::runtime_error(
+            QStringLiteral("step-through=%1 would write %2 frames, and at most %3 are written%4: choose every=%5 or "
+                           "more, or a smaller region=X,Y,W,H.")
+                .arg(folder, QString::number(frames), QString::number(most),
+                     animated ? QStringLiteral(" in an animation") : QString(), QString::number(enough))
+                .toStdString());
+    }
     if (!animated && !QDir().mkpath(folder))
         throw std::runtime_error(QStringLiteral("The folder %1 could not be made.").arg(folder).toStdString());
     const QDir dir(folder);
@@ -257,13 +286,8 @@ void writeFrames(const Document &document, const QString &folder, std::optional<
         saveTable(shown, dir.filePath(name + QStringLiteral(".png")), interrupted);
         writeFile(dir.filePath(name + QStringLiteral(".json")), traceStateJson(*trace, trace->state(to), region));
     };
-    const auto inRegion = [&](std::int64_t k) {
-        const std::optional<TracePoint> p = trace->pixelAt(k);
-        return !p || (p->x >= region.x && p->x < region.x + region.width && p->y >= region.y
-                      && p->y < region.y + region.height);
-    };
     write(0);
-    std::int64_t counted = 0;
+    counted = 0;
     for (std::int64_t k = 0; k < trace->steps(); ++k) {
         if (interrupted())
             return;
@@ -320,7 +344,8 @@ QString usage()
     steps += QStringLiteral("  %1 %2\n")
                  .arg(QStringLiteral("every=N"), -17)
                  .arg(QStringLiteral("steps between frames (default 1); region= and every= hold for every\n"
-                                     "%1step-through on the line, wherever they stand")
+                                     "%1step-through on the line, wherever they stand. At most 100000 frames\n"
+                                     "%1are written (1000 in an animation): more is refused before any")
                           .arg(pad));
     steps += QStringLiteral("  %1 %2\n")
                  .arg(QStringLiteral("compare=FILE"), -17)

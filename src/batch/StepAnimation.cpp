@@ -36,7 +36,10 @@ QStringList stateLines(const Trace &trace, const TraceState &s)
     const TracePhase &phase = trace.phases()[static_cast<std::size_t>(s.phase)];
     lines << QStringLiteral("%1: %2 of %3").arg(QString::fromStdString(phase.name)).arg(s.inPhase + 1).arg(phase.steps);
     if (s.pixel)
-        lines << QStringLiteral("Pixel (%1, %2)").arg(s.pixel->x).arg(s.pixel->y);
+        lines << QStringLiteral("Pixel (%1, %2)%3")
+                     .arg(s.pixel->x)
+                     .arg(s.pixel->y)
+                     .arg(s.part == "margin" ? QStringLiteral(", in the margin") : QString());
     if (s.value)
         lines << QStringLiteral("Wrote %1").arg(rgbText(*s.value));
     if (s.area)

@@ -1,4 +1,5 @@
 #include "core/Explanation.h"
+#include "core/ExplanationGridsJson.h"
 
 #include <cmath>
 #include <cstdio>
@@ -199,9 +200,14 @@ std::string explanationJson(const Explanation &explanation, int x, int y)
     } else {
         json += "null";
     }
-    json += ", \"grids\": [";
-    for (std::size_t i = 0; i < explanation.grids.size(); ++i) {
-        const ExplainGrid &grid = explanation.grids[i];
+    return json + ", \"grids\": " + gridsJson(explanation.grids) + "}";
+}
+
+std::string gridsJson(const std::vector<ExplainGrid> &grids)
+{
+    std::string json = "[";
+    for (std::size_t i = 0; i < grids.size(); ++i) {
+        const ExplainGrid &grid = grids[i];
         json += std::string(i ? ", " : "") + "{\"title\": " + quoted(grid.title) + ", \"columns\": "
             + intText(grid.columns) + ", \"rows\": " + intText(grid.rows) + ", \"cells\": [";
         for (std::size_t j = 0; j < grid.cells.size(); ++j) {
@@ -217,7 +223,7 @@ std::string explanationJson(const Explanation &explanation, int x, int y)
             json += (j ? ", " : "") + stepJson(grid.results[j]);
         json += "]}";
     }
-    return json + "]}";
+    return json + "]";
 }
 
 } // namespace pixtarel

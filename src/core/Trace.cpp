@@ -60,6 +60,18 @@ TraceState Trace::state(std::int64_t done) const
     return baseState(done);
 }
 
+void Trace::writtenInRow(int y, std::int64_t done, std::span<bool> written) const
+{
+    // The writing phase's pixels in reading order.
+    const int phase = writingPhase();
+    const std::int64_t count =
+        phase < 0 ? 0
+                  : std::clamp<std::int64_t>(done - firstOf(phase), 0, phases()[static_cast<std::size_t>(phase)].steps);
+    const std::int64_t start = std::int64_t{y} * resultWidth();
+    for (std::size_t x = 0; x < written.size(); ++x)
+        written[x] = start + static_cast<std::int64_t>(x) < count;
+}
+
 void Trace::move(PixelRows &frame, std::int64_t from, std::int64_t to) const
 {
     // The writing phase's pixels in reading order: those between the two

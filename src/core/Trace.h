@@ -118,6 +118,7 @@ struct TraceState {
     std::optional<TracePoint> pixel;          // the pixel it visited
     std::optional<std::array<int, 3>> value;  // red, green, blue it wrote there
     std::optional<ReadArea> area;             // the window or block it read
+    std::string part; // the part of the result the pixel lies in, where the command's has one: "margin"
     std::vector<ExplainGrid> grids;           // the values read and what became of them
     std::optional<IgsTraceState> igs;
     std::optional<EqualizeTraceState> equalize;
@@ -159,6 +160,10 @@ public:
     // The step that writes the result's pixel (x, y) (the last draw for
     // noise); none outside the result, or when no step writes it.
     virtual std::optional<std::int64_t> stepOf(int x, int y) const = 0;
+    // Marks in `written` (resultWidth() entries) the pixels of the result's
+    // row y that the first `done` steps wrote; costs the row and the steps
+    // that wrote in it, never the picture.
+    virtual void writtenInRow(int y, std::int64_t done, std::span<bool> written) const;
     // The frame before any step: a table of its own holding `before`.
     PixelRows start() const { return tables_.before.clone(); }
     // Turns frame, which shows the output after `from` steps, into the

@@ -1,6 +1,8 @@
 #include "document/StepThrough.h"
 
+#include "core/ExplanationGridsJson.h"
 #include "core/OpaqueCopy.h"
+#include "ops/enlarge/EnlargedSize.h"
 #include "ops/histogram/ChannelHistogram.h"
 #include "ops/point/HistogramEqualization.h"
 #include "ops/point/ImpulseNoise.h"
@@ -108,20 +110,11 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-QJsonArray gridsJson(const std::vector<ExplainGrid> &grids)
+// The grids as the explanation's JSON form writes them, numbers and all:
+// one source for both.
+QJsonArray gridsArray(const std::vector<ExplainGrid> &grids)
 {
-    QJsonArray out;
-    for (const ExplainGrid &grid : grids) {
-        QJsonArray cells, results;
-        for (const GridCell &cell : grid.cells)
-            cells.append(QJsonObject{{"x", cell.x}, {"y", cell.y}, {"value", cell.value}, {"weight", text(cell.weight)},
-                                     {"product", text(cell.product)}, {"mark", text(cell.mark)}});
-        for (const ExplainStep &step : grid.results)
-            results.append(QJsonObject{{"words", text(step.words)}, {"value", text(step.value)}});
-        out.append(QJsonObject{{"title", text(grid.title)}, {"columns", grid.columns}, {"rows", grid.rows},
-                               {"cells", cells}, {"results", results}});
-    }
-    return out;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(gridsJson(grids))).array();
 }
 
 // Per channel, red, green and blue, under their names.
@@ -182,6 +175,20 @@ QJsonObject labelJson(const LabelTraceState &l, const Trace &trace, const ReadAr
     return json;
 }
 
+// Refused before the tables are made rather than failing halfway: what the
+// trace holds against what the system can still give, as a command is.
+void refuseWithoutMemory(const Document &document, const Command &command, std::uint64_t needed)
+{
+    const std::uint64_t free = document.freeMemory ? document.freeMemory() : UINT64_MAX;
+    if (needed <= free)
+        return;
+    throw NotEnoughMemory(QStringLiteral("Not enough memory to step through %1: it needs %2 MB, and %3 MB are free.")
+                              .arg(QString::fromUtf8(command.name))
+                              .arg((needed + 999'999) / 1'000'000)
+                              .arg(free / 1'000'000)
+                              .toStdString());
+}
+
 } // namespace
 
 QByteArray traceStateJson(const Trace &trace, const TraceState &s, const ReadArea &region)
@@ -194,10 +201,12 @@ QByteArray traceStateJson(const Trace &trace, const TraceState &s, const ReadAre
                      {"pixel", pointJson(s.pixel)},
                      {"region", QJsonArray{region.x, region.y, region.width, region.height}}};
     json.insert("value", s.value ? QJsonValue(numbers(*s.value, 3)) : QJsonValue(QJsonValue::Null));
+    if (!s.part.empty())
+        json.insert("part", text(s.part));
     if (s.area)
         json.insert("area", QJsonArray{s.area->x, s.area->y, s.area->width, s.area->height});
     if (!s.grids.empty())
-        json.insert("grids", gridsJson(s.grids));
+        json.insert("grids", gridsArray(s.grids));
     if (const auto &igs = s.igs)
         json.insert("igs", channels([&](std::size_t i) {
                         return QJsonObject{{"carry", igs->carryIn[i]}, {"value", igs->value[i]}, {"sum", igs->sum[i]},
@@ -248,6 +257,15 @@ std::unique_ptr<Trace> traceCommand(const Command &command, Typed typed, std::ui
         auto steps = std::make_shared<const LabelSteps>(labelSteps(read, *labels, progress));
         return labelTrace(std::move(tables), std::move(steps), std::move(labels), std::move(explain));
     }
+    case CommandId::ZeroOrder:
+    case CommandId::FirstOrder:
+        // The margin is written in reading order with the blocks, row by
+        // row: it is named at each of its pixels rather than as a phase.
+        return scanTrace(std::move(tables), pixelsOnly(width, height), std::move(explain),
+                         [factor = typed.integer](TraceState &s) {
+                             if (s.pixel && inMargin(factor, s.pixel->x, s.pixel->y))
+                                 s.part = "margin";
+                         });
     default:
         return scanTrace(std::move(tables), pixelsOnly(width, height), std::move(explain));
     }
@@ -273,6 +291,11 @@ std::unique_ptr<Trace> traceLastStep(const Document &document, Progress *progres
     std::shared_ptr<const LabelResult> labels;
     if (step.regions)
         labels = std::shared_ptr<const LabelResult>(step.regions, &step.regions->labels);
+    if (step.command->id == CommandId::Label)
+        refuseWithoutMemory(document, *step.command,
+                            labelStepsBytes(now.read.width(), now.read.height(), labels.get())
+                                + static_cast<std::uint64_t>(tables.before.width())
+                                      * static_cast<std::uint64_t>(tables.before.height()) * kBytesPerPixel);
     return traceCommand(*step.command, step.typed, step.seed.value_or(0), now.read, std::move(tables),
                         std::move(labels), progress);
 }

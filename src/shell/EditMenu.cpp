@@ -2,6 +2,7 @@
 // and redone whole, and what closing the window would lose.
 #include "shell/Unit1.h"
 
+#include "core/OpaqueCopy.h"
 #include "document/BatchLine.h"
 
 #include <QClipboard>
@@ -31,8 +32,23 @@ void TForm1::buildEditMenu()
     CopyPicture1 = MainMenu1->AddItem(EditMenu1, "CopyPicture1", QStringLiteral("Copy Picture"));
     CopyPicture1->setShortcuts(QKeySequence::Copy);
     CopyPicture1->OnClick = [this](TObject *) {
-        if (!document().rightView().empty())
+        if (document().rightView().empty())
+            return;
+        if (!session_.stepping()) {
             QGuiApplication::clipboard()->setImage(Image_Cur->Picture()->Bitmap()->image());
+            return;
+        }
+        // While stepping the view paints pixels not yet computed pale; the
+        // copy is the frame itself, as the batch tool writes it.
+        const PixelRows &frame = session_.stepFrame();
+        QImage copy(frame.width(), frame.height(), QImage::Format_RGB32);
+        if (copy.isNull()) {
+            showNote(QStringLiteral("There is not enough memory to copy the picture; nothing has changed."));
+            return;
+        }
+        for (int y = 0; y < frame.height(); ++y)
+            copyOpaque(frame[y], copy.scanLine(y), static_cast<std::size_t>(frame.width()));
+        QGuiApplication::clipboard()->setImage(copy);
     };
     EditMenu1->addSeparator();
     EditMenu1->addAction(UseResult1);

@@ -1,5 +1,6 @@
 #include "shell/PixelInspector.h"
 
+#include "shell/DockBody.h"
 #include "shell/KernelGrid.h"
 #include "shell/view/PictureView.h"
 
@@ -189,6 +190,7 @@ PixelInspector::PixelInspector(QWidget *parent, PictureView &left, PictureView &
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // a wide grid
     scroll->setWidget(body);
+    holdFirstLines(scroll, rightValue_);
     setWidget(scroll);
     keepWidth(body);
     scroll->setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());

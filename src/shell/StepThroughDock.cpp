@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
@@ -242,7 +243,9 @@ StepThroughDock::StepThroughDock(QWidget *parent) : QDockWidget(QStringLiteral("
     controlsLayout->addWidget(merges_);
     layout->addWidget(controls_);
     layout->addStretch(1);
-    setWidget(scrolledBody(body));
+    auto *scroll = static_cast<QScrollArea *>(scrolledBody(body));
+    holdFirstLines(scroll, position_);
+    setWidget(scroll);
     setMinimumWidth(std::max(grid_->widestWidth(), 280) + 40);
 
     timer_ = new QTimer(this);
@@ -491,6 +494,8 @@ void StepThroughDock::showState()
             where += QStringLiteral(" Next: %1").arg(QString::fromStdString(phases.front().name).toLower());
         if (first)
             where += QStringLiteral(", at %1").arg(placeText(*first));
+        if (first && trace->state(1).part == "margin")
+            where += QStringLiteral(", in the margin");
         if (!phases.empty())
             where += QLatin1Char('.');
     } else {
@@ -505,6 +510,8 @@ void StepThroughDock::showState()
                          groupedCount(static_cast<std::uint64_t>(phase.steps)));
         if (s.pixel)
             where += QStringLiteral(", pixel %1").arg(placeText(*s.pixel));
+        if (s.part == "margin")
+            where += QStringLiteral(", in the margin");
         where += QLatin1Char('.');
         if (at == trace->steps())
             where += QStringLiteral(" Done: the right view is the result.");
@@ -514,6 +521,9 @@ void StepThroughDock::showState()
     QStringList lines;
     if (s.value && s.pixel)
         lines << QStringLiteral("Wrote %1 at %2.").arg(rgbText(*s.value), placeText(*s.pixel));
+    if (s.part == "margin")
+        lines << QStringLiteral("The margin: the first rows and columns, before the place of the first source "
+                                "pixel; no source pixel reaches them, so they stay black.");
     if (s.area && s.value)
         lines << QStringLiteral("Read %1 × %2 from (%3, %4).")
                      .arg(s.area->width)

@@ -13,7 +13,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <span>
 
 using namespace pixtarel;
 
@@ -142,6 +144,9 @@ void TForm1::startStepping()
     } catch (const NothingToStep &why) {
         Stepper->showMessage(QString::fromStdString(why.what()));
         return;
+    } catch (const NotEnoughMemory &why) {
+        Stepper->showMessage(QString::fromStdString(why.what()) + QStringLiteral(" Nothing else has changed."));
+        return;
     } catch (const std::bad_alloc &) {
         Stepper->showMessage(QStringLiteral("There is not enough memory to step through the last command; nothing "
                                             "else has changed."));
@@ -221,9 +226,10 @@ void TForm1::stepMoved(std::int64_t from, std::int64_t to)
         if (shownPhase(from) != shownPhase(to)) {
             paintStepRows(0, frame.height() - 1);
         } else if (stepNoise_) {
-            // The draws between the two positions; a long way, every row.
+            // The draws between the two positions; a long way, or to or
+            // from the end (where nothing is pale), every row.
             const std::int64_t low = std::min(from, to), high = std::max(from, to);
-            if (high - low > frame.height()) {
+            if (high - low > frame.height() || high == trace->steps()) {
                 paintStepRows(0, frame.height() - 1);
             } else {
                 for (std::int64_t k = low; k < high; ++k)
@@ -276,30 +282,35 @@ void TForm1::paintStepRows(int first, int last)
     const int width = trace->resultWidth(), height = trace->resultHeight();
     const std::int64_t written = writtenBy(*trace, at);
     const bool labels = !stepLabels_.empty();
+    const auto done = std::make_unique<bool[]>(static_cast<std::size_t>(width));
     for (int y = first; y <= last; ++y) {
         std::uint8_t *row = bitmap.ScanLine(y);
         copyOpaque(frame[y], row, static_cast<std::size_t>(frame.width()));
-        if (stepNoise_ || y >= height)
+        if (y >= height)
             continue;
+        if (!labels) {
+            // Nothing is pale once every step is done. Before that noise's
+            // picture as copied stays pale too: what stands out is where the
+            // draws so far landed.
+            if (at == trace->steps())
+                continue;
+            trace->writtenInRow(y, at, std::span<bool>(done.get(), static_cast<std::size_t>(width)));
+            for (int x = 0; x < width; ++x)
+                if (!done[static_cast<std::size_t>(x)])
+                    dim(row + 4 * static_cast<std::ptrdiff_t>(x));
+            continue;
+        }
         const std::int64_t start = std::int64_t{y} * width;
-        if (!labels && start + width <= written)
-            continue; // the whole row is done
         for (int x = 0; x < width; ++x) {
             const std::int64_t i = start + x;
             std::uint8_t *pixel = row + 4 * static_cast<std::ptrdiff_t>(x);
-            const bool done = i < written;
-            if (!labels) {
-                if (!done)
-                    dim(pixel);
-                continue;
-            }
             const std::int32_t label = stepLabels_[static_cast<std::size_t>(i)];
             if (phase == 0) { // the first pass: labels handed out up to the cursor
                 if (i < at)
                     paintLabel(pixel, label);
                 else
                     dim(pixel);
-            } else if (!done) { // resolved, not yet coloured
+            } else if (i >= written) { // resolved, not yet coloured
                 paintLabel(pixel, label);
                 if (phase == 2)
                     dim(pixel);

@@ -448,6 +448,7 @@ private slots:
 
         pixtarel::PixelRows frame = trace->start();
         std::int64_t now = 0;
+        int gridded = 0;
         for (std::size_t i = 0; i < at.size(); ++i) {
             trace->move(frame, now, at[i]);
             now = at[i];
@@ -464,7 +465,18 @@ private slots:
             const QJsonObject state = QJsonDocument::fromJson(json.readAll()).object();
             QCOMPARE(state.value("step").toInteger(), now);
             QCOMPARE(state.value("steps").toInteger(), trace->steps());
+            QCOMPARE(state.value("part").toString(), QString::fromStdString(trace->state(now).part));
+            // The grids are the explanation's, words and numbers alike.
+            const QJsonArray grids = state.value("grids").toArray();
+            if (!grids.isEmpty()) {
+                const QJsonArray p = state.value("pixel").toArray();
+                const std::string why = pixtarel::explanationJson(trace->explain(p[0].toInt(), p[1].toInt()), 0, 0);
+                QCOMPARE(grids, QJsonDocument::fromJson(QByteArray::fromStdString(why)).object().value("grids").toArray());
+                ++gridded;
+            }
         }
+        if (step == "mean")
+            QVERIFY(gridded > 0);
         // The last frame is the result over the region.
         for (int y = 0; y < region[3]; ++y)
             QVERIFY(std::memcmp(frame[region[1] + y] + 4 * region[0],
@@ -556,6 +568,27 @@ private slots:
         batch = runBatch({input, "mean", "every=0", "step-through=" + w.path("f")});
         QCOMPARE(batch.status, 2);
         QVERIFY(batch.err.contains("every= needs a whole number from 1, not '0'"));
+
+        // A frame a pixel of a large picture, or an animation of more frames
+        // than memory holds: refused with the way out, nothing written.
+        const auto grey = [](int x, int y) {
+            const auto v = static_cast<std::uint8_t>(x + y);
+            return kit::Pixel{v, v, v, 0xFF};
+        };
+        const QString large = w.write("large.bmp", kit::makePicture(320, 320, grey));
+        const QString small = w.write("small.bmp", kit::makePicture(40, 30, grey));
+        const struct {
+            QString input, output, frames, most;
+        } tooMany[] = {{large, w.path("f"), "102401", "100000 are written"},
+                       {small, w.path("f.gif"), "1201", "1000 are written in an animation"}};
+        for (const auto &c : tooMany) {
+            batch = runBatch({c.input, "mean", "step-through=" + c.output});
+            QCOMPARE(batch.status, 1);
+            QCOMPARE(batch.err, QStringLiteral("step-through=%1 would write %2 frames, and at most %3: "
+                                               "choose every=2 or more, or a smaller region=X,Y,W,H.\n")
+                                    .arg(c.output, c.frames, c.most));
+            QVERIFY(!QFileInfo::exists(c.output));
+        }
     }
 
     void noiseWithoutASeedFollowsTheClock()

@@ -7,7 +7,9 @@
 #include "fileio/ImageFile.h"
 #include "shell/StepThroughDock.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -155,6 +157,79 @@ private slots:
         QCOMPARE(w->Image_Cur->readArea(), std::optional<QRect>());
     }
 
+    // Noise: before the last draw the picture copied shows pale and each
+    // pixel a draw so far landed on shows what it drew; a draw undone makes
+    // its pixel pale again (or shows the draw before it there), and the end
+    // is the result, nothing pale.
+    void noiseDrawsStandOutOnThePalePicture()
+    {
+        kit::Window w;
+        w->noiseSeed = [] { return 7u; };
+        w.open(w.write("shades.bmp", kit::makePicture(13, 9, shades)));
+        run(w, "Addnoise1", "60");
+        w.trigger("StepThrough1");
+        const Trace &trace = *w->session().trace();
+        const auto expectDrawnThenPale = [&] {
+            std::vector<bool> drawn(13 * 9);
+            for (std::int64_t k = 0; k < position(w); ++k)
+                drawn[static_cast<std::size_t>(trace.pixelAt(k)->y * 13 + trace.pixelAt(k)->x)] = true;
+            const PixelRows shown = kit::viewPixels(w->Image_Cur);
+            const PixelRows &frame = w->session().stepFrame();
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 13; ++x) {
+                    const std::uint8_t *p = shown[y] + 4 * x;
+                    const QByteArray where = QStringLiteral("(%1, %2) after %3 draws").arg(x).arg(y).arg(position(w)).toLatin1();
+                    if (drawn[static_cast<std::size_t>(y * 13 + x)])
+                        QVERIFY2(std::memcmp(p, frame[y] + 4 * x, 3) == 0, where.constData());
+                    else
+                        QVERIFY2(p[0] >= 160 && p[1] >= 160 && p[2] >= 160, where.constData());
+                }
+        };
+        const std::int64_t draws = trace.steps();
+        QVERIFY(draws > 20);
+        for (const std::int64_t at : {std::int64_t{0}, draws / 2, draws / 2 + 1, draws / 2, draws - 1}) {
+            w->session().stepTo(at);
+            expectDrawnThenPale();
+        }
+        button(w, "StepForward")->click();
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), w->document().rightView()));
+        button(w, "StepBack")->click();
+        expectDrawnThenPale();
+    }
+
+    // An enlargement writes its margin (the first factor - 1 rows and
+    // columns, black) in reading order with the blocks: the dock names it at
+    // each of its pixels, and only there.
+    void enlargementsNameTheMargin_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("factor");
+        QTest::newRow("zero order") << "ZeroOrder1" << 3;
+        QTest::newRow("first order") << "FirstOrder1" << 2;
+    }
+
+    void enlargementsNameTheMargin()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, factor);
+        kit::Window w;
+        w.open(w.write("shades.bmp", kit::makePicture(5, 4, shades)));
+        run(w, item.toLatin1().constData(), QByteArray::number(factor).constData());
+        w.trigger("StepThrough1");
+        QVERIFY2(w->Stepper->stateText().contains(QStringLiteral("Next: pixels, at (0, 0), in the margin.")),
+                 qPrintable(w->Stepper->stateText()));
+        const int m = factor - 1;
+        for (const QPoint p : {QPoint(0, 0), QPoint(m - 1, 5), QPoint(6, m - 1), QPoint(m, m), QPoint(m + 3, 5)}) {
+            w->Stepper->toPixel(p);
+            const QString state = w->Stepper->stateText();
+            const QString place = QStringLiteral("pixel (%1, %2)").arg(p.x()).arg(p.y());
+            QVERIFY2(state.contains(place), qPrintable(state));
+            const bool margin = p.x() < m || p.y() < m;
+            QVERIFY2(state.contains(place + QStringLiteral(", in the margin.")) == margin, qPrintable(state));
+            QVERIFY2(state.contains(QStringLiteral("The margin:")) == margin, qPrintable(state));
+        }
+    }
+
     // Back and forward, by pixels, rows and jumps, give the same view and
     // the same state wherever they meet again; the view keeps the cursor in
     // sight.
@@ -202,6 +277,54 @@ private slots:
         w->Inspector->pin(std::nullopt);
         w->GoToPixel1->trigger();
         same("Go to Pixel");
+    }
+
+    // Edit, Copy Picture while stepping copies the frame at the cursor, the
+    // pixels not yet computed as they were before the command, never the
+    // pale paint of the view.
+    void copyPictureCopiesTheFrame()
+    {
+        kit::Window w;
+        w.open(w.write("shades.bmp", kit::makePicture(13, 9, shades)));
+        run(w, "Meanfilter1");
+        w.trigger("StepThrough1");
+        w->Stepper->stepBy(13 * 4 + 5);
+        QGuiApplication::clipboard()->clear();
+        w.trigger("CopyPicture1");
+        const QImage copied = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+        const PixelRows &frame = w->session().stepFrame();
+        QCOMPARE(copied.size(), QSize(frame.width(), frame.height()));
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                QVERIFY2(std::memcmp(copied.constScanLine(y) + 4 * x, frame[y] + 4 * x, 3) == 0,
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+        QVERIFY(!kit::sameColours(kit::viewPixels(w->Image_Cur), frame)); // the view is pale past the cursor
+    }
+
+    // Labeling's tables for the walk (a provisional label a pixel) are
+    // weighed against free memory before they are made: refused in words,
+    // the document untouched, and made once memory is there.
+    void labelingStepsNeedTheirMemoryFirst()
+    {
+        kit::Window w;
+        w->labelingPause = std::chrono::milliseconds(0);
+        w.open(w.write("u.bmp", kit::makePicture(300, 200, letterU)));
+        run(w, "Labelingbinary1");
+        const PixelRows result = w->document().rightView().clone();
+        w->freeMemory = [] { return std::uint64_t{100'000}; };
+        w.trigger("StepThrough1");
+        QTRY_VERIFY(!w->Stepper->message().isEmpty());
+        QVERIFY(!w->session().stepping());
+        QCOMPARE(w->Stepper->message(), QStringLiteral("Not enough memory to step through Labeling: it needs 1 MB, "
+                                                       "and 0 MB are free. Nothing else has changed."));
+        QVERIFY(kit::sameBytes(w->document().rightView(), result));
+        QVERIFY(kit::sameColours(kit::viewPixels(w->Image_Cur), result));
+
+        w->freeMemory = [] { return std::uint64_t{1} << 40; };
+        w.trigger("StepThrough1");
+        w.trigger("StepThrough1");
+        QTRY_VERIFY(w->session().stepping());
+        QVERIFY(w->Stepper->message().isEmpty());
     }
 
     // Play moves the walk while the window goes on answering; Escape stops it.

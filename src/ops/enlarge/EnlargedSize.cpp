@@ -59,7 +59,7 @@ std::int64_t wholeFactor(float factor)
 
 std::optional<Explanation> explainMargin(int a, int x, int y)
 {
-    if (x >= a - 1 && y >= a - 1)
+    if (!inMargin(a, x, y))
         return std::nullopt;
     Explanation e;
     // With a factor of 2 the margin is a single row and column.

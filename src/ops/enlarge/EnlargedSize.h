@@ -25,6 +25,13 @@ EnlargedSize enlargedSize(int width, int height, std::int64_t factor);
 // and std::length_error for one too large for any picture.
 std::int64_t wholeFactor(float factor);
 
+// Whether (x, y) of a picture enlarged a times lies in its margin of a - 1
+// rows on top and a - 1 columns on the left, which no source pixel reaches.
+inline bool inMargin(std::int64_t a, int x, int y)
+{
+    return x < a - 1 || y < a - 1;
+}
+
 // For the enlargements' explanations: a plain line and black when (x, y) of
 // the enlarged picture lies in the margin of a - 1 rows on top or a - 1
 // columns on the left; none otherwise.

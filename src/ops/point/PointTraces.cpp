@@ -183,6 +183,19 @@ public:
         return static_cast<std::int64_t>(*(after - 1) & 0xFFFFFFFFu);
     }
 
+    // The row's places are one stretch of the draws by place.
+    void writtenInRow(int y, std::int64_t done, std::span<bool> written) const override
+    {
+        std::fill(written.begin(), written.end(), false);
+        const std::uint64_t start = static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(resultWidth());
+        const auto end = std::lower_bound(byPlace_.begin(), byPlace_.end(), (start + resultWidth()) << 32);
+        for (auto at = std::lower_bound(byPlace_.begin(), end, start << 32); at != end; ++at) {
+            const std::uint64_t x = (*at >> 32) - start;
+            if (static_cast<std::int64_t>(*at & 0xFFFFFFFFu) < done && x < written.size())
+                written[x] = true;
+        }
+    }
+
     void move(PixelRows &frame, std::int64_t from, std::int64_t to) const override
     {
         from = std::clamp<std::int64_t>(from, 0, steps());

@@ -48,6 +48,21 @@ LabelSteps labelSteps(const PixelRows &org, const LabelResult &result, Progress 
     return s;
 }
 
+std::uint64_t labelStepsBytes(int width, int height, const LabelResult *labels)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    std::uint64_t bytes = pixels * sizeof(std::int32_t); // the provisional labels
+    if (!labels)
+        return bytes + pixels * sizeof(std::int32_t); // and the labeling's own
+    const auto handed = static_cast<std::uint64_t>(std::max(0, labels->LabelCount));
+    const auto merged = static_cast<std::uint64_t>(std::max(0, labels->MergedCount));
+    // Where each was handed out, its final label and the merges below it;
+    // a pair in the list and in the set of pairs met for each merge.
+    constexpr std::uint64_t kSetNode = 4 * sizeof(void *);
+    return bytes + handed * (sizeof(std::int64_t) + 2 * sizeof(std::int32_t))
+        + merged * (sizeof(LabelPair) + sizeof(std::uint64_t) + kSetNode);
+}
+
 std::unique_ptr<Trace> labelTrace(TraceTables tables, std::shared_ptr<const LabelSteps> steps,
                                   std::shared_ptr<const LabelResult> result, ExplainAt explain)
 {

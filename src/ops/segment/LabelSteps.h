@@ -33,6 +33,12 @@ struct LabelSteps {
 // Rows are counted on progress; a cancel throws Cancelled.
 LabelSteps labelSteps(const PixelRows &org, const LabelResult &result, Progress *progress = nullptr);
 
+// What labelSteps holds for a picture of width x height whose labeling
+// handed out and merged the labels `labels` counts, with the labeling itself
+// when it is not at hand (null): the provisional table, the tables by label,
+// and a pair for each merge at least.
+std::uint64_t labelStepsBytes(int width, int height, const LabelResult *labels);
+
 // The three phases: "First pass" and "Colouring" visit every pixel in reading
 // order, "Resolution" every provisional label; the colouring writes the
 // painted labels of `tables.after`.

@@ -58,31 +58,38 @@ void PictureView::setMarkedPixel(std::optional<QPoint> pixel)
         update(cellOf(*marked_).adjusted(-4, -4, 4, 4));
 }
 
-// Red, green and blue, one line each, centred in each cell in sight, as the
-// enlarged part prints them, in the screen's own pixels.
-void PictureView::printValues(QPainter &painter, QRect exposed)
+void PictureView::forEachCell(
+    QRect exposed, const std::function<void(QPoint pixel, const std::uint8_t *bytes, QRect cell)> &print) const
 {
     const QImage &image = Picture()->Bitmap()->image();
     const int cell = 1 << zoom_.step;
-    const int line = cell / 3;
-    QFont small = font();
-    small.setPixelSize(cell * 9 / 32);
-    small.setStyleHint(QFont::Monospace);
-    painter.setFont(small);
     const QRect area = exposed.translated(pan_);
     const int lastX = std::min(area.right() >> zoom_.step, image.width() - 1);
     const int lastY = std::min(area.bottom() >> zoom_.step, image.height() - 1);
     for (int y = area.top() >> zoom_.step; y <= lastY; ++y) {
         const std::uint8_t *row = image.constScanLine(y);
-        for (int x = area.left() >> zoom_.step; x <= lastX; ++x) {
-            const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
-            const int values[3] = {p[2], p[1], p[0]};
-            painter.setPen(ZoomedPart::inkIsBlack(p[2], p[1], p[0]) ? Qt::black : Qt::white);
-            for (int i = 0; i < 3; ++i)
-                painter.drawText(QRect(x * cell - pan_.x(), y * cell + i * line - pan_.y(), cell, line),
-                                 Qt::AlignCenter, QString::number(values[i]));
-        }
+        for (int x = area.left() >> zoom_.step; x <= lastX; ++x)
+            print(QPoint(x, y), row + 4 * static_cast<std::ptrdiff_t>(x),
+                  QRect(x * cell - pan_.x(), y * cell - pan_.y(), cell, cell));
     }
+}
+
+// Red, green and blue, one line each, centred in each cell in sight, as the
+// enlarged part prints them, in the screen's own pixels.
+void PictureView::printValues(QPainter &painter, QRect exposed)
+{
+    const int line = (1 << zoom_.step) / 3;
+    QFont small = font();
+    small.setPixelSize((1 << zoom_.step) * 9 / 32);
+    small.setStyleHint(QFont::Monospace);
+    painter.setFont(small);
+    forEachCell(exposed, [&](QPoint, const std::uint8_t *p, QRect cell) {
+        const int values[3] = {p[2], p[1], p[0]};
+        painter.setPen(ZoomedPart::inkIsBlack(p[2], p[1], p[0]) ? Qt::black : Qt::white);
+        for (int i = 0; i < 3; ++i)
+            painter.drawText(QRect(cell.left(), cell.top() + i * line, cell.width(), line), Qt::AlignCenter,
+                             QString::number(values[i]));
+    });
 }
 
 void PictureView::setCellText(std::function<QString(QPoint pixel)> text)
@@ -94,26 +101,18 @@ void PictureView::setCellText(std::function<QString(QPoint pixel)> text)
 // Each cell's text in its centre, shrunk to fit the cell's width.
 void PictureView::printCellTexts(QPainter &painter, QRect exposed)
 {
-    const QImage &image = Picture()->Bitmap()->image();
-    const int cell = 1 << zoom_.step;
     QFont small = font();
     small.setStyleHint(QFont::Monospace);
-    const QRect area = exposed.translated(pan_);
-    const int lastX = std::min(area.right() >> zoom_.step, image.width() - 1);
-    const int lastY = std::min(area.bottom() >> zoom_.step, image.height() - 1);
-    for (int y = area.top() >> zoom_.step; y <= lastY; ++y) {
-        const std::uint8_t *row = image.constScanLine(y);
-        for (int x = area.left() >> zoom_.step; x <= lastX; ++x) {
-            const QString text = cellText_(QPoint(x, y));
-            if (text.isEmpty())
-                continue;
-            const std::uint8_t *p = row + 4 * static_cast<std::ptrdiff_t>(x);
-            small.setPixelSize(std::max(4, std::min(cell * 2 / 5, cell * 3 / (2 * std::max<int>(1, text.size())))));
-            painter.setFont(small);
-            painter.setPen(ZoomedPart::inkIsBlack(p[2], p[1], p[0]) ? Qt::black : Qt::white);
-            painter.drawText(QRect(x * cell - pan_.x(), y * cell - pan_.y(), cell, cell), Qt::AlignCenter, text);
-        }
-    }
+    forEachCell(exposed, [&](QPoint pixel, const std::uint8_t *p, QRect cell) {
+        const QString text = cellText_(pixel);
+        if (text.isEmpty())
+            return;
+        small.setPixelSize(
+            std::max(4, std::min(cell.width() * 2 / 5, cell.width() * 3 / (2 * std::max<int>(1, text.size())))));
+        painter.setFont(small);
+        painter.setPen(ZoomedPart::inkIsBlack(p[2], p[1], p[0]) ? Qt::black : Qt::white);
+        painter.drawText(cell, Qt::AlignCenter, text);
+    });
 }
 
 void PictureView::setReadArea(std::optional<QRect> area)

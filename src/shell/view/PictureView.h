@@ -53,6 +53,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Calls print with each pixel whose cell lies in the exposed part: its
+    // place, its bytes (blue, green, red) and its cell on the widget.
+    void forEachCell(QRect exposed,
+                     const std::function<void(QPoint pixel, const std::uint8_t *bytes, QRect cell)> &print) const;
     void printValues(QPainter &painter, QRect exposed);
     void printCellTexts(QPainter &painter, QRect exposed);
 

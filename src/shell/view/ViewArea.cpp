@@ -114,6 +114,7 @@ void ViewArea::reveal(const PictureView &view, QPoint pixel)
 {
     if (&view != left_ && &view != right_)
         return;
+    revealed_ = Revealed{&view, pixel};
     const QRect cell = view.cellOf(pixel);
     const QRect seen = view.rect();
     const int margin = std::min(3 * cell.width(), seen.width() / 4);
@@ -129,8 +130,10 @@ void ViewArea::reveal(const PictureView &view, QPoint pixel)
     if (pan == view.pan())
         return;
     const bool isLeft = &view == left_;
+    revealing_ = true;
     horizontalScrollBar()->setValue(scrollFor(isLeft, true, std::max(0, pan.x())));
     verticalScrollBar()->setValue(scrollFor(isLeft, false, std::max(0, pan.y())));
+    revealing_ = false;
     applyScroll();
 }
 
@@ -167,6 +170,7 @@ void ViewArea::setZoom(Zoom zoom, std::optional<QPoint> anchor)
 void ViewArea::showNewPictures()
 {
     choosing_ = true;
+    revealed_.reset();
     changeZoom(newPictureZoom(), std::nullopt);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -179,6 +183,7 @@ void ViewArea::changeZoom(Zoom zoom, std::optional<QPoint> anchor)
     zoom = Zoom::clamped(std::min(zoom.step, largestZoomShown().step));
     if (zoom == zoom_)
         return;
+    revealed_.reset();
     PictureView *view = left_;
     QPoint at = anchor.value_or(left_->geometry().center());
     if (anchor && right_->geometry().contains(*anchor))
@@ -222,14 +227,19 @@ Zoom ViewArea::fittingZoom() const
 
 void ViewArea::resizeEvent(QResizeEvent *event)
 {
+    const std::optional<Revealed> revealed = revealed_;
     QAbstractScrollArea::resizeEvent(event);
     layoutViews();
     if (choosing_)
         changeZoom(newPictureZoom(), std::nullopt);
+    else if (revealed)
+        reveal(*revealed->view, revealed->pixel);
 }
 
 void ViewArea::scrollContentsBy(int, int)
 {
+    if (!revealing_)
+        revealed_.reset(); // scrolled by hand, or zoomed: the pixel is no longer followed
     applyScroll();
 }
 

@@ -39,7 +39,9 @@ public:
     // Places both views for their pictures' sizes and the zoom.
     void layoutViews();
     // Scrolls both views, as little as it takes, so that a pixel of one of
-    // them is in sight with a few pixels around it.
+    // them is in sight with a few pixels around it. It is kept in sight when
+    // the area changes size (a dock shown beside it takes room once the
+    // layout settles) until the views are scrolled some other way.
     void reveal(const PictureView &view, QPoint pixel);
 
     std::function<void()> onZoomChanged;
@@ -73,4 +75,10 @@ private:
     bool sideBySide_ = true;
     int wheelSteps_ = 0; // eighths of a degree not yet turned into a zoom step
     bool choosing_ = false; // the zoom follows the room, as for new pictures
+    struct Revealed {
+        const PictureView *view;
+        QPoint pixel;
+    };
+    std::optional<Revealed> revealed_; // kept in sight through a resize
+    bool revealing_ = false;
 };
