@@ -1,20 +1,23 @@
 // The window after a command and after an Undo, with every dock open or with
 // every dock hidden: from triggering the menu item until the window is idle
 // again (the command, the views, the counts, the plots and the repaint of an
-// offscreen window). Both sides reuse: the form, its picture and the heap stay
+// offscreen window), the histograms counted beside it landed. Both sides reuse: the form, its picture and the heap stay
 // between runs, so fresh pages are touched only by the first.
 #include "shell/Unit1.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <memory>
@@ -45,10 +48,19 @@ void idle()
         QApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Idle with the histograms counted beside the window landed and painted.
+void idle(TForm1 &form)
+{
+    idle();
+    while (form.session().countsPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    idle();
+}
+
 void trigger(TForm1 &form, const char *name)
 {
     form.findChild<QAction *>(QString::fromLatin1(name))->trigger();
-    idle();
+    idle(form);
 }
 
 // A shown form with the picture open, its docks shown or not.
@@ -62,20 +74,54 @@ std::unique_ptr<TForm1> openForm(int side, bool docks)
     if (docks)
         for (const char *dock : {"PixelInspector1", "Histogram1", "Profile1", "Regions1", "Steps1"})
             form->findChild<QAction *>(QString::fromLatin1(dock))->trigger();
-    idle();
+    idle(*form);
     return form;
 }
+
+// The longest the window went without answering (a timer due every
+// millisecond waited that long), the window's own stalls rather than the
+// worker threads' time.
+class StallWatch {
+public:
+    StallWatch()
+    {
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, since_.restart());
+        });
+    }
+    void start()
+    {
+        since_.start();
+        tick_.start();
+    }
+    void stop()
+    {
+        longest_ = std::max(longest_, since_.elapsed());
+        tick_.stop();
+    }
+    double longestMs() const { return static_cast<double>(longest_); }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
 
 // Complement, timed to idle; then Undo, untimed.
 void Window_Command(benchmark::State &state)
 {
     const auto form = openForm(static_cast<int>(state.range(0)), state.range(1) != 0);
+    StallWatch stalls;
     for (auto _ : state) {
+        stalls.start();
         trigger(*form, "Complement1");
+        stalls.stop();
         state.PauseTiming();
         trigger(*form, "Undo1");
         state.ResumeTiming();
     }
+    state.counters["stall_ms"] = stalls.longestMs();
     state.SetLabel(state.range(1) ? "every dock open" : "docks hidden");
 }
 BENCHMARK(Window_Command)->ArgsProduct({{4096, 16384}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
@@ -85,12 +131,16 @@ void Window_Undo(benchmark::State &state)
 {
     const auto form = openForm(static_cast<int>(state.range(0)), state.range(1) != 0);
     trigger(*form, "Complement1");
+    StallWatch stalls;
     for (auto _ : state) {
+        stalls.start();
         trigger(*form, "Undo1");
+        stalls.stop();
         state.PauseTiming();
         trigger(*form, "Redo1");
         state.ResumeTiming();
     }
+    state.counters["stall_ms"] = stalls.longestMs();
     state.SetLabel(state.range(1) ? "every dock open" : "docks hidden");
 }
 BENCHMARK(Window_Undo)->ArgsProduct({{4096, 16384}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);

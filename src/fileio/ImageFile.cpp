@@ -1,6 +1,7 @@
 #include "fileio/ImageFile.h"
 
 #include "core/OpaqueCopy.h"
+#include "core/PagesAhead.h"
 #include "core/SafeFile.h"
 #include "fileio/bmp/BmpReader.h"
 #include "fileio/bmp/BmpWriter.h"
@@ -250,6 +251,7 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
     const QImage::Format decodedAs = reader.imageFormat();
     if (named == "png" && !declared.isEmpty() && !fitsInTableRows(decodedAs)) {
         rows = PixelRows(declared.width(), declared.height());
+        const PagesAhead pages(rows);
         if (!readPngInto(device, rows))
             throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
         return rows;
@@ -272,11 +274,14 @@ PixelRows decodeThroughQt(const QString &path, QIODevice &device, const QByteArr
             throw cannotOpen(path, QStringLiteral("its picture data is incomplete or damaged"));
         device.seek(0);
     }
+    std::optional<PagesAhead> pages;
     if (!declared.isEmpty() && fitsInTableRows(decodedAs)) {
         rows = PixelRows(declared.width(), declared.height());
         image = QImage(rows[0], rows.width(), rows.height(), static_cast<qsizetype>(rows.rowBytes()), decodedAs);
+        pages.emplace(rows);
     }
     const bool read = reader.read(&image);
+    pages.reset();
     const QString damage = notes.damage();
     if (!damage.isEmpty())
         throw cannotOpen(path, damage);

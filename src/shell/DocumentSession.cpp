@@ -8,7 +8,10 @@
 
 namespace pixtarel {
 
-DocumentSession::DocumentSession(QObject *parent) : QObject(parent) {}
+DocumentSession::DocumentSession(QObject *parent) : QObject(parent)
+{
+    connect(&counts_, &TableCounts::counted, this, &DocumentSession::countsMade);
+}
 
 void DocumentSession::open(const QString &path, const std::function<OpenedPicture()> &read)
 {
@@ -139,9 +142,9 @@ void DocumentSession::previewThreshold(std::optional<std::int32_t> t)
     previewSpare_ = std::move(preview_);
     preview_ = std::move(into);
     // The table is written again for every value: its counts are new.
-    const std::shared_ptr<const void> owner = preview_.owner();
-    std::erase_if(counted_, [&](const Counted &c) { return !c.table.owner_before(owner) && !owner.owner_before(c.table); });
+    counts_.forget(preview_);
     previewAt_ = t;
+    countShown();
     emit rightChanged();
 }
 
@@ -166,6 +169,7 @@ void DocumentSession::changed(bool historyMoved)
             setPin(std::nullopt);
     }
     makeDifference();
+    countShown();
     emit rightChanged();
     if (historyMoved)
         emit historyChanged();
@@ -179,6 +183,15 @@ void DocumentSession::changed(bool historyMoved)
         countOrigin_ = document_.countOrigin();
         emit countChanged();
     }
+}
+
+void DocumentSession::countShown()
+{
+    counts_.countOnly({&document_.loaded(), &shownRight()});
+    if (!countsWanted_)
+        return;
+    (void)counts_.of(document_.loaded());
+    (void)counts_.of(shownRight());
 }
 
 void DocumentSession::makeDifference()
@@ -391,26 +404,6 @@ std::optional<QPoint> DocumentSession::stepCursor() const
     if (!p)
         return std::nullopt;
     return QPoint(p->x, p->y);
-}
-
-std::shared_ptr<const ChannelHistograms> DocumentSession::countsOf(const PixelRows &table) const
-{
-    if (table.empty())
-        return nullptr;
-    const std::shared_ptr<const void> owner = table.owner();
-    const auto same = [&](const Counted &c) {
-        return !c.table.expired() && !c.table.owner_before(owner) && !owner.owner_before(c.table)
-               && c.width == table.width() && c.height == table.height();
-    };
-    std::erase_if(counted_, [](const Counted &c) { return c.table.expired(); });
-    const auto found = std::find_if(counted_.begin(), counted_.end(), same);
-    if (found != counted_.end())
-        return found->counts;
-    // Kept while the table lives (a few kilobytes beside megabytes): Undo
-    // and Redo, however far, show counts already made.
-    counted_.push_back({owner, table.width(), table.height(),
-                        std::make_shared<const ChannelHistograms>(channelHistograms(table))});
-    return counted_.back().counts;
 }
 
 } // namespace pixtarel

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/FileComparison.h"
 #include "ops/histogram/ChannelHistogram.h"
+#include "shell/TableCounts.h"
 
 #include <QObject>
 #include <QPoint>
@@ -143,9 +144,14 @@ public:
     std::optional<QPoint> stepCursor() const;
 
     // The counts of a table the session shows (the picture as loaded, or
-    // shownRight()); each table is counted once, and its counts kept while
-    // it lives, however far Undo and Redo go.
-    std::shared_ptr<const ChannelHistograms> countsOf(const PixelRows &table) const;
+    // shownRight()); each table is counted once, beside the window, and its
+    // counts kept while it lives, however far Undo and Redo go. Null while
+    // they are being counted: countsMade() tells when they land.
+    std::shared_ptr<const ChannelHistograms> countsOf(const PixelRows &table) const { return counts_.of(table); }
+    bool countsPending() const { return counts_.counting(); }
+    // While someone shows the counts, those of a new table are started as
+    // it lands, before the views are painted, rather than when asked for.
+    void setCountsWanted(bool wanted) { countsWanted_ = wanted; }
 
 signals:
     void loadedChanged();  // the picture as loaded (Open, or Undo or Redo across one)
@@ -158,6 +164,7 @@ signals:
     void stepMoved(std::int64_t from, std::int64_t to); // the frame moved between two positions
     void comparisonChanged(); // a file compared, compared again with a new right view, or no longer
     void comparisonPending(); // a comparison made again waits for its slips to be ranked
+    void countsMade();        // the counts of a table shown have landed
 
 private:
     // After any change to the document: what changed is announced.
@@ -188,13 +195,9 @@ private:
     bool countCurrent_ = false;
     QString countOrigin_;
 
-    struct Counted {
-        std::weak_ptr<const void> table;
-        int width = 0;
-        int height = 0;
-        std::shared_ptr<const ChannelHistograms> counts;
-    };
-    mutable std::vector<Counted> counted_; // the tables counted that still live
+    mutable TableCounts counts_;
+    bool countsWanted_ = false;
+    void countShown(); // keeps counting only the tables shown, and starts theirs when wanted
 
     friend struct ::FormInspector; // tests plant tables as a command would leave them
 };

@@ -135,8 +135,20 @@ void HistogramPlot::setTitle(const QString &title)
     update();
 }
 
+void HistogramPlot::setCounting()
+{
+    setCounts(std::nullopt);
+    counting_ = true;
+}
+
+QString HistogramPlot::absence() const
+{
+    return counting_ ? QStringLiteral("counting…") : QStringLiteral("no picture");
+}
+
 void HistogramPlot::setCounts(std::optional<ChannelHistograms> counts)
 {
+    counting_ = false;
     counts_ = std::move(counts);
     largest_ = 0;
     if (counts_)
@@ -295,7 +307,7 @@ void HistogramPlot::paintEvent(QPaintEvent *)
 
     if (!counts_) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(chart, Qt::AlignCenter, QStringLiteral("No picture"));
+        painter.drawText(chart, Qt::AlignCenter, counting_ ? QStringLiteral("Counting…") : QStringLiteral("No picture"));
     } else {
         if (hovered_) {
             QColor band = palette().color(QPalette::Highlight);
@@ -501,46 +513,64 @@ void HistogramDock::showCounts(std::optional<ChannelHistograms> left, std::optio
 void HistogramDock::showLeftCounts(std::optional<ChannelHistograms> left)
 {
     left_->setCounts(std::move(left));
-    showStatistics();
-    if (readoutPlot_)
-        showReadout(*readoutPlot_, readoutValue_);
+    leftShown_.reset();
+    countsShown();
 }
 
 void HistogramDock::showRightCounts(std::optional<ChannelHistograms> right)
 {
     right_->setCounts(std::move(right));
+    rightShown_.reset();
+    countsShown();
+}
+
+void HistogramDock::countsShown()
+{
     showStatistics();
     if (readoutPlot_)
         showReadout(*readoutPlot_, readoutValue_);
 }
 
-namespace {
-
-std::optional<ChannelHistograms> countsOrNone(const std::shared_ptr<const ChannelHistograms> &counts)
+void HistogramDock::showCountsOf(HistogramPlot &plot, const DocumentSession &session, const PixelRows &table)
 {
-    return counts ? std::optional<ChannelHistograms>(*counts) : std::nullopt;
+    std::shared_ptr<const ChannelHistograms> &shown = &plot == left_ ? leftShown_ : rightShown_;
+    const std::shared_ptr<const ChannelHistograms> counts = session.countsOf(table);
+    const bool counting = !counts && !table.empty();
+    // A count that landed for the other plot leaves this one unpainted.
+    if (counts != shown || counting != plot.counting() || (!counts && plot.counts())) {
+        if (counting)
+            plot.setCounting();
+        else
+            plot.setCounts(counts ? std::optional<ChannelHistograms>(*counts) : std::nullopt);
+        shown = counts;
+    }
+    countsShown();
 }
 
-} // namespace
-
 // Counting is the one cost that grows with the picture: only while shown,
-// and each table once (the session keeps the counts with the table).
-void HistogramDock::follow(const DocumentSession &session)
+// each table once (the session keeps the counts with the table), and beside
+// the window, which shows them when they land.
+void HistogramDock::follow(DocumentSession &session)
 {
     const auto left = [this, &session] {
         if (isVisible())
-            showLeftCounts(countsOrNone(session.countsOf(session.document().loaded())));
+            showCountsOf(*left_, session, session.document().loaded());
     };
     const auto right = [this, &session] {
         if (!isVisible())
             return;
         // Over the difference, the plot counts the grey shown, and says so.
         right_->setTitle(session.differenceShown() ? QStringLiteral("Difference shown") : QStringLiteral("Result"));
-        showRightCounts(countsOrNone(session.countsOf(session.shownRight())));
+        showCountsOf(*right_, session, session.shownRight());
     };
     connect(&session, &DocumentSession::loadedChanged, this, left);
     connect(&session, &DocumentSession::rightChanged, this, right);
-    connect(this, &QDockWidget::visibilityChanged, this, [left, right](bool visible) {
+    connect(&session, &DocumentSession::countsMade, this, [left, right] {
+        left();
+        right();
+    });
+    connect(this, &QDockWidget::visibilityChanged, this, [left, right, &session](bool visible) {
+        session.setCountsWanted(visible);
         if (!visible)
             return;
         left();
@@ -574,7 +604,7 @@ void HistogramDock::showStatistics()
     QStringList text;
     for (const HistogramPlot *plot : {left_, right_})
         text << plot->title() + (plot->counts() ? QStringLiteral("\n") + statisticsLines(*plot->counts())
-                                                : QStringLiteral(": no picture"));
+                                                : QStringLiteral(": ") + plot->absence());
     statistics_->setText(text.join(QLatin1Char('\n')));
 }
 
@@ -589,7 +619,7 @@ void HistogramDock::showReadout(const HistogramPlot &plot, int value)
     if (value < 0) {
         readout_->setText(kReadoutHint);
     } else if (!plot.counts()) {
-        readout_->setText(plot.title() + QStringLiteral(": no picture"));
+        readout_->setText(plot.title() + QStringLiteral(": ") + plot.absence());
     } else {
         readout_->setText(binReadout(plot.title(), value, *plot.counts()));
         cumulativeReadout_->setText(cumulativeReadout(value, *plot.counts()));

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     // nullopt: no picture, nothing drawn.
     void setCounts(std::optional<ChannelHistograms> counts);
     const std::optional<ChannelHistograms> &counts() const { return counts_; }
+    // No counts yet: the picture's are being counted.
+    void setCounting();
+    bool counting() const { return counting_; }
+    // What stands in the counts' place: "no picture" or "counting…".
+    QString absence() const;
     // Overlays each channel's share of pixels at or below every value.
     void setCumulative(bool on);
     bool cumulative() const { return cumulative_; }
@@ -102,6 +108,7 @@ private:
 
     QString title_;
     std::optional<ChannelHistograms> counts_;
+    bool counting_ = false;
     std::uint64_t largest_ = 0; // the top of the scale
     bool cumulative_ = false;
     Scale scale_ = Scale::Linear;
@@ -117,7 +124,7 @@ public:
 
     // Shows the session's picture as loaded on the left and what the right
     // view shows on the right, as they change.
-    void follow(const DocumentSession &session);
+    void follow(DocumentSession &session);
     // The counts shown: left the picture as loaded, right the result; none:
     // no histogram.
     void showCounts(std::optional<ChannelHistograms> left, std::optional<ChannelHistograms> right);
@@ -134,6 +141,10 @@ public:
     QString statisticsText() const;
 
 private:
+    // The plot shows the counts of table, or that they are being counted:
+    // never the counts of another table.
+    void showCountsOf(HistogramPlot &plot, const DocumentSession &session, const PixelRows &table);
+    void countsShown();
     void showReadout(const HistogramPlot &plot, int value);
     void showStatistics();
     void followArea(Qt::DockWidgetArea area);
@@ -149,6 +160,9 @@ private:
     // The plot and value the readout shows, to follow a recount.
     const HistogramPlot *readoutPlot_ = nullptr;
     int readoutValue_ = -1;
+    // The counts each plot shows (null: none, or being counted), so that a
+    // count landing for one plot leaves the other as it is.
+    std::shared_ptr<const ChannelHistograms> leftShown_, rightShown_;
 };
 
 } // namespace pixtarel

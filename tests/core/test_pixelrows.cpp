@@ -1,6 +1,7 @@
 #include "core/PixelRows.h"
 
 #include "core/OpaqueCopy.h"
+#include "core/PagesAhead.h"
 #include "core/PixelBlock.h"
 
 #include "TargetSweep.h"
@@ -95,6 +96,29 @@ TEST(PixelRows, LargeTablesAreAlignedAndTheirBlocksReused)
     PixelRows another(1024, 1024);           // while both are in use: a block of its own
     EXPECT_FALSE(blocks.contains(at(another)));
     pixtarel::releaseKeptPixelBlocks();
+}
+
+// Faulting pages in beside a writer never changes what it wrote: rows
+// written before the pages ahead were asked for, and while they are being
+// faulted in, all read back as written.
+TEST(PagesAhead, LeavesEveryRowAsItWasWritten)
+{
+    pixtarel::releaseKeptPixelBlocks(); // fresh pages, not a kept block's
+    PixelRows rows(2048, 4096);         // 32 MiB: several steps of the faulting thread
+    const auto byteAt = [](int x, int y) { return static_cast<std::uint8_t>(x * 7 + y * 13); };
+    const auto write = [&](int from, int to) {
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < 4 * rows.width(); ++x)
+                rows[y][x] = byteAt(x, y);
+    };
+    write(0, rows.height() / 2);
+    {
+        const pixtarel::PagesAhead pages(rows, 0);
+        write(rows.height() / 2, rows.height());
+    }
+    for (int y = 0; y < rows.height(); ++y)
+        for (int x = 0; x < 4 * rows.width(); ++x)
+            ASSERT_EQ(std::as_const(rows)[y][x], byteAt(x, y)) << "at byte " << x << " of row " << y;
 }
 
 // The blocks kept never hold more than their limit: the oldest goes to make

@@ -225,9 +225,11 @@ QStringList everythingIn(const QString &folder)
     return all;
 }
 
-QImage noisePicture(int side)
+// ARGB32 goes to Qt's bitmap writer, RGB32 (a table's own rows) to the
+// program's; both to the program's PNG writer.
+QImage noisePicture(int side, QImage::Format format = QImage::Format_ARGB32)
 {
-    QImage image(side, side, QImage::Format_ARGB32);
+    QImage image(side, side, format);
     std::mt19937 random(side);
     for (int y = 0; y < side; ++y) {
         auto *line = reinterpret_cast<std::uint32_t *>(image.scanLine(y));
@@ -241,12 +243,14 @@ TEST(SavePicture, AFullDiskIsNamedAndTheFileBeingReplacedStays)
 {
     // A small picture waits in the file's buffer and fails when the save is
     // committed; a large one fails while the writer is still writing.
-    struct Case { const char *why; const char *name; int side; };
+    struct Case { const char *why; const char *name; int side; QImage::Format format = QImage::Format_ARGB32; };
     const Case cases[] = {
         {"small PNG", "out.png", 4},
         {"large PNG", "out.png", 600},
-        {"small bitmap", "out.bmp", 4},
-        {"large bitmap", "out.bmp", 600},
+        {"small bitmap through Qt", "out.bmp", 4},
+        {"large bitmap through Qt", "out.bmp", 600},
+        {"small bitmap of a table's rows", "out.bmp", 4, QImage::Format_RGB32},
+        {"large bitmap of a table's rows", "out.bmp", 600, QImage::Format_RGB32},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
@@ -257,7 +261,7 @@ TEST(SavePicture, AFullDiskIsNamedAndTheFileBeingReplacedStays)
         const QByteArray before = contents(path);
         ASSERT_FALSE(before.isEmpty());
 
-        const ChildSave outcome = saveInAChild(noisePicture(c.side), path, fillTheDiskForTheSave);
+        const ChildSave outcome = saveInAChild(noisePicture(c.side, c.format), path, fillTheDiskForTheSave);
         if (outcome.setupRefused)
             GTEST_SKIP() << "this system refuses seccomp filters: " << outcome.message;
         ASSERT_FALSE(outcome.saved);
@@ -320,9 +324,11 @@ TEST(SavePicture, RefusalsAreNamedInTheProgramsWords)
 // temporary file is left beside it.
 TEST(SavePicture, AnAbandonedSaveLeavesTheOldFileAndNothingElse)
 {
-    const QImage picture = noisePicture(300);
-    for (const char *name : {"out.png", "out.bmp"}) {
-        SCOPED_TRACE(name);
+    struct Case { const char *name; QImage::Format format; };
+    for (const auto &[name, format] : {Case{"out.png", QImage::Format_ARGB32}, Case{"out.bmp", QImage::Format_ARGB32},
+                                       Case{"out.bmp", QImage::Format_RGB32}}) {
+        SCOPED_TRACE(std::string(name) + (format == QImage::Format_RGB32 ? " of a table's rows" : ""));
+        const QImage picture = noisePicture(300, format);
         QTemporaryDir dir;
         const QString path = dir.filePath(QString::fromLatin1(name));
         savePicture(noisePicture(3), path);

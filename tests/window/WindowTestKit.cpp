@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QSettings>
@@ -169,6 +171,18 @@ void Window::trigger(const char *itemName)
     if (!item)
         qFatal("no menu item %s", itemName);
     item->trigger();
+    settle();
+}
+
+void Window::settle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (form_->session().countsPending()) {
+        if (waited.elapsed() > 60000)
+            qFatal("the histograms were still being counted after a minute");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 void Window::open(const QString &file)
@@ -193,6 +207,7 @@ void Window::typeAndStart(const QString &text)
 {
     form_->Edit1->setText(text);
     form_->Button1->click();
+    settle();
 }
 
 QStringList Window::takeMessages()

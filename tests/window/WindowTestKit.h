@@ -53,6 +53,7 @@ struct FormInspector {
     {
         form.ShowPixels(table, width, height);
     }
+    static pixtarel::TableCounts &tableCounts(TForm1 &form) { return form.session_.counts_; }
 };
 
 namespace kit {
@@ -110,8 +111,12 @@ public:
         return writeBmp(path(name), picture, bitsPerPixel);
     }
 
-    // Runs a menu command by its item's object name, as a click would.
+    // Runs a menu command by its item's object name, as a click would. This
+    // and the other actions below return once the histograms counted beside
+    // the window have landed (settle()).
     void trigger(const char *itemName);
+    // Waits for the counts being made beside the window.
+    void settle();
     // File, Open with the given file chosen (or the dialog cancelled).
     void open(const QString &file);
     void cancelNextOpen();

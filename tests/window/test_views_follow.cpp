@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
@@ -242,6 +244,75 @@ private slots:
             QVERIFY(shown() == counted[i]);
         }
         QVERIFY(w->Histograms->rightPlot()->counts() == *counted.back().second);
+    }
+
+    // Counted beside the window, each plot shows the counts of the table it
+    // stands for, or says they are being counted: while a count is held up,
+    // a command, an Undo and an Open of another picture go ahead, and no
+    // count made for a table shown before ever shows for the one shown now.
+    void countsBesideTheWindowShowOnlyForTheirTable()
+    {
+        kit::Window w;
+        const QString a = w.write("stripes.bmp", kit::makePicture(9, 7, stripes));
+        const QString b = w.write("blocks.bmp", kit::makePicture(12, 8, blocks));
+        TableCounts &counts = FormInspector::tableCounts(w.form());
+        counts.countHereUpTo = 0; // every table beside the window, as a large one is
+        QSemaphore gate;
+        counts.beforeCount = [&gate] { gate.acquire(); };
+        const auto release = qScopeGuard([&] { gate.release(1000); }); // nothing left waiting, even on a failure
+        const DocumentSession &session = w->session();
+        const auto honest = [&](const QString &when) {
+            const QByteArray why = when.toUtf8();
+            const std::pair<HistogramPlot *, const PixelRows *> plots[] = {
+                {w->Histograms->leftPlot(), &session.document().loaded()},
+                {w->Histograms->rightPlot(), &session.shownRight()}};
+            for (const auto &[plot, table] : plots) {
+                if (table->empty())
+                    QVERIFY2(!plot->counts() && !plot->counting(), why);
+                else if (plot->counting())
+                    QVERIFY2(!plot->counts(), why);
+                else
+                    QVERIFY2(plot->counts() == channelHistogramsPlain(*table), why);
+            }
+        };
+        int landed = 0;
+        connect(&session, &DocumentSession::countsMade, this, [&] {
+            ++landed;
+            honest(QStringLiteral("a count landed"));
+        });
+        w->findChild<QAction *>(QStringLiteral("Histogram1"))->trigger();
+
+        // Raw actions: the kit's would wait for the counts held up here.
+        const auto act = [&](const char *item) { w->findChild<QAction *>(QString::fromLatin1(item))->trigger(); };
+        w.answerNextOpen(a);
+        act("Nopen");
+        QVERIFY(w->Histograms->leftPlot()->counting());
+        honest(QStringLiteral("Open A, its count held up"));
+        act("Complement1");
+        QVERIFY(w->Histograms->rightPlot()->counting());
+        honest(QStringLiteral("Complement"));
+        act("Undo1");
+        honest(QStringLiteral("Undo"));
+        act("Redo1");
+        honest(QStringLiteral("Redo"));
+        w.answerNextOpen(b);
+        act("Nopen");
+        honest(QStringLiteral("Open B while A's counts are held up"));
+        QCOMPARE(landed, 0);
+
+        gate.release(1000);
+        w.settle();
+        QVERIFY(landed > 0);
+        honest(QStringLiteral("every count landed"));
+        QVERIFY(w->Histograms->leftPlot()->counts() == channelHistogramsPlain(session.document().loaded()));
+        QVERIFY(w->Histograms->rightPlot()->counts() == channelHistogramsPlain(session.shownRight()));
+        QVERIFY(w->Histograms->statisticsText().contains(statisticsLines(*w->Histograms->rightPlot()->counts())));
+
+        // Back to A: the counts given up when B opened are made now.
+        w.trigger("Undo1");
+        honest(QStringLiteral("Undo to A"));
+        QVERIFY(!w->Histograms->rightPlot()->counting());
+        QCOMPARE(session.document().pictureName(), QStringLiteral("stripes.bmp"));
     }
 
     // The count after an Open belongs to the picture labeled, and says so;
