@@ -60,11 +60,20 @@ bool TStatusBar::event(QEvent *event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
-    for (int i = 0; i < static_cast<int>(panels_.size()); ++i)
-        if (panelRect(i).contains(help->pos()) && !panels_[static_cast<std::size_t>(i)].note_.isEmpty()) {
-            QToolTip::showText(help->globalPos(), panels_[static_cast<std::size_t>(i)].note_, this, panelRect(i));
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        if (!panelRect(i).contains(help->pos()))
+            continue;
+        const TStatusPanel &panel = panels_[static_cast<std::size_t>(i)];
+        QStringList tip;
+        if (!panel.ownerDrawn_ && shownText(i) != panel.text_)
+            tip << panel.text_; // the whole of a text cut short
+        if (!panel.note_.isEmpty())
+            tip << panel.note_;
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip.join(QLatin1Char('\n')), this, panelRect(i));
             return true;
         }
+    }
     QToolTip::hideText();
     event->ignore();
     return true;
@@ -106,6 +115,12 @@ QRect TStatusBar::panelTextRect(int index) const
     return panelRect(index).adjusted(kTextMargins / 2, 0, -kTextMargins / 2, 0);
 }
 
+QString TStatusBar::shownText(int index) const
+{
+    const TStatusPanel &panel = panels_.at(static_cast<std::size_t>(index));
+    return fontMetrics().elidedText(panel.text_, Qt::ElideRight, panelTextRect(index).width());
+}
+
 void TStatusBar::SetFontSize(int points)
 {
     QFont changed = font();
@@ -136,6 +151,6 @@ void TStatusBar::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(r.adjusted(0, 0, -2, -1));
         painter.setPen(palette().color(panel.dimmed_ ? QPalette::Disabled : QPalette::Active, QPalette::WindowText));
-        painter.drawText(panelTextRect(i), Qt::AlignVCenter | Qt::AlignLeft, panel.text_);
+        painter.drawText(panelTextRect(i), Qt::AlignVCenter | Qt::AlignLeft, shownText(i));
     }
 }

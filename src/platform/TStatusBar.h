@@ -45,6 +45,9 @@ public:
     QRect panelRect(int index) const;
     // Where a text panel's text is drawn: its rectangle less the margins.
     QRect panelTextRect(int index) const;
+    // The text as drawn: a text longer than its panel ends in "…", and the
+    // panel's tooltip gives it whole.
+    QString shownText(int index) const;
 
     int FontSize() const { return font().pointSize(); }
     void SetFontSize(int points);

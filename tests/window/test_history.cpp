@@ -6,9 +6,11 @@
 #include "shell/StepsDock.h"
 
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -149,6 +151,17 @@ private slots:
         QVERIFY2(note.startsWith("Labeling read in.bmp as loaded, not the Thresholding result shown."),
                  qPrintable(note));
         QVERIFY(note.contains("Edit › Use Result as Picture, then Segmentation › Binary Image Labeling again."));
+        // On a narrow window the note is cut with "…", and its tooltip gives it whole.
+        w->resize(640, w->height());
+        QCoreApplication::processEvents();
+        TStatusBar *bar = w->StatusBar1;
+        const QString shown = bar->shownText(2);
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < note.size(), qPrintable(shown));
+        const QPoint inPanel = bar->panelRect(2).center();
+        QHelpEvent help(QEvent::ToolTip, inPanel, bar->mapToGlobal(inPanel));
+        QCoreApplication::sendEvent(bar, &help);
+        QCOMPARE(QToolTip::text(), note);
+        QToolTip::hideText();
         w.trigger("Undo1");
         QVERIFY(w->StatusBar1->Panels(2)->Text().isEmpty()); // once: the note goes with the next step
 
