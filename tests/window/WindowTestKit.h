@@ -6,6 +6,8 @@
 #include "SameTables.h"
 #include "shell/Unit1.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -150,6 +152,20 @@ private:
     QStringList messages_;
     TApplication::Answer closeAnswer_ = TApplication::Answer::Discard;
     int closeQuestions_ = 0;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
 };
 
 } // namespace kit

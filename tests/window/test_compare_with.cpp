@@ -38,20 +38,6 @@ QString numbers(TForm1 &form, const char *label)
     return form.findChild<QLabel *>(QString::fromLatin1(label))->text().simplified();
 }
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 QString rgb(const PixelRows &table, std::array<int, 2> at)
 {
     const std::array<int, 3> v = pixtarel::rgbAt(table, at[0], at[1]);
@@ -139,7 +125,7 @@ private slots:
         pixtarel::setStepPixelsCap(1);
         const auto steps = qScopeGuard([] { pixtarel::setStepPixelsCap(0); });
         w->slowWork = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
-        PaintCounter counter(w->Image_Cur);
+        kit::PaintCounter counter(w->Image_Cur);
         int looks = 0;
         bool cancelled = false;
         QTimer watch;

@@ -26,20 +26,6 @@ kit::Pixel gradient(int x, int y)
     return {static_cast<std::uint8_t>(x * 9), static_cast<std::uint8_t>(y * 17), static_cast<std::uint8_t>(x ^ y), 0xFF};
 }
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 // What a command must leave as it was when it does not run.
 struct Snapshot {
     PixelRows org, cur, left, right;
@@ -75,7 +61,7 @@ private slots:
         kit::Window w;
         w.open(w.write("in.bmp", kit::makePicture(12, 9, gradient), 24));
         w->labelingPause = std::chrono::milliseconds(300);
-        PaintCounter counter(w->Image_Cur);
+        kit::PaintCounter counter(w->Image_Cur);
         bool checked = false;
         QTimer::singleShot(150, [&] {
             checked = true;
