@@ -285,6 +285,7 @@ RightViewState DocumentSession::rightState() const
     return {.story = story,
             .read = command ? command->reads : Reads::LoadedImage,
             .readIsKept = !command || !(command->goes == Goes::WorkingImage && command->reads == Reads::WorkingImage),
+            .commandRan = command != nullptr,
             .enlarged = sized,
             .factor = sized ? last->typed.integer : 1};
 }

@@ -32,6 +32,7 @@ struct RightViewState {
     QString story;                     // "Median filter of the image as loaded"
     Reads read = Reads::LoadedImage;
     bool readIsKept = true;            // false once the command rewrote the picture it read
+    bool commandRan = false;           // a command put it there (not an Open)
     bool enlarged = false;             // the right view is an enlargement of the table
     int factor = 1;                    // the enlargement's: source pixels lie factor apart
 };

@@ -395,10 +395,13 @@ void PixelInspector::refresh()
     story_->setText(state_.story.isEmpty() ? QStringLiteral("Open a picture to inspect its pixels.")
                                            : QStringLiteral("Right view: ") + state_.story);
     const QString readName = readNameOf(state_);
-    neighbourhoodCaption_->setText(state_.readIsKept
-                                       ? QStringLiteral("3 × 3 of %1, which the last command read:").arg(readName)
-                                       : QStringLiteral("3 × 3 of the working image as the last command read it, "
-                                                        "before it rewrote it:"));
+    if (!state_.commandRan)
+        neighbourhoodCaption_->setText(QStringLiteral("3 × 3 of %1:").arg(readName)); // nothing has read it yet
+    else
+        neighbourhoodCaption_->setText(state_.readIsKept
+                                           ? QStringLiteral("3 × 3 of %1, which the last command read:").arg(readName)
+                                           : QStringLiteral("3 × 3 of the working image as the last command read it, "
+                                                            "before it rewrote it:"));
     if (!pixel_ && !rightPixel_) {
         position_->setText(pinned_ || pinnedRight_ ? QString() : QStringLiteral("Point at a pixel; click to pin it."));
         for (QLabel *label : {loadedValue_, workingValue_, rightValue_, differenceValue_, shownValue_, centre_})

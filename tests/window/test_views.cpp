@@ -410,6 +410,10 @@ private slots:
             QCOMPARE(cells > 0, grid);
         };
 
+        // Before any command, the 3 x 3 is not said to be read by one.
+        checkAt(QPoint(2, 2), loaded);
+        QCOMPARE(labelText(w.form(), "InspectorNeighbourhood"), QStringLiteral("3 × 3 of the image as loaded:"));
+
         w.trigger("Thresholding1");
         w.typeAndStart(QStringLiteral("100"));
         w.trigger("Mediamfilter1"); // reads the image as loaded, shows only
