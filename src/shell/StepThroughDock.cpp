@@ -225,22 +225,19 @@ StepThroughDock::StepThroughDock(QWidget *parent) : QDockWidget(QStringLiteral("
     controlsLayout->addWidget(grid_);
     plot_ = new EqualizePlot(controls_);
     controlsLayout->addWidget(plot_);
-    pairsCaption_ = new QLabel(controls_);
-    pairsCaption_->setObjectName(QStringLiteral("StepPairsCaption"));
-    controlsLayout->addWidget(pairsCaption_);
-    pairs_ = new QListWidget(controls_);
-    pairs_->setObjectName(QStringLiteral("StepPairs"));
-    pairs_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    pairs_->setMaximumHeight(120);
-    controlsLayout->addWidget(pairs_);
-    mergesCaption_ = new QLabel(controls_);
-    mergesCaption_->setObjectName(QStringLiteral("StepMergesCaption"));
-    controlsLayout->addWidget(mergesCaption_);
-    merges_ = new QListWidget(controls_);
-    merges_->setObjectName(QStringLiteral("StepMerges"));
-    merges_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    merges_->setMaximumHeight(120);
-    controlsLayout->addWidget(merges_);
+    // Labeling's pairs and merges: a caption over a short fixed-width list.
+    const auto addList = [&](QLabel *&caption, QListWidget *&list, const QString &name) {
+        caption = new QLabel(controls_);
+        caption->setObjectName(name + QStringLiteral("Caption"));
+        controlsLayout->addWidget(caption);
+        list = new QListWidget(controls_);
+        list->setObjectName(name);
+        list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        list->setMaximumHeight(120);
+        controlsLayout->addWidget(list);
+    };
+    addList(pairsCaption_, pairs_, QStringLiteral("StepPairs"));
+    addList(mergesCaption_, merges_, QStringLiteral("StepMerges"));
     layout->addWidget(controls_);
     layout->addStretch(1);
     auto *scroll = static_cast<QScrollArea *>(scrolledBody(body));
